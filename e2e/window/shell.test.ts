@@ -1,0 +1,125 @@
+// The real program in its real window (WebKitGTK under Xvfb), driven through
+// WebKitWebDriver.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { execFileSync } from 'node:child_process';
+import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
+
+let app: TavroApp;
+
+beforeAll(async () => {
+  app = await launchTavro();
+});
+
+afterAll(async () => {
+  await app?.close();
+});
+
+describe('the main window', () => {
+  it('opens with its title and inner size on the packed page', async () => {
+    expect(await app.session.title()).toBe('Tavro');
+    expect(await app.session.url()).toBe('tavro://localhost/index.html');
+    const size = await app.session.execute<[number, number]>('return [window.innerWidth, window.innerHeight];');
+    expect(size).toEqual([1200, 900]);
+    const windows = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+    expect(windows).toMatch(/"Tavro"/);
+  });
+
+  it('cannot be made smaller than 900 x 700', async () => {
+    await app.session.setWindowRect({ width: 400, height: 300 });
+    await new Promise((r) => setTimeout(r, 500));
+    const [w, h] = await app.session.execute<[number, number]>('return [window.innerWidth, window.innerHeight];');
+    expect(w).toBeGreaterThanOrEqual(900);
+    expect(h).toBeGreaterThanOrEqual(700);
+    await app.session.setWindowRect({ width: 1200, height: 900 });
+  });
+
+  it('serves the packed interface with media types, and the page for unknown paths', async () => {
+    const answers = await app.session.executeAsync<string[][]>(
+      `const done = arguments[0];
+       Promise.all(['/icon.svg', '/', '/no/such/file'].map(async (p) => {
+         const r = await fetch(p);
+         const text = await r.text();
+         return [p, String(r.status), r.headers.get('content-type') ?? '', text.slice(0, 15)];
+       })).then(done, (e) => done([[String(e)]]));`,
+    );
+    expect(answers).toEqual([
+      ['/icon.svg', '200', 'image/svg+xml', '<svg xmlns="htt'],
+      ['/', '200', 'text/html', '<!doctype html>'],
+      ['/no/such/file', '200', 'text/html', '<!doctype html>'],
+    ]);
+    const fonts = await app.session.execute<number>(
+      "return [...document.styleSheets].flatMap((s) => [...s.cssRules]).filter((r) => r instanceof CSSFontFaceRule).length;",
+    );
+    expect(fonts).toBeGreaterThan(300);
+  });
+
+  it('shows the interface in desktop mode', async () => {
+    expect(await app.session.waitFor<string>("document.querySelector('[data-testid=mode]')?.textContent")).toBe(
+      'desktop',
+    );
+  });
+});
+
+describe('the command bridge from the page', () => {
+  const cases: Array<[string, unknown, { ok: boolean; value: unknown }]> = [
+    ['plugin:app|version', undefined, { ok: true, value: '0.1.3' }],
+    ['nope', {}, { ok: false, value: 'Command nope not found' }],
+    ['Read_autosave', {}, { ok: false, value: 'Command Read_autosave not found' }],
+    [
+      'save_asset',
+      { data: 'AA==' },
+      { ok: false, value: 'invalid args `ext` for command `save_asset`: command save_asset missing required key ext' },
+    ],
+    [
+      'read_asset',
+      { reference: 5 },
+      { ok: false, value: 'invalid args `reference` for command `read_asset`: invalid type: number 5, expected a string' },
+    ],
+    // A worker command reads its arguments in its task and still answers.
+    [
+      'asc_upload_screenshot',
+      { appId: '1' },
+      {
+        ok: false,
+        value:
+          'invalid args `locale` for command `asc_upload_screenshot`: command asc_upload_screenshot missing required key locale',
+      },
+    ],
+    ['plugin:dialog|message', { message: 'x' }, { ok: false, value: 'dialog.message not allowed' }],
+    ['plugin:process|exit', { code: 0 }, { ok: false, value: 'process.exit not allowed' }],
+    ['plugin:fs|read_text_file', { path: '/etc/passwd' }, { ok: false, value: 'forbidden path: /etc/passwd' }],
+    [
+      'plugin:opener|open_url',
+      { url: 'file:///etc/passwd' },
+      { ok: false, value: 'not allowed to open url file:///etc/passwd' },
+    ],
+  ];
+  it.each(cases)('%s answers as expected', async (command, args, expected) => {
+    expect(await invokeInPage(app.session, command, args)).toEqual(expected);
+  });
+
+  it('reads and writes files in the home folder through the fs service', async () => {
+    const file = `${process.env.HOME}/tavro-e2e.txt`;
+    expect(await invokeInPage(app.session, 'plugin:fs|write_text_file', { path: file, data: 'héllo' })).toEqual({
+      ok: true,
+      value: null,
+    });
+    expect(await invokeInPage(app.session, 'plugin:fs|read_text_file', { path: file })).toEqual({
+      ok: true,
+      value: 'héllo',
+    });
+  });
+
+  it('answers a binary payload with the bytes-payload error', async () => {
+    const result = await app.session.executeAsync<{ ok: boolean; value: unknown }>(
+      `const done = arguments[0];
+       window.__TAVRO__.invoke('read_asset', new Uint8Array([1, 2])).then(
+         (value) => done({ ok: true, value }), (value) => done({ ok: false, value }));`,
+    );
+    expect(result).toEqual({
+      ok: false,
+      value:
+        'invalid args `reference` for command `read_asset`: command read_asset expected a value for key reference but the IPC call used a bytes payload',
+    });
+  });
+});

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "lib/json.hpp"
+#include "lib/result.hpp"
+
+namespace tavro {
+
+struct EmulatorDevice {
+  std::string id;
+  std::string name;
+  std::string platform;
+};
+void to_json(Json& out, const EmulatorDevice& device);
+
+struct ThemedCapture {
+  std::string light;
+  std::string dark;
+};
+void to_json(Json& out, const ThemedCapture& capture);
+
+Result<std::vector<EmulatorDevice>> list_emulators();
+Result<std::string> capture_emulator(std::string id, std::string platform);
+Result<ThemedCapture> capture_emulator_themed(std::string id, std::string platform);
+Result<std::string> emulator_diagnostics();
+
+}  // namespace tavro

@@ -1,0 +1,118 @@
+#include "lib/files.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace tavro {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::string temp_name_for(const std::filesystem::path& path) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+  return (path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp")).string();
+}
+
+// Writes the bytes to a new temporary file beside the target and flushes it.
+Result<std::string> write_temp(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string temp = temp_name_for(path);
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return fail(errno_text(errno));
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::unlink(temp.c_str());
+      return fail(errno_text(error));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(errno_text(error));
+  }
+  return temp;
+}
+
+}  // namespace
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(errno_text(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(errno_text(errno));
+  if (S_ISDIR(info.st_mode)) return fail(errno_text(EISDIR));
+  std::string out;
+  if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno_text(errno));
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  auto temp = write_temp(path, bytes);
+  if (!temp) return std::unexpected(temp.error());
+  if (::rename(temp->c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp->c_str());
+    return fail(errno_text(error));
+  }
+  return {};
+}
+
+Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string_view bytes) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return false;
+  auto temp = write_temp(path, bytes);
+  if (!temp) return std::unexpected(temp.error());
+  // The rename refuses to replace a file that another writer put there in the
+  // meantime; that file has the same content, so it is not an error.
+  int moved = ::renameat2(AT_FDCWD, temp->c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  int error = errno;
+  if (moved != 0 && (error == EINVAL || error == ENOSYS)) {
+    // File systems without the no-replace rename: a hard link does the same.
+    moved = ::link(temp->c_str(), path.c_str());
+    error = errno;
+  }
+  if (moved == 0 && ::access(temp->c_str(), F_OK) != 0) return true;
+  ::unlink(temp->c_str());
+  if (moved == 0) return true;
+  if (error == EEXIST) return false;
+  return fail(errno_text(error));
+}
+
+}  // namespace tavro

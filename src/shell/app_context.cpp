@@ -1,0 +1,63 @@
+#include "shell/app_context.hpp"
+
+#include <cstdlib>
+
+#ifndef TAVRO_UPDATE_ENDPOINT
+#define TAVRO_UPDATE_ENDPOINT "https://tavro.dunmo.com/api/update/latest.json"
+#endif
+#ifndef TAVRO_UPDATE_PUBKEY
+#define TAVRO_UPDATE_PUBKEY ""
+#endif
+
+namespace tavro {
+
+UpdaterConfig updater_config() {
+  UpdaterConfig config{{TAVRO_UPDATE_ENDPOINT}, TAVRO_UPDATE_PUBKEY};
+  if (const char* endpoint = std::getenv("TAVRO_UPDATE_ENDPOINT"); endpoint && *endpoint) {
+    config.endpoints = {endpoint};
+  }
+  if (const char* key = std::getenv("TAVRO_UPDATE_PUBKEY"); key && *key) config.pubkey = key;
+  return config;
+}
+
+AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> window_icon) {
+  AppConfig config{
+      .product_name = "Tavro",
+      .version = TAVRO_VERSION,
+      .semver = {0, 1, 3},
+      .identifier = "com.dunmo.tavro",
+      .description = "Desktop editor for app store screenshots",
+      .windows = {{.label = "main",
+                   .page = "index.html",
+                   .title = "Tavro",
+                   .width = 1200,
+                   .height = 900,
+                   .min_width = 900,
+                   .min_height = 700}},
+      .updater = updater_config(),
+      .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                       "icons/icon.ico"},
+  };
+  PackageInfo package{"tavro", config.product_name, config.version, config.description};
+
+  AppCapability capability{
+      .window = "main",
+      .granted =
+          {
+              {"app", {"version", "name", "identifier", "bundle_type", "shell_version"}},
+              {"path",
+               {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
+                "is_absolute"}},
+              {"dialog", {"open", "save"}},
+              {"fs", {"mkdir", "open", "read_file", "read_text_file", "write", "write_file", "write_text_file"}},
+              {"opener", {"open_url", "reveal_item_in_dir"}},
+              {"updater", {"check", "download", "install", "download_and_install"}},
+              {"process", {"restart"}},
+          },
+      .fs_allow = {"$HOME", "$HOME/**"},
+      .opener_allow = {"mailto:*", "tel:*", "http://*", "https://*"},
+  };
+  return AppContext{std::move(config), std::move(package), assets, window_icon, std::move(capability)};
+}
+
+}  // namespace tavro

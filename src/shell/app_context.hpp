@@ -1,0 +1,77 @@
+#pragma once
+// Everything the program needs to open its window, fixed when it is built:
+// configuration, the main window's permission set, the packed interface and
+// the window icon.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shell/asset_table.hpp"
+
+namespace tavro {
+
+struct WindowConfig {
+  std::string label;
+  std::string page;
+  std::string title;
+  int width;
+  int height;
+  int min_width;
+  int min_height;
+};
+
+struct UpdaterConfig {
+  std::vector<std::string> endpoints;
+  std::string pubkey;  // base64 of a minisign public-key file
+};
+
+struct SemanticVersion {
+  int major, minor, patch;
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  SemanticVersion semver;
+  std::string identifier;
+  std::string description;
+  std::vector<WindowConfig> windows;
+  UpdaterConfig updater;
+  std::vector<std::string> bundle_icons;
+};
+
+struct PackageInfo {
+  std::string name;  // the package name, the product word in lower case
+  std::string product_name;
+  std::string version;
+  std::string description;
+};
+
+// What the window may call of the shell's own services, by service name.
+struct AppCapability {
+  std::string window;
+  std::map<std::string, std::set<std::string>> granted;
+  std::vector<std::string> fs_allow;      // "$HOME" patterns; "**" matches any rest
+  std::vector<std::string> opener_allow;  // URL patterns; "*" matches any rest
+};
+
+struct AppContext {
+  AppConfig config;
+  PackageInfo package;
+  AssetTable assets;
+  std::span<const std::uint8_t> window_icon;  // 32 x 32 RGBA, rows top to bottom
+  AppCapability capability;
+};
+
+inline constexpr int kWindowIconSize = 32;
+
+// Update endpoint and key: build settings, overridable from the environment
+// (TAVRO_UPDATE_ENDPOINT, TAVRO_UPDATE_PUBKEY) so tests can bring their own.
+UpdaterConfig updater_config();
+
+AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> window_icon);
+
+}  // namespace tavro

@@ -1,0 +1,85 @@
+#include "shell/permissions.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+
+namespace tavro {
+namespace {
+
+bool path_matches(const std::filesystem::path& path, const std::string& pattern, const std::filesystem::path& home) {
+  std::string expanded = pattern;
+  if (expanded.starts_with("$HOME")) expanded = home.string() + expanded.substr(5);
+  const std::string text = path.string();
+  if (expanded.ends_with("/**")) {
+    const std::string base = expanded.substr(0, expanded.size() - 2);  // keeps the "/"
+    return text.size() > base.size() && text.starts_with(base);
+  }
+  return text == expanded;
+}
+
+}  // namespace
+
+std::filesystem::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return "/";
+}
+
+Result<void> check_operation(const AppCapability& capability, const PageCaller& caller, std::string_view service,
+                             std::string_view operation) {
+  const std::string name = std::string(service) + "." + std::string(operation);
+  if (caller.window_label != capability.window || !caller.packed_page) {
+    return fail(name + " not allowed for this page");
+  }
+  auto it = capability.granted.find(std::string(service));
+  if (it == capability.granted.end() || !it->second.contains(std::string(operation))) {
+    return fail(name + " not allowed");
+  }
+  return {};
+}
+
+Result<std::filesystem::path> check_fs_path(const AppCapability& capability, std::string_view path,
+                                            const std::filesystem::path& home) {
+  const std::string shown(path);
+  if (path.empty() || path.find('\0') != std::string_view::npos) return fail("forbidden path: " + shown);
+  std::filesystem::path requested(path);
+  if (!requested.is_absolute()) return fail("forbidden path: " + shown + " (not an absolute path)");
+  std::error_code ec;
+  const auto resolved = std::filesystem::weakly_canonical(requested, ec);
+  if (ec) return fail("forbidden path: " + shown);
+  std::error_code home_ec;
+  auto canonical_home = std::filesystem::weakly_canonical(home, home_ec);
+  if (home_ec) canonical_home = home.lexically_normal();
+  for (const auto& pattern : capability.fs_allow) {
+    if (path_matches(resolved, pattern, canonical_home)) return resolved;
+  }
+  return fail("forbidden path: " + shown);
+}
+
+Result<void> check_url(const AppCapability& capability, std::string_view url) {
+  // Schemes are case-insensitive; the rest is matched as written.
+  std::string normalized(url);
+  const auto colon = normalized.find(':');
+  if (colon != std::string::npos) {
+    std::transform(normalized.begin(), normalized.begin() + static_cast<std::ptrdiff_t>(colon), normalized.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  }
+  const bool has_control = std::any_of(normalized.begin(), normalized.end(),
+                                       [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+  if (!has_control) {
+    for (const auto& pattern : capability.opener_allow) {
+      if (pattern.ends_with('*') ? normalized.starts_with(pattern.substr(0, pattern.size() - 1))
+                                 : normalized == pattern) {
+        return {};
+      }
+    }
+  }
+  return fail("not allowed to open url " + std::string(url));
+}
+
+}  // namespace tavro

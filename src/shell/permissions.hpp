@@ -1,0 +1,32 @@
+#pragma once
+// Decisions on the page's calls of the shell's own services ("plugin:fs|...").
+// The program's 23 commands are not decided here: they are always answered
+// for the packed page.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "lib/result.hpp"
+#include "shell/app_context.hpp"
+
+namespace tavro {
+
+struct PageCaller {
+  std::string window_label;
+  bool packed_page;  // the page was served from the packed interface
+};
+
+Result<void> check_operation(const AppCapability& capability, const PageCaller& caller, std::string_view service,
+                             std::string_view operation);
+
+// The path the file operation may touch, with ".." and links resolved, or the
+// refusal. Only absolute paths are accepted.
+Result<std::filesystem::path> check_fs_path(const AppCapability& capability, std::string_view path,
+                                            const std::filesystem::path& home);
+
+Result<void> check_url(const AppCapability& capability, std::string_view url);
+
+// The user's home folder as the fs scope means it ($HOME, else the passwd entry).
+std::filesystem::path home_folder();
+
+}  // namespace tavro

@@ -1,0 +1,85 @@
+#include "shell/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "shell/packed_assets.hpp"
+#include "shell/shell.hpp"
+
+namespace tavro {
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr std::size_t kWorkerThreads = 4;
+
+struct ContextBuild {
+  std::optional<AppContext> context;
+};
+
+void* app_context_thread_body(void* data) {
+  pthread_setname_np(pthread_self(), "gen-app-context");
+  auto* build = static_cast<ContextBuild*>(data);
+  try {
+    build->context = build_app_context(packed_asset_table(), packed_window_icon());
+  } catch (...) {
+    build->context.reset();
+  }
+  return nullptr;
+}
+
+AppContext build_context_on_startup_thread() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  ContextBuild build;
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attr, app_context_thread_body, &build);
+  pthread_attr_destroy(&attr);
+  if (error != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+  pthread_join(thread, nullptr);
+  if (!build.context) fatal("the generated application context failed during its creation");
+  return std::move(*build.context);
+}
+
+}  // namespace
+
+void fatal(const std::string& message) {
+  std::fprintf(stderr, "tavro: fatal: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(EXIT_FAILURE);
+}
+
+int run(int argc, char** argv) {
+  // The builder with its defaults, then the services in their order; the
+  // command handler is the bridge, installed with the window's view.
+  std::vector<std::string> args(argv, argv + argc);
+  bool automation = false;
+  for (std::size_t i = 1; i < args.size(); ++i) automation = automation || args[i] == "--automation";
+  std::vector<std::string> services = {"opener", "dialog", "fs", "updater", "process"};
+  std::vector<std::string> scripts = service_page_scripts();
+
+  Shell shell{
+      .context = build_context_on_startup_thread(),
+      .app = AppHandle{},
+      .workers = WorkerPool(kWorkerThreads),
+      .automation = automation,
+      .argv = std::move(args),
+      .services = std::move(services),
+      .page_scripts = std::move(scripts),
+  };
+  shell.app.identifier = shell.context.config.identifier;
+
+  if (!gtk_init_check(&argc, &argv)) fatal("running the application failed: cannot open the display");
+  if (std::string error = open_main_window(shell); !error.empty()) {
+    fatal("running the application failed: " + error);
+  }
+  gtk_main();
+  return 0;
+}
+
+}  // namespace tavro

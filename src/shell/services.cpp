@@ -1,0 +1,149 @@
+#include "shell/services.hpp"
+
+#include <simdjson.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "lib/base64.hpp"
+#include "lib/files.hpp"
+#include "lib/json.hpp"
+#include "shell/permissions.hpp"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+
+Answer ok(const Json& value) { return Answer{true, value.dump(-1, ' ', false, Json::error_handler_t::replace)}; }
+Answer error(std::string text) { return Answer{false, std::move(text)}; }
+
+class Args {
+ public:
+  explicit Args(const std::string& json) {
+    simdjson::dom::element root;
+    if (!parser_.parse(json).get(root) && root.is_object()) object_ = root.get_object().value_unsafe();
+  }
+  std::optional<std::string> text(const char* key) const {
+    std::string_view value;
+    if (!object_ || object_->at_key(key).get_string().get(value)) return std::nullopt;
+    return std::string(value);
+  }
+  std::optional<std::vector<std::string>> texts(const char* key) const {
+    simdjson::dom::array array;
+    if (!object_ || object_->at_key(key).get_array().get(array)) return std::nullopt;
+    std::vector<std::string> out;
+    for (auto item : array) {
+      std::string_view value;
+      if (item.get_string().get(value)) return std::nullopt;
+      out.emplace_back(value);
+    }
+    return out;
+  }
+  bool flag(const char* key, const char* inner) const {
+    bool value = false;
+    if (!object_) return false;
+    auto member = object_->at_key(key);
+    if (member.error()) return false;
+    return !member.at_key(inner).get_bool().get(value) && value;
+  }
+
+ private:
+  simdjson::dom::parser parser_;
+  std::optional<simdjson::dom::object> object_;
+};
+
+Result<fs::path> allowed_path(const AppContext& context, const Args& args) {
+  auto path = args.text("path");
+  if (!path) return fail("invalid args: missing `path`");
+  return check_fs_path(context.capability, *path, home_folder());
+}
+
+Answer run_fs(const AppContext& context, const std::string& op, const Args& args) {
+  auto path = allowed_path(context, args);
+  if (!path) return error(path.error().message);
+  if (op == "mkdir") {
+    std::error_code ec;
+    if (args.flag("options", "recursive")) {
+      fs::create_directories(*path, ec);
+    } else {
+      fs::create_directory(*path, ec);
+      if (!ec && !fs::is_directory(*path)) ec = std::make_error_code(std::errc::file_exists);
+    }
+    if (ec) return error("failed to create directory at path: " + path->string() + ": " + ec.message());
+    return ok(nullptr);
+  }
+  if (op == "read_file" || op == "read_text_file") {
+    auto bytes = read_whole_file(*path);
+    if (!bytes) return error("failed to open file at path: " + path->string() + ": " + bytes.error().message);
+    return ok(op == "read_file" ? Json(base64_encode(*bytes)) : Json(std::move(*bytes)));
+  }
+  if (op == "write_file" || op == "write_text_file") {
+    auto data = args.text("data");
+    if (!data) return error("invalid args: missing `data`");
+    std::string bytes;
+    if (op == "write_file") {
+      auto decoded = base64_decode_text(*data);
+      if (!decoded) return error("base64 decode: " + decoded.error().message);
+      bytes = std::move(*decoded);
+    } else {
+      bytes = std::move(*data);
+    }
+    auto written = write_file_atomic(*path, bytes);
+    if (!written) return error("failed to write file at path: " + path->string() + ": " + written.error().message);
+    return ok(nullptr);
+  }
+  return error("fs." + op + " is not supported by this shell");
+}
+
+Answer run_path(const std::string& op, const Args& args) {
+  if (op == "join" || op == "resolve") {
+    auto parts = args.texts("paths");
+    if (!parts) return error("invalid args: missing `paths`");
+    fs::path joined;
+    for (const auto& part : *parts) joined /= part;
+    if (op == "resolve") joined = fs::absolute(joined).lexically_normal();
+    return ok(joined.string());
+  }
+  auto path = args.text("path");
+  if (!path) return error("invalid args: missing `path`");
+  const fs::path p(*path);
+  if (op == "normalize") return ok(p.lexically_normal().string());
+  if (op == "dirname") return ok(p.parent_path().string());
+  if (op == "extname") {
+    auto ext = p.extension().string();
+    return ok(ext.empty() ? ext : ext.substr(1));
+  }
+  if (op == "basename") return ok(p.filename().string());
+  if (op == "is_absolute") return ok(p.is_absolute());
+  return error("path." + op + " is not supported by this shell");
+}
+
+Answer run_app(const AppContext& context, const std::string& op) {
+  if (op == "version") return ok(context.package.version);
+  if (op == "name") return ok(context.package.product_name);
+  if (op == "identifier") return ok(context.config.identifier);
+  return error("app." + op + " is not supported by this shell");
+}
+
+}  // namespace
+
+std::optional<ServiceName> parse_service_name(std::string_view name) {
+  constexpr std::string_view prefix = "plugin:";
+  if (!name.starts_with(prefix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  const auto bar = name.find('|');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 == name.size()) return std::nullopt;
+  return ServiceName{std::string(name.substr(0, bar)), std::string(name.substr(bar + 1))};
+}
+
+std::optional<Answer> run_plain_service(const AppContext& context, const ServiceName& name,
+                                        const std::string& args_json) {
+  if (name.service == "app") return run_app(context, name.operation);
+  if (name.service != "fs" && name.service != "path") return std::nullopt;
+  const Args args(args_json);
+  if (name.service == "fs") return run_fs(context, name.operation, args);
+  return run_path(name.operation, args);
+}
+
+}  // namespace tavro

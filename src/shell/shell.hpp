@@ -1,0 +1,54 @@
+#pragma once
+// The desktop shell: one GTK window with one WebKitGTK view showing the packed
+// interface, the script bridge to the command table and the shell's own
+// services. Only this folder touches GTK.
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/app_handle.hpp"
+#include "shell/app_context.hpp"
+#include "shell/worker_pool.hpp"
+
+namespace tavro {
+
+inline constexpr const char* kScheme = "tavro";
+inline constexpr const char* kPageOrigin = "tavro://localhost/";
+
+struct Shell {
+  AppContext context;
+  AppHandle app;
+  WorkerPool workers;
+  bool automation = false;
+  std::vector<std::string> argv;  // for restart
+  std::vector<std::string> services;
+  std::vector<std::string> page_scripts;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitWebContext* web_context = nullptr;
+};
+
+// Fatal start-up stops: the message on standard error, then the process ends.
+[[noreturn]] void fatal(const std::string& message);
+
+// Creates the window and its view from the configuration and loads the page.
+// An error text when the window or the web view cannot be created.
+std::string open_main_window(Shell& shell);
+
+// The script bridge: injects window.__TAVRO__ and answers its calls.
+void install_bridge(Shell& shell, WebKitUserContentManager* content);
+
+// The shell's own services that need the window (dialogs, links, restart,
+// updater); each answers the pending reply itself, now or later.
+struct PendingReply;
+void run_window_service(Shell& shell, const std::string& service, const std::string& operation,
+                        const std::string& args_json, PendingReply* reply);
+
+// The page scripts that the services install (link opening, alert routing).
+std::vector<std::string> service_page_scripts();
+
+// Answering a page call: on the main thread only.
+void answer(PendingReply* reply, bool ok, std::string text);
+
+}  // namespace tavro

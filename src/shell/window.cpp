@@ -1,0 +1,151 @@
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "shell/asset_table.hpp"
+#include "shell/shell.hpp"
+
+namespace tavro {
+namespace {
+
+std::string xdg_dir(const char* variable, const char* fallback) {
+  if (const char* value = std::getenv(variable); value && *value) return value;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "/") + "/" + fallback;
+}
+
+// Serves the packed interface from the program's own scheme.
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const AssetEntry* entry = lookup_asset(shell->context.assets, path ? path : "");
+  if (!entry) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not in the packed interface");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto bytes = decompress_asset(shell->context.assets, *entry);
+  if (!bytes) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, bytes.error().message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const std::string type = media_type(entry->path, *bytes);
+  const gsize length = bytes->size();
+  auto* owned = new std::string(std::move(*bytes));
+  GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                            [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  g_bytes_unref(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  // Without the header in the response's own headers, Response.headers in
+  // the page lacks Content-Type.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// The page stays the packed interface: other top-level navigations are refused.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view text = uri ? uri : "";
+  if (text.starts_with(kPageOrigin) || text == "about:blank") return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+WebKitWebView* create_web_view_for_automation(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Shell*>(data)->view;
+}
+
+void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Tavro");
+  webkit_application_info_set_version(info, 0, 1, 3);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(create_web_view_for_automation), data);
+}
+
+}  // namespace
+
+std::string open_main_window(Shell& shell) {
+  if (shell.context.config.windows.empty()) return "no window in the configuration";
+  const WindowConfig& config = shell.context.config.windows.front();
+  const std::string id = shell.context.config.identifier;
+
+  // The view's own storage (local storage holds the interface language) lives
+  // beside the application's data, so a test's XDG_DATA_HOME isolates it too.
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", (std::filesystem::path(xdg_dir("XDG_DATA_HOME", ".local/share")) / id / "webview").c_str(),
+      "base-cache-directory", (std::filesystem::path(xdg_dir("XDG_CACHE_HOME", ".cache")) / id).c_str(), nullptr);
+  shell.web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_web_context_register_uri_scheme(shell.web_context, kScheme, serve_asset, &shell, nullptr);
+
+  if (shell.automation) {
+    webkit_web_context_set_automation_allowed(shell.web_context, TRUE);
+    g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(automation_started), &shell);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  install_bridge(shell, content);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, std::getenv("TAVRO_DEVTOOLS") != nullptr);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, std::getenv("TAVRO_CONSOLE") != nullptr);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+
+  shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
+                                            "user-content-manager", content, "settings", settings,
+                                            "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  if (!shell.view) return "cannot create the web view";
+  g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window) return "cannot create the window";
+  shell.window = GTK_WINDOW(window);
+  gtk_window_set_title(shell.window, config.title.c_str());
+  gtk_window_set_default_size(shell.window, config.width, config.height);
+  gtk_widget_set_size_request(GTK_WIDGET(shell.view), config.min_width, config.min_height);
+
+  if (shell.context.window_icon.size() >= std::size_t(kWindowIconSize) * kWindowIconSize * 4) {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(shell.context.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               kWindowIconSize, kWindowIconSize, kWindowIconSize * 4, nullptr,
+                                               nullptr);
+    gtk_window_set_icon(shell.window, icon);
+    g_object_unref(icon);
+  }
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  // The view's close (window.close(), or the end of an automation session)
+  // ends the application.
+  g_signal_connect(shell.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                     gtk_widget_destroy(GTK_WIDGET(static_cast<Shell*>(data)->window));
+                   }),
+                   &shell);
+
+  webkit_web_view_load_uri(shell.view, (std::string(kPageOrigin) + config.page).c_str());
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(GTK_WIDGET(shell.view));
+  return {};
+}
+
+}  // namespace tavro

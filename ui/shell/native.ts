@@ -1,0 +1,10 @@
+// How the interface reaches the native core. `isDesktop` is decided once, when
+// the module loads: the desktop shell injects its bridge object before any
+// page script runs.
+
+export const isDesktop: boolean = typeof window !== 'undefined' && '__TAVRO__' in window;
+
+export async function invokeCommand<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+  const { invoke } = await import('./api/core');
+  return invoke<T>(command, args);
+}
