@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { deviceFrames, deviceFramesById, galaxyFrameSvg, iphoneFrameSvg, svgDataUrl, type DeviceFrame } from './deviceFrames';
+import {
+  deviceFrames,
+  deviceFramesById,
+  galaxyFrameSvg,
+  iphoneFrameSvg,
+  svgDataUrl,
+  type DeviceFrame,
+} from './deviceFrames';
 
 const prefix = 'data:image/svg+xml;charset=utf-8,';
 
@@ -29,7 +36,16 @@ function shapes(svg: SVGSVGElement): Element[] {
 
 describe('deviceFrames', () => {
   it('holds the twelve frames in library order', () => {
-    expect(deviceFrames.map((f) => [f.id, f.naturalWidth, f.naturalHeight, f.screenX, f.screenY, f.screenWidth, f.screenHeight])).toEqual([
+    const rows = deviceFrames.map((f) => [
+      f.id,
+      f.naturalWidth,
+      f.naturalHeight,
+      f.screenX,
+      f.screenY,
+      f.screenWidth,
+      f.screenHeight,
+    ]);
+    expect(rows).toEqual([
       ['iphone-17-pro-max', 466, 982, 13, 13, 440, 956],
       ['iphone-17-pro', 428, 900, 13, 13, 402, 874],
       ['iphone-17-air', 444, 936, 12, 12, 420, 912],
@@ -74,7 +90,8 @@ describe('iphoneFrameSvg', () => {
   const [body, edge, island, ...buttons] = shapes(svg);
 
   it('is the frame size with no view box, one element per line', () => {
-    expect([svg.getAttribute('width'), svg.getAttribute('height'), svg.getAttribute('viewBox')]).toEqual(['428', '900', null]);
+    const size = ['width', 'height', 'viewBox'].map((n) => svg.getAttribute(n));
+    expect(size).toEqual(['428', '900', null]);
     expect(svg.namespaceURI).toBe('http://www.w3.org/2000/svg');
     const text = decodeURIComponent(iphoneFrameSvg(pro, '#2d2926', '#4e4742').slice(prefix.length));
     expect(text.split('\n').every((line) => (line.match(/</g) ?? []).length === 1)).toBe(true);
@@ -83,8 +100,21 @@ describe('iphoneFrameSvg', () => {
   it('draws the worked example: c 46, u 59, island 125 wide at (151.5, 24)', () => {
     const hole = svg.querySelector('mask#m')!.children;
     expect(attrs(hole[0], boxNames)).toMatchObject({ width: '428', height: '900', fill: 'white' });
-    expect(attrs(hole[1], boxNames)).toEqual({ x: '13', y: '13', width: '402', height: '874', rx: '46', fill: 'black' });
-    expect(attrs(body, [...boxNames, 'mask'])).toMatchObject({ width: '428', height: '900', rx: '59', fill: '#2d2926', mask: 'url(#m)' });
+    expect(attrs(hole[1], boxNames)).toEqual({
+      x: '13',
+      y: '13',
+      width: '402',
+      height: '874',
+      rx: '46',
+      fill: 'black',
+    });
+    expect(attrs(body, [...boxNames, 'mask'])).toMatchObject({
+      width: '428',
+      height: '900',
+      rx: '59',
+      fill: '#2d2926',
+      mask: 'url(#m)',
+    });
     expect(attrs(edge, [...boxNames, 'stroke', 'stroke-width', 'mask'])).toEqual({
       x: '0.75',
       y: '0.75',
@@ -119,7 +149,14 @@ describe('iphoneFrameSvg', () => {
           [-2, 322, 62],
           [W - 2, 250, 96],
           [W - 2, Math.round(0.72 * f.naturalHeight), 34],
-        ].map(([x, y, height]) => ({ x: `${x}`, y: `${y}`, width: '4', height: `${height}`, rx: '2', fill: '#222222' })),
+        ].map(([x, y, height]) => ({
+          x: `${x}`,
+          y: `${y}`,
+          width: '4',
+          height: `${height}`,
+          rx: '2',
+          fill: '#222222',
+        })),
       );
     },
   );
@@ -159,7 +196,8 @@ describe('galaxyFrameSvg', () => {
       { x: right, y: `${0.33 * H}`, width: '4', height: `${0.06 * H}`, rx: '2', fill: '#2e2e40' },
     ];
     if (ultra) {
-      expected.push({ x: `${f.naturalWidth - 3}`, y: `${0.82 * H}`, width: '3', height: `${0.12 * H}`, rx: '1.5', fill: '#2e2e40' });
+      const strip = { x: `${f.naturalWidth - 3}`, y: `${0.82 * H}`, width: '3', height: `${0.12 * H}` };
+      expected.push({ ...strip, rx: '1.5', fill: '#2e2e40' });
     }
     expect(rest.map((b) => attrs(b, boxNames))).toEqual(expected);
   });

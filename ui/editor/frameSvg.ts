@@ -30,7 +30,10 @@ function laptopFrameSvg(f: DeviceFrame): string {
   const sy = f.screenY;
   const lid = sy + f.screenHeight + 16;
   return svgDocument(W, H, [
-    ...maskLines({ width: W, height: lid }, { x: f.screenX, y: sy, width: f.screenWidth, height: f.screenHeight, rx: 3 }),
+    ...maskLines(
+      { width: W, height: lid },
+      { x: f.screenX, y: sy, width: f.screenWidth, height: f.screenHeight, rx: 3 },
+    ),
     tag('rect', { width: W, height: lid, rx: 12, fill: '#1d1d1f', ...masked }),
     tag('rect', {
       x: 0.75,

@@ -29,7 +29,16 @@ describe('makePreset', () => {
 
 describe('presets', () => {
   it('holds the seven sizes in the top bar order, every canvas 800 on its longer side', () => {
-    expect(presets.map((p) => [p.id, p.label, p.platform, p.exportWidth, p.exportHeight, p.previewWidth, p.previewHeight])).toEqual([
+    const rows = presets.map((p) => [
+      p.id,
+      p.label,
+      p.platform,
+      p.exportWidth,
+      p.exportHeight,
+      p.previewWidth,
+      p.previewHeight,
+    ]);
+    expect(rows).toEqual([
       ['iphone-69', 'iPhone 6.9"', 'ios', 1320, 2868, 368, 800],
       ['iphone-67', 'iPhone 6.7"', 'ios', 1290, 2796, 369, 800],
       ['iphone-61', 'iPhone 6.1"', 'ios', 1179, 2556, 369, 800],

@@ -125,9 +125,10 @@ function pushed(s: EditorState): Partial<EditorState> {
 export function writeBackLiveSlide(s: EditorState): Slide[] {
   const current = s.slides[s.currentSlideIndex];
   if (!current) return s.slides;
+  // Spreading over the slide keeps its keys in their order; a width of 1 is
+  // stored as no pano key at all.
   const { pano: _dropped, ...own } = current;
-  const written: Slide = { ...own, ...copyContent(s) };
-  if (s.pano > 1) written.pano = s.pano;
+  const written: Slide = s.pano > 1 ? { ...current, ...copyContent(s), pano: s.pano } : { ...own, ...copyContent(s) };
   return s.slides.map((slide, i) => (i === s.currentSlideIndex ? written : slide));
 }
 
@@ -214,6 +215,8 @@ function initialState(): EditorState {
   };
 }
 
+// An update function that answers the state it was given changes nothing and
+// tells no subscriber; that is how the actions below do "nothing at all".
 export const useEditorStore = create<EditorStore>()((set, get) => {
   // A history action: one update that pushes the live slide and applies the
   // change, so subscribers hear of it once.
@@ -253,7 +256,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
 
     undo: () =>
       set((s) => {
-        if (s._past.length === 0) return {};
+        if (s._past.length === 0) return s;
         const taken = s._past[s._past.length - 1];
         const past = s._past.slice(0, -1);
         return {
@@ -267,7 +270,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
 
     redo: () =>
       set((s) => {
-        if (s._future.length === 0) return {};
+        if (s._future.length === 0) return s;
         const taken = s._future[s._future.length - 1];
         const future = s._future.slice(0, -1);
         return {
@@ -332,7 +335,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
 
     removeSlide: (index) =>
       set((s) => {
-        if (s.slides.length < 2 || !isSlideIndex(s.slides, index)) return {};
+        if (s.slides.length < 2 || !isSlideIndex(s.slides, index)) return s;
         const removed = s.slides[index];
         const slides = s.slides.filter((_, i) => i !== index);
         if (index !== s.currentSlideIndex) {
@@ -357,7 +360,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
 
     switchSlide: (index) =>
       set((s) => {
-        if (index === s.currentSlideIndex || !isSlideIndex(s.slides, index)) return {};
+        if (index === s.currentSlideIndex || !isSlideIndex(s.slides, index)) return s;
         const slides = writeBackLiveSlide(s);
         return {
           slides,
@@ -369,7 +372,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
 
     duplicateSlide: (index) =>
       set((s) => {
-        if (!isSlideIndex(s.slides, index)) return {};
+        if (!isSlideIndex(s.slides, index)) return s;
         const written = writeBackLiveSlide(s);
         const source = written[index];
         const copy: Slide = {
@@ -389,7 +392,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
 
     appendSlides: (list) =>
       set((s) => {
-        if (list.length === 0) return {};
+        if (list.length === 0) return s;
         const written = writeBackLiveSlide(s);
         const first = list[0];
         return {
