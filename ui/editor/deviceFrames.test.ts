@@ -97,7 +97,7 @@ describe('iphoneFrameSvg', () => {
     expect(text.split('\n').every((line) => (line.match(/</g) ?? []).length === 1)).toBe(true);
   });
 
-  it('draws the 17 Pro with screen corners 46, outer corners 59, u 59, island 125 wide at (151.5, 24)', () => {
+  it('draws the 17 Pro with screen corners 46, outer corners 59, island 125 wide at (151.5, 24)', () => {
     const hole = svg.querySelector('mask#m')!.children;
     expect(attrs(hole[0], boxNames)).toMatchObject({ width: '428', height: '900', fill: 'white' });
     expect(attrs(hole[1], boxNames)).toEqual({
