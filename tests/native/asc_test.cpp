@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <future>
 #include <map>
 
@@ -32,6 +33,7 @@ class AscPublishing : public ::testing::Test {
  public:
   void SetUp() override {
     TAVRO_REQUIRE_TEST_SESSION();
+    if (!turn) turn.emplace("asc");
     ::setenv("TAVRO_ASC_BASE_URL", service.url("/v1").c_str(), 1);
     store(Json{{"issuerId", "ISS-1"}, {"keyId", "KID-1"}, {"p8", fake::p256_key().pkcs8_pem}}.dump());
     reset_routes();
@@ -93,6 +95,7 @@ class AscPublishing : public ::testing::Test {
 
   std::string image = test_image();
   Routes routes;
+  std::optional<fake::CredentialTurn> turn;
   fake::FakeService service{[this](const fake::Received& r) {
     auto it = routes.find(r.line());
     return it != routes.end() ? it->second : fake::Reply{404, R"({"errors":[{"status":"404"}]})"};
@@ -107,9 +110,9 @@ const std::string kReserve = "POST /v1/appScreenshots";
 const std::string kCommit = "PATCH /v1/appScreenshots/SHOT1";
 
 TEST_F(AscPublishing, UploadRunsEveryStepWithTheBodiesTheServiceExpects) {
-  const std::int64_t before = std::time(nullptr);
+  const std::int64_t before = testing::wall_clock_secs();
   Answer answer = upload();
-  const std::int64_t after = std::time(nullptr);
+  const std::int64_t after = testing::wall_clock_secs();
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(answer.text, "null");
 

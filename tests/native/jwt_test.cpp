@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "lib/md5.hpp"
 #include "test_keys.hpp"
 
@@ -76,10 +74,10 @@ TEST(Jwt, Es256NeedsTheP256Curve) {
 }
 
 TEST(Jwt, UnixNowSecsIsTheSystemClock) {
-  const std::int64_t before = std::time(nullptr);
+  const std::int64_t before = testing::wall_clock_secs();
   const std::int64_t now = unix_now_secs();
   EXPECT_GE(now, before);
-  EXPECT_LE(now, std::int64_t(std::time(nullptr)));
+  EXPECT_LE(now, testing::wall_clock_secs());
 }
 
 TEST(Md5, Rfc1321TestSuite) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <map>
 
 #include "fake_service.hpp"
@@ -31,6 +32,7 @@ class PlayPublishing : public ::testing::Test {
  public:
   void SetUp() override {
     TAVRO_REQUIRE_TEST_SESSION();
+    if (!turn) turn.emplace("play");
     ::setenv("TAVRO_GOOGLE_TOKEN_URL", service.url("/token").c_str(), 1);
     ::setenv("TAVRO_PLAY_BASE_URL", service.url().c_str(), 1);
     store_key({});
@@ -70,6 +72,7 @@ class PlayPublishing : public ::testing::Test {
   }
 
   std::map<std::string, fake::Reply> routes;
+  std::optional<fake::CredentialTurn> turn;
   fake::FakeService service{[this](const fake::Received& r) {
     auto it = routes.find(r.line());
     return it != routes.end() ? it->second : fake::Reply{404, R"({"error":{"code":404}})"};
@@ -77,9 +80,9 @@ class PlayPublishing : public ::testing::Test {
 };
 
 TEST_F(PlayPublishing, ValidateExchangesASignedAssertionForAToken) {
-  const std::int64_t before = std::time(nullptr);
+  const std::int64_t before = testing::wall_clock_secs();
   Answer answer = run_command("play_validate", "{}", AppHandle{});
-  const std::int64_t after = std::time(nullptr);
+  const std::int64_t after = testing::wall_clock_secs();
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(answer.text, "\"" + kEmail + "\"");
 

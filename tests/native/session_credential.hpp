@@ -3,7 +3,10 @@
 // fixed kinds ("asc", "play", "translate"). Their tests store those entries
 // for real, so they run only inside the throw-away session of
 // tools/with-session.sh, never against a user's own keyring.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -31,6 +34,26 @@ inline void store_credential(std::string_view kind, std::string_view text) {
   auto back = read_credential(kind);
   ASSERT_TRUE(back && *back && **back == text) << "the keyring did not keep the " << kind << " credential";
 }
+
+// ctest runs tests as parallel processes in one session: the tests that use
+// one kind take turns through a lock file in the session's runtime folder.
+class CredentialTurn {
+ public:
+  explicit CredentialTurn(std::string_view kind) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path = std::string(runtime ? runtime : "/tmp") + "/tavro-test-credential-" + std::string(kind);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~CredentialTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CredentialTurn(const CredentialTurn&) = delete;
+  CredentialTurn& operator=(const CredentialTurn&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 inline void forget_credential(std::string_view kind) { ASSERT_TRUE(remove_credential(kind)); }
 

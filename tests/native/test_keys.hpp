@@ -8,6 +8,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,12 @@ inline const TestKey& p384_key() {
 inline const TestKey& rsa_key() {
   static const TestKey key = make_key(EVP_RSA_gen(2048));
   return key;
+}
+
+// The precise wall clock in seconds; time() reads a coarser clock that can
+// lag it across a second boundary.
+inline std::int64_t wall_clock_secs() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 inline std::string base64url_decode(std::string text) {

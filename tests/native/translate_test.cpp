@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "fake_service.hpp"
 #include "lib/command_table.hpp"
@@ -40,6 +41,7 @@ class Translation : public ::testing::Test {
  public:
   void SetUp() override {
     TAVRO_REQUIRE_TEST_SESSION();
+    if (!turn) turn.emplace("translate");
     ::setenv("TAVRO_DEEPL_FREE_URL", service.url("/free").c_str(), 1);
     ::setenv("TAVRO_DEEPL_PRO_URL", service.url("/pro").c_str(), 1);
     ::setenv("TAVRO_ANTHROPIC_URL", service.url("/anthropic").c_str(), 1);
@@ -61,6 +63,7 @@ class Translation : public ::testing::Test {
   }
 
   std::function<fake::Reply(const fake::Received&)> responder;
+  std::optional<fake::CredentialTurn> turn;
   fake::FakeService service{[this](const fake::Received& r) { return responder(r); }};
 };
 
