@@ -38,6 +38,8 @@ class FakeService {
   using Responder = std::function<Reply(const Received&)>;
 
   explicit FakeService(Responder responder) : responder_(std::move(responder)) {
+    // Like a real front end: without it, the small replies wait on delayed ACKs.
+    server_.set_tcp_nodelay(true);
     server_.set_keep_alive_max_count(1000);
     server_.set_payload_max_length(256u << 20);
     auto handle = [this](const httplib::Request& request, httplib::Response& response) {
@@ -70,6 +72,10 @@ class FakeService {
   std::vector<Received> received() const {
     std::lock_guard lock(mutex_);
     return received_;
+  }
+  void forget() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;

@@ -1,7 +1,6 @@
 #pragma once
 // Keys made fresh for each test run (never stored in the repository), and a
 // JWT verifier that checks what the program signed with their public halves.
-#include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
