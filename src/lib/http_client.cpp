@@ -133,9 +133,10 @@ HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 
 void HttpClient::trust_plain_http(std::string_view url) {
-  if (auto parsed = parse_url(url); parsed && parsed->scheme == "http") {
-    options_.plain_http_origins.push_back(parsed->origin);
-  }
+  auto parsed = parse_url(url);
+  if (!parsed || parsed->scheme != "http") return;
+  auto& origins = options_.plain_http_origins;
+  if (std::find(origins.begin(), origins.end(), parsed->origin) == origins.end()) origins.push_back(parsed->origin);
 }
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) {

@@ -79,32 +79,40 @@ std::optional<std::string> play_edit_id(const std::optional<JsonValue>& reply) {
 // The reply text of a failed request; empty when the body could not be read.
 std::string failure_text(const HttpResponse& reply) { return reply.body_error ? std::string() : reply.text(); }
 
-}  // namespace
+struct SignedIn {
+  PlayKey key;
+  std::string access_token;
+};
 
-Result<std::string> play_validate() {
+// The stored key and a fresh access token for it.
+Result<SignedIn> play_sign_in() {
   auto stored = read_play_credential();
   if (!stored) return std::unexpected(stored.error());
   auto key = read_play_key(*stored);
   if (!key) return std::unexpected(key.error());
   auto token = play_access_token(*key);
   if (!token) return std::unexpected(token.error());
-  return key->client_email;
+  return SignedIn{std::move(*key), std::move(*token)};
+}
+
+}  // namespace
+
+Result<std::string> play_validate() {
+  auto signed_in = play_sign_in();
+  if (!signed_in) return std::unexpected(signed_in.error());
+  return signed_in->key.client_email;
 }
 
 Result<void> play_upload_screenshots(std::string package_name, std::string language, std::string image_type,
                                      std::vector<std::string> images) {
-  auto stored = read_play_credential();
-  if (!stored) return std::unexpected(stored.error());
-  auto key = read_play_key(*stored);
-  if (!key) return std::unexpected(key.error());
-  auto token = play_access_token(*key);
-  if (!token) return std::unexpected(token.error());
+  auto signed_in = play_sign_in();
+  if (!signed_in) return std::unexpected(signed_in.error());
 
   HttpClient client = play_client();
   const std::string host = play_base_address().url;
   const std::string package = percent_encode_segment(package_name);
   const std::string base = host + "/androidpublisher/v3/applications/" + package;
-  const HttpHeader authorization{"Authorization", "Bearer " + *token};
+  const HttpHeader authorization{"Authorization", "Bearer " + signed_in->access_token};
 
   auto created = client.send({"POST", base + "/edits", {authorization, {"Content-Type", "application/json"}}, "{}"});
   if (!created) return std::unexpected(created.error());

@@ -101,22 +101,40 @@ Result<Texts> read_text_list(const std::string& body, const char* record, const 
   return texts;
 }
 
-struct Reply {
-  int status;
-  std::string status_line;
-  std::string body;
+// What differs between the providers around one request: their name in the
+// error texts, the statuses with texts of their own and the reply's records.
+struct Provider {
+  const char* name;
+  std::vector<std::pair<int, const char*>> status_texts;
+  const char* record;
+  const char* list;
+  const char* item_record;
 };
 
-// Sends one provider request: "{name} request failed: ..." when no reply
-// arrived, the client's text alone when the body could not be read.
-Result<Reply> post_json(HttpClient& client, const std::string& name, const std::string& url,
-                        std::vector<HttpHeader> headers, const JsonValue& body) {
+const Provider kDeepl = {"DeepL", {{403, "DeepL: invalid API key"}, {456, "DeepL: quota exceeded"}},
+                         "DeeplResp", "translations", "DeeplItem"};
+const Provider kClaude = {"Claude",
+                          {{401, "Claude: invalid API key"}, {429, "Claude: rate limited, try again shortly"}},
+                          "ClaudeResp", "content", "ClaudeBlock"};
+
+// One provider request; answers the texts of the reply's list.
+Result<Texts> ask(HttpClient& client, const Provider& provider, const std::string& url,
+                  std::vector<HttpHeader> headers, const JsonValue& body) {
+  const std::string name = provider.name;
   const std::string text = json_compact(body);  // members in alphabetical order
   headers.push_back({"Content-Type", "application/json"});
   auto reply = client.send({"POST", url, std::move(headers), text});
   if (!reply) return fail(name + " request failed: " + reply.error().message);
   if (reply->body_error) return fail(*reply->body_error);
-  return Reply{reply->status, reply->status_line(), reply->text()};
+  if (!reply->ok()) {
+    for (const auto& [status, own_text] : provider.status_texts) {
+      if (reply->status == status) return fail(own_text);
+    }
+    return fail(name + " error " + reply->status_line() + ": " + first_chars(reply->text(), kQuotedBodyChars));
+  }
+  auto texts = read_text_list(reply->text(), provider.record, provider.list, provider.item_record);
+  if (!texts) return fail(name + " parse: " + texts.error().message);
+  return texts;
 }
 
 Result<Texts> deepl_translate(HttpClient& client, const std::string& key, const Texts& texts,
@@ -124,17 +142,7 @@ Result<Texts> deepl_translate(HttpClient& client, const std::string& key, const 
   const RemoteAddress host = key.ends_with(":fx") ? deepl_free_address() : deepl_pro_address();
   trust_override(client, host);
   const JsonValue body = {{"target_lang", upper_case(target)}, {"text", texts}};
-  auto reply =
-      post_json(client, "DeepL", host.url + "/v2/translate", {{"Authorization", "DeepL-Auth-Key " + key}}, body);
-  if (!reply) return std::unexpected(reply.error());
-  if (reply->status < 200 || reply->status > 299) {
-    if (reply->status == 403) return fail("DeepL: invalid API key");
-    if (reply->status == 456) return fail("DeepL: quota exceeded");
-    return fail("DeepL error " + reply->status_line + ": " + first_chars(reply->body, kQuotedBodyChars));
-  }
-  auto translated = read_text_list(reply->body, "DeeplResp", "translations", "DeeplItem");
-  if (!translated) return fail("DeepL parse: " + translated.error().message);
-  return translated;
+  return ask(client, kDeepl, host.url + "/v2/translate", {{"Authorization", "DeepL-Auth-Key " + key}}, body);
 }
 
 std::string claude_prompt(const Texts& texts, const std::string& source, const std::string& target) {
@@ -157,16 +165,9 @@ Result<Texts> claude_translate(HttpClient& client, const std::string& key, const
       {"max_tokens", 4096},
       {"messages", JsonValue::array({{{"content", claude_prompt(texts, source, target)}, {"role", "user"}}})},
       {"model", "claude-sonnet-5"}};
-  auto reply = post_json(client, "Claude", host.url + "/v1/messages",
-                         {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}}, body);
-  if (!reply) return std::unexpected(reply.error());
-  if (reply->status < 200 || reply->status > 299) {
-    if (reply->status == 401) return fail("Claude: invalid API key");
-    if (reply->status == 429) return fail("Claude: rate limited, try again shortly");
-    return fail("Claude error " + reply->status_line + ": " + first_chars(reply->body, kQuotedBodyChars));
-  }
-  auto blocks = read_text_list(reply->body, "ClaudeResp", "content", "ClaudeBlock");
-  if (!blocks) return fail("Claude parse: " + blocks.error().message);
+  auto blocks = ask(client, kClaude, host.url + "/v1/messages",
+                    {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}}, body);
+  if (!blocks) return std::unexpected(blocks.error());
   const std::string first = blocks->empty() ? std::string() : blocks->front();
 
   auto array = parse_json(strip_fences(first));
