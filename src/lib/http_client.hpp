@@ -1,0 +1,88 @@
+#pragma once
+// A small HTTP client on libcurl: one client per command, so the requests of
+// that command share its connections. The client sends exactly the headers it
+// is given (plus what HTTP/1.1 itself needs: Host, Content-Length), follows no
+// redirects and speaks plain http only to origins it was told to trust, which
+// are the test and developer overrides of the remote addresses.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.hpp"
+
+namespace tavro {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<HttpHeader> headers;
+  // Sent as the raw body when set; it must stay alive until send() returns.
+  std::optional<std::string_view> body;
+};
+
+struct HttpResponse {
+  int status = 0;
+  std::string reason;  // the standard phrase of the status, "<unknown status code>" without one
+  std::vector<HttpHeader> headers;
+  std::string body;
+  // Set when the status arrived but the body could not be read to its end;
+  // callers that need the body treat it as the failure of the request.
+  std::optional<std::string> body_error;
+
+  bool ok() const { return status >= 200 && status <= 299; }
+  std::string status_line() const;  // "401 Unauthorized"
+  // The body as UTF-8, with ill-formed sequences replaced.
+  std::string text() const;
+};
+
+struct HttpClientOptions {
+  int connect_timeout_secs = 30;
+  // A transfer that moves no bytes for this long is cut off.
+  int stall_timeout_secs = 60;
+  // Origins ("http://127.0.0.1:8080") that may be reached without TLS.
+  std::vector<std::string> plain_http_origins;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpClientOptions options = {});
+  ~HttpClient();
+  HttpClient(HttpClient&&) noexcept;
+  HttpClient& operator=(HttpClient&&) noexcept;
+
+  // Fails only when no status arrived (bad URL or header, connection, TLS,
+  // timeout); the text names the request without its query.
+  Result<HttpResponse> send(const HttpRequest& request);
+
+  // Lets the client reach this URL's origin over plain http; other schemes
+  // and https URLs change nothing.
+  void trust_plain_http(std::string_view url);
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  HttpClientOptions options_;
+};
+
+// The standard reason phrase of a status code, or "<unknown status code>".
+std::string_view reason_phrase(int status);
+
+// One URL path segment: everything but the unreserved characters of RFC 3986
+// is percent-encoded, so a value can never reach another resource.
+std::string percent_encode_segment(std::string_view value);
+
+// application/x-www-form-urlencoded, fields in the order given.
+std::string form_urlencode(const std::vector<std::pair<std::string, std::string>>& fields);
+
+// "scheme://host[:port]" of an absolute URL, lower case, or empty when it is not one.
+std::string url_origin(std::string_view url);
+
+}  // namespace tavro

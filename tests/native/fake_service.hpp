@@ -1,0 +1,95 @@
+#pragma once
+// A remote service stand-in on 127.0.0.1: every request is recorded and
+// answered by the test's responder, in the order it arrives.
+#include <httplib.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavro::testing {
+
+struct Received {
+  std::string method;
+  std::string target;  // path and query as sent, not decoded
+  httplib::Headers headers;
+  std::string body;
+  int remote_port = 0;
+
+  bool has(const std::string& name) const { return headers.find(name) != headers.end(); }
+  std::string header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  }
+  // "GET /v1/apps?limit=200"
+  std::string line() const { return method + " " + target; }
+};
+
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+};
+
+class FakeService {
+ public:
+  using Responder = std::function<Reply(const Received&)>;
+
+  explicit FakeService(Responder responder) : responder_(std::move(responder)) {
+    // Like a real front end: without it, the small replies wait on delayed ACKs.
+    server_.set_tcp_nodelay(true);
+    server_.set_keep_alive_max_count(1000);
+    server_.set_payload_max_length(256u << 20);
+    auto handle = [this](const httplib::Request& request, httplib::Response& response) {
+      Received received{request.method, request.target, request.headers, request.body, request.remote_port};
+      {
+        std::lock_guard lock(mutex_);
+        received_.push_back(received);
+      }
+      Reply reply = responder_(received);
+      response.status = reply.status;
+      response.set_content(reply.body, reply.content_type.c_str());
+    };
+    server_.Get(".*", handle);
+    server_.Post(".*", handle);
+    server_.Put(".*", handle);
+    server_.Patch(".*", handle);
+    server_.Delete(".*", handle);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+
+  ~FakeService() {
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  std::vector<Received> received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  void forget() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (const auto& r : received()) out.push_back(r.line());
+    return out;
+  }
+
+ private:
+  Responder responder_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<Received> received_;
+};
+
+}  // namespace tavro::testing

@@ -1,0 +1,181 @@
+#include "lib/http_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <set>
+
+#include "fake_service.hpp"
+#include "lib/remote_addresses.hpp"
+
+namespace tavro {
+namespace {
+
+using testing::FakeService;
+using testing::Received;
+using testing::Reply;
+
+HttpClient trusting(const FakeService& fake, HttpClientOptions options = {}) {
+  options.plain_http_origins.push_back(fake.url());
+  return HttpClient(std::move(options));
+}
+
+TEST(HttpClient, ReasonPhrases) {
+  const std::pair<int, const char*> cases[] = {
+      {200, "OK"},          {201, "Created"},       {400, "Bad Request"},
+      {401, "Unauthorized"}, {403, "Forbidden"},     {404, "Not Found"},
+      {429, "Too Many Requests"}, {500, "Internal Server Error"}, {503, "Service Unavailable"},
+      {456, "<unknown status code>"}, {299, "<unknown status code>"}, {0, "<unknown status code>"},
+  };
+  for (const auto& [status, phrase] : cases) EXPECT_EQ(reason_phrase(status), phrase) << status;
+}
+
+TEST(HttpClient, PathSegmentsCannotAddressAnotherResource) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en-US", "en-US"},
+      {"com.example.app", "com.example.app"},
+      {"APP_IPHONE_67", "APP_IPHONE_67"},
+      {"a~b", "a~b"},
+      {"../apps", "..%2Fapps"},
+      {"..", "%2E%2E"},
+      {".", "%2E"},
+      {"x?y#z", "x%3Fy%23z"},
+      {"a b%", "a%20b%25"},
+      {"\xc3\xbc", "%C3%BC"},
+  };
+  for (const auto& [value, encoded] : cases) EXPECT_EQ(percent_encode_segment(value), encoded) << value;
+}
+
+TEST(HttpClient, FormEncoding) {
+  EXPECT_EQ(form_urlencode({{"grant_type", "urn:ietf:params:oauth:grant-type:jwt-bearer"}, {"assertion", "a.b-c_d"}}),
+            "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer&assertion=a.b-c_d");
+  EXPECT_EQ(form_urlencode({{"q", "a b&c=d~*"}}), "q=a+b%26c%3Dd%7E*");
+}
+
+TEST(HttpClient, SendsExactlyTheGivenHeadersAndBody) {
+  FakeService fake([](const Received&) { return Reply{418, "short and stout", "text/plain"}; });
+  HttpClient client = trusting(fake);
+  std::string body(3 << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = char(i * 7 + (i >> 12));
+  auto reply = client.send({"PUT", fake.url("/part?sig=1"), {{"X-Part", "1"}}, body});
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ(reply->status, 418);
+  EXPECT_EQ(reply->status_line(), "418 I'm a teapot");
+  EXPECT_EQ(reply->body, "short and stout");
+  EXPECT_FALSE(reply->ok());
+  bool content_type = false;
+  for (const auto& h : reply->headers) content_type |= h.name == "Content-Type" && h.value == "text/plain";
+  EXPECT_TRUE(content_type);
+
+  const auto received = fake.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].line(), "PUT /part?sig=1");
+  EXPECT_TRUE(received[0].body == body);
+  EXPECT_EQ(received[0].header("X-Part"), "1");
+  for (const char* absent : {"Accept", "Expect", "Content-Type", "User-Agent", "Authorization"}) {
+    EXPECT_FALSE(received[0].has(absent)) << absent;
+  }
+}
+
+TEST(HttpClient, MethodsWithAndWithoutBodies) {
+  FakeService fake([](const Received&) { return Reply{204, "", ""}; });
+  HttpClient client = trusting(fake);
+  ASSERT_TRUE(client.send({"GET", fake.url("/a"), {}, std::nullopt}));
+  ASSERT_TRUE(client.send({"DELETE", fake.url("/b"), {}, std::nullopt}));
+  ASSERT_TRUE(client.send({"POST", fake.url("/c"), {}, std::nullopt}));
+  ASSERT_TRUE(client.send({"PATCH", fake.url("/d"), {{"Content-Type", "application/json"}}, "{}"}));
+  const auto received = fake.received();
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_EQ(fake.lines(), (std::vector<std::string>{"GET /a", "DELETE /b", "POST /c", "PATCH /d"}));
+  EXPECT_EQ(received[2].header("Content-Length"), "0");
+  EXPECT_FALSE(received[2].has("Content-Type"));
+  EXPECT_EQ(received[3].body, "{}");
+  EXPECT_EQ(received[3].header("Content-Type"), "application/json");
+}
+
+TEST(HttpClient, ReusesItsConnection) {
+  FakeService fake([](const Received&) { return Reply{200, "{}"}; });
+  HttpClient client = trusting(fake);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(client.send({"POST", fake.url("/x"), {}, std::string(1000, 'x')}));
+  std::set<int> ports;
+  for (const auto& r : fake.received()) ports.insert(r.remote_port);
+  EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST(HttpClient, RefusesUnsafeRequestsBeforeSending) {
+  FakeService fake([](const Received&) { return Reply{}; });
+  HttpClient untrusted;
+  HttpClient client = trusting(fake);
+  struct Case {
+    HttpClient* client;
+    HttpRequest request;
+    std::string error;
+  };
+  const std::string shown = "GET " + fake.url("/p");
+  Case cases[] = {
+      {&untrusted, {"GET", fake.url("/p?token=secret"), {}, std::nullopt}, shown + ": plain http is not allowed, use https"},
+      {&client, {"GET", "ftp://127.0.0.1/p", {}, std::nullopt}, "GET ftp://127.0.0.1/p: unsupported URL scheme ftp"},
+      {&client, {"GET", "not a url", {}, std::nullopt}, "invalid URL"},
+      {&client, {"GET", fake.url("/p"), {{"X-A", "1\r\nX-Injected: 1"}}, std::nullopt}, shown + ": invalid value for header X-A"},
+      {&client, {"GET", fake.url("/p"), {{"Bad Name", "1"}}, std::nullopt}, shown + ": invalid header name"},
+      {&client, {"G T", fake.url("/p"), {}, std::nullopt}, "G T " + fake.url("/p") + ": invalid HTTP method"},
+  };
+  for (auto& c : cases) {
+    auto reply = c.client->send(c.request);
+    ASSERT_FALSE(reply) << c.error;
+    EXPECT_EQ(reply.error().message, c.error);
+  }
+  EXPECT_TRUE(fake.received().empty());
+}
+
+TEST(HttpClient, FailureTextsNameTheRequestButNotItsQuery) {
+  std::string url;
+  {
+    FakeService gone([](const Received&) { return Reply{}; });
+    url = gone.url("/upload?X-Signature=secret");
+  }
+  HttpClient client({.plain_http_origins = {url}});
+  auto reply = client.send({"PUT", url, {}, "bytes"});
+  ASSERT_FALSE(reply);
+  EXPECT_TRUE(reply.error().message.starts_with("PUT " + url.substr(0, url.find('?')) + ": ")) << reply.error().message;
+  EXPECT_EQ(reply.error().message.find("secret"), std::string::npos);
+}
+
+TEST(HttpClient, AServiceThatNeverAnswersIsCutOff) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool done = false;
+  FakeService fake([&](const Received&) {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return done; });
+    return Reply{200, "late"};
+  });
+  HttpClient client = trusting(fake, {.stall_timeout_secs = 1});
+  auto reply = client.send({"POST", fake.url("/slow"), {}, "x"});
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  released.notify_all();
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().message, "POST " + fake.url("/slow") + ": no data for 1 s while waiting for the reply");
+}
+
+TEST(RemoteAddresses, DefaultsAreHttpsAndOverridesComeFromTheEnvironment) {
+  ::unsetenv("TAVRO_DEEPL_PRO_URL");
+  EXPECT_EQ(deepl_pro_address().url, "https://api.deepl.com");
+  EXPECT_FALSE(deepl_pro_address().overridden);
+  ::setenv("TAVRO_DEEPL_PRO_URL", "http://127.0.0.1:9/", 1);
+  EXPECT_EQ(deepl_pro_address().url, "http://127.0.0.1:9");
+  EXPECT_TRUE(deepl_pro_address().overridden);
+  ::setenv("TAVRO_DEEPL_PRO_URL", "", 1);
+  EXPECT_FALSE(deepl_pro_address().overridden);
+  ::unsetenv("TAVRO_DEEPL_PRO_URL");
+  for (const auto& address : {asc_base_address(), google_token_address(), play_base_address(), deepl_free_address(),
+                              anthropic_address()}) {
+    EXPECT_TRUE(address.url.starts_with("https://")) << address.url;
+  }
+}
+
+}  // namespace
+}  // namespace tavro
