@@ -110,6 +110,28 @@ describe('the command bridge from the page', () => {
     });
   });
 
+  it('carries large arguments and answers through the same texts', async () => {
+    const file = `${process.env.HOME}/tavro-e2e-large.bin`;
+    const result = await app.session.executeAsync<unknown[]>(
+      `const [file, done] = arguments;
+       const data = btoa('x'.repeat(3 * 1024 * 1024));
+       const call = (c, a) => window.__TAVRO__.invoke(c, a).then((v) => ({ ok: true, v }), (v) => ({ ok: false, v }));
+       Promise.all([
+         call('plugin:fs|write_file', { path: file, data }),
+         call('save_asset', { data }),
+         call('Save_asset', { data }),
+         call('plugin:fs|read_file', { path: file }).then((r) => ({ ok: r.ok, v: r.v === data })),
+       ]).then(done);`,
+      file,
+    );
+    expect(result).toEqual([
+      { ok: true, v: null },
+      { ok: false, v: 'invalid args `ext` for command `save_asset`: command save_asset missing required key ext' },
+      { ok: false, v: 'Command Save_asset not found' },
+      { ok: true, v: true },
+    ]);
+  });
+
   it('answers a binary payload with the bytes-payload error', async () => {
     const result = await app.session.executeAsync<{ ok: boolean; value: unknown }>(
       `const done = arguments[0];

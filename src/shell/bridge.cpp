@@ -1,4 +1,5 @@
 #include <jsc/jsc.h>
+#include <libsoup/soup.h>
 
 #include <cstring>
 
@@ -11,8 +12,9 @@ namespace tavro {
 
 // One page call waiting for its answer. Answered on the main thread, once.
 struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  WebKitScriptMessageReply* reply = nullptr;
+  JSCContext* context = nullptr;
+  WebKitURISchemeRequest* request = nullptr;  // a call that came as a POST to the scheme
 };
 
 namespace {
@@ -22,16 +24,37 @@ constexpr const char* kHandler = "tavro";
 // The bridge object. A call posts one text: "j" or "b" (JSON arguments or a
 // binary payload), the command name, a line feed and the JSON arguments. The
 // answer comes back as JSON text; a rejection carries the error text alone.
+// The bridge object. Small calls post one text to the script message handler:
+// "j" or "b" (JSON arguments or a binary payload), the command name, a line
+// feed and the JSON arguments. Large arguments go as the body of a POST to the
+// scheme instead, which moves big texts into the core about twice as fast
+// (bench/shell.bench.ts). Either way the answer is JSON text, and a rejection
+// carries the error text alone.
 constexpr const char* kBridgeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavro;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
+  const largeArguments = 256 * 1024;
+  const text = (error) => (error && typeof error === 'object' && 'message' in error ? error.message : String(error));
   const invoke = (command, args) => {
-    const binary = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const message = binary ? 'b' + command + '\n' : 'j' + command + '\n' + JSON.stringify(args === undefined ? {} : args);
-    return post(message).then(
-      (text) => JSON.parse(text),
-      (error) => { throw (error && typeof error === 'object' && 'message' in error) ? error.message : String(error); },
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+      return post('b' + command + '\n').then((t) => JSON.parse(t), (e) => { throw text(e); });
+    }
+    const json = JSON.stringify(args === undefined ? {} : args);
+    if (json.length < largeArguments) {
+      return post('j' + command + '\n' + json).then((t) => JSON.parse(t), (e) => { throw text(e); });
+    }
+    return fetch('/.tavro/invoke', {
+      method: 'POST',
+      headers: { 'X-Tavro-Command': encodeURIComponent(command) },
+      body: json,
+    }).then(
+      async (response) => {
+        const body = await response.text();
+        if (!response.ok) throw body;
+        return JSON.parse(body);
+      },
+      (e) => { throw text(e); },
     );
   };
   Object.defineProperty(window, '__TAVRO__', { value: Object.freeze({ invoke }), enumerable: false });
@@ -62,25 +85,32 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   const bool binary = text[0] == 'b';
   CallArgs args = binary ? CallArgs(std::vector<std::uint8_t>{}) : CallArgs(std::string(text.substr(newline + 1)));
   g_free(raw);
+  handle_call(shell, std::move(name), std::move(args), pending, packed_page(shell->view));
+  return TRUE;
+}
 
-  const PageCaller caller{"main", packed_page(shell->view)};
+}  // namespace
+
+void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page) {
+  const PageCaller caller{"main", from_packed_page};
   if (auto service = parse_service_name(name)) {
     if (auto allowed = check_operation(shell->context.capability, caller, service->service, service->operation);
         !allowed) {
       answer(pending, false, allowed.error().message);
-      return TRUE;
+      return;
     }
-    std::string json = binary ? std::string("{}") : std::get<std::string>(std::move(args));
+    auto* text = std::get_if<std::string>(&args);
+    std::string json = text ? std::move(*text) : std::string("{}");
     if (auto plain = run_plain_service(shell->context, *service, json)) {
       answer(pending, plain->ok, std::move(plain->text));
     } else {
       run_window_service(*shell, service->service, service->operation, json, pending);
     }
-    return TRUE;
+    return;
   }
   if (!caller.packed_page) {
     answer(pending, false, "commands are answered for the packed page only");
-    return TRUE;
+    return;
   }
 
   Call call{std::move(name), std::move(args), [pending](Answer result) {
@@ -101,12 +131,53 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
             }};
   const Spawn spawn = [shell](std::function<void()> task) { shell->workers.spawn(std::move(task)); };
   if (!dispatch_command(call, shell->app, spawn)) answer(pending, false, not_found_error(call.name));
-  return TRUE;
 }
 
-}  // namespace
+bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (!method || std::strcmp(method, "POST") != 0 || !path || std::strcmp(path, "/.tavro/invoke") != 0) return false;
+  auto* pending = new PendingReply{};
+  pending->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* encoded = headers ? soup_message_headers_get_one(headers, "X-Tavro-Command") : nullptr;
+  char* decoded = encoded ? g_uri_unescape_string(encoded, nullptr) : nullptr;
+  std::string command = decoded ? decoded : "";
+  g_free(decoded);
+  std::string body;
+  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
+    char buffer[1 << 16];
+    for (;;) {
+      const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+      if (n <= 0) break;
+      body.append(buffer, static_cast<std::size_t>(n));
+    }
+    g_object_unref(stream);
+  }
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  handle_call(&shell, std::move(command), CallArgs(std::move(body)), pending,
+              view == shell.view && packed_page(view));
+  return true;
+}
 
 void answer(PendingReply* pending, bool ok, std::string text) {
+  if (pending->request) {
+    const gsize length = text.size();
+    auto* owned = new std::string(std::move(text));
+    GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    g_bytes_unref(body);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+    webkit_uri_scheme_response_set_status(response, ok ? 200 : 400, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, ok ? "application/json" : "text/plain");
+    webkit_uri_scheme_request_finish_with_response(pending->request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_object_unref(pending->request);
+    delete pending;
+    return;
+  }
   if (ok) {
     GBytes* bytes = g_bytes_new_static(text.data(), text.size());
     JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);

@@ -4,6 +4,8 @@
 // services. Only this folder touches GTK.
 #include <webkit2/webkit2.h>
 
+#include "lib/command_table.hpp"
+
 #include <string>
 #include <vector>
 
@@ -42,11 +44,16 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content);
 // The shell's own services that need the window (dialogs, links, restart,
 // updater); each answers the pending reply itself, now or later.
 struct PendingReply;
+void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page);
 void run_window_service(Shell& shell, const std::string& service, const std::string& operation,
                         const std::string& args_json, PendingReply* reply);
 
 // The page scripts that the services install (link opening, alert routing).
 std::vector<std::string> service_page_scripts();
+
+// A call that came as a POST of its JSON arguments to the scheme; false when
+// the request is not one.
+bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request);
 
 // Answering a page call: on the main thread only.
 void answer(PendingReply* reply, bool ok, std::string text);

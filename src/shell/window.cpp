@@ -19,6 +19,7 @@ std::string xdg_dir(const char* variable, const char* fallback) {
 // Serves the packed interface from the program's own scheme.
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  if (answer_scheme_call(*shell, request)) return;
   const char* path = webkit_uri_scheme_request_get_path(request);
   const AssetEntry* entry = lookup_asset(shell->context.assets, path ? path : "");
   if (!entry) {

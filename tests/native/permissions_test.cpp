@@ -1,0 +1,122 @@
+#include "shell/permissions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/app_context.hpp"
+
+namespace tavro {
+namespace {
+
+namespace fs = std::filesystem;
+
+const AppCapability& capability() {
+  static const AppContext context = build_app_context(AssetTable{}, {});
+  return context.capability;
+}
+
+TEST(Permissions, GrantsOnlyTheListedOperationsToTheMainPackedPage) {
+  const PageCaller main{"main", true};
+  const std::tuple<PageCaller, const char*, const char*, bool> cases[] = {
+      {main, "fs", "read_text_file", true},
+      {main, "fs", "write_file", true},
+      {main, "fs", "mkdir", true},
+      {main, "fs", "remove", false},
+      {main, "dialog", "open", true},
+      {main, "dialog", "save", true},
+      {main, "dialog", "message", false},
+      {main, "dialog", "ask", false},
+      {main, "process", "restart", true},
+      {main, "process", "exit", false},
+      {main, "updater", "check", true},
+      {main, "updater", "download_and_install", true},
+      {main, "opener", "open_url", true},
+      {main, "path", "join", true},
+      {main, "app", "version", true},
+      {main, "shell", "execute", false},
+      {{"other", true}, "fs", "read_text_file", false},
+      {{"main", false}, "fs", "read_text_file", false},
+      {{"main", false}, "app", "version", false},
+  };
+  for (const auto& [caller, service, operation, allowed] : cases) {
+    EXPECT_EQ(check_operation(capability(), caller, service, operation).has_value(), allowed)
+        << caller.window_label << " " << caller.packed_page << " " << service << "." << operation;
+  }
+  EXPECT_EQ(check_operation(capability(), main, "dialog", "message").error().message, "dialog.message not allowed");
+}
+
+class FsScope : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("tavro-perm-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    home_ = root_ / "home";
+    fs::create_directories(home_ / "docs");
+    fs::create_directories(root_ / "outside");
+    std::ofstream(root_ / "outside" / "secret.txt") << "secret";
+    fs::create_directory_symlink(root_ / "outside", home_ / "link-out");
+    fs::create_directory_symlink(home_ / "docs", home_ / "link-in");
+    fs::create_directory_symlink(home_, root_ / "home-link");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path root_, home_;
+};
+
+TEST_F(FsScope, AllowsTheHomeFolderAndBelowAfterResolvingDotsAndLinks) {
+  const std::pair<std::string, bool> cases[] = {
+      {home_.string(), true},
+      {(home_ / "docs").string(), true},
+      {(home_ / "docs" / "new-file.png").string(), true},
+      {(home_ / "not" / "yet" / "there.png").string(), true},
+      {(home_ / "link-in" / "a.txt").string(), true},
+      {(home_ / "docs" / ".." / "docs" / "a.txt").string(), true},
+      {(home_ / ".." / "outside" / "secret.txt").string(), false},
+      {(home_ / "docs" / ".." / ".." / "outside").string(), false},
+      {(home_ / "link-out" / "secret.txt").string(), false},
+      // ".." after a link climbs from where the link points, as the system does.
+      {(home_ / "link-out" / ".." / "home" / "docs").string(), true},
+      {(home_ / "link-in" / ".." / ".." / "outside").string(), false},
+      {(root_ / "outside" / "secret.txt").string(), false},
+      {home_.string() + "-sibling/x", false},
+      {"/etc/passwd", false},
+      {"relative/path.txt", false},
+      {"", false},
+      {std::string("/tmp/a\0b", 8), false},
+  };
+  for (const auto& [path, allowed] : cases) {
+    EXPECT_EQ(check_fs_path(capability(), path, home_).has_value(), allowed) << path;
+  }
+}
+
+TEST_F(FsScope, ComparesAgainstTheResolvedHomeFolder) {
+  // HOME itself may be a link; paths through either spelling are inside.
+  EXPECT_TRUE(check_fs_path(capability(), (home_ / "docs" / "x").string(), root_ / "home-link"));
+  EXPECT_TRUE(check_fs_path(capability(), (root_ / "home-link" / "docs" / "x").string(), home_));
+  auto refused = check_fs_path(capability(), "/etc/passwd", home_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "forbidden path: /etc/passwd");
+}
+
+TEST(Permissions, OpensOnlyWebMailAndPhoneLinks) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://example.com/help", true},
+      {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"mailto:support@example.com", true},
+      {"tel:+15551234", true},
+      {"file:///etc/passwd", false},
+      {"ftp://example.com/file", false},
+      {"javascript:alert(1)", false},
+      {"https:example.com", false},
+      {"", false},
+      {"https://example.com/\nfile:///x", false},
+      {"  https://example.com", false},
+  };
+  for (const auto& [url, allowed] : cases) EXPECT_EQ(check_url(capability(), url).has_value(), allowed) << url;
+}
+
+}  // namespace
+}  // namespace tavro
