@@ -18,7 +18,9 @@ std::string temp_name_for(const std::filesystem::path& path) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[17];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-  return (path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp")).string();
+  std::string name = ".";
+  name.append(path.filename().string()).append(".").append(suffix).append(".tmp");
+  return (path.parent_path() / name).string();
 }
 
 // Writes the bytes to a new temporary file beside the target and flushes it.
