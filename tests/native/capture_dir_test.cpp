@@ -42,7 +42,7 @@ TEST_F(CaptureDir, ScanFindsImagesThreeLevelsDownInByteOrder) {
 }
 
 TEST_F(CaptureDir, ScanStopsAt500Paths) {
-  for (int i = 0; i < 600; ++i) write(captures_ / ("s" + std::to_string(i) + ".png"), "");
+  for (int i = 0; i < 600; ++i) write(captures_ / std::string("s").append(std::to_string(i)).append(".png"), "");
   EXPECT_EQ(scan(captures_).size(), 500u);
 }
 
