@@ -1,11 +1,54 @@
 #include "lib/autosave.hpp"
 
-#include "lib/not_available.hpp"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "lib/data_folder.hpp"
+#include "lib/files.hpp"
+#include "lib/utf8.hpp"
 
 namespace tavro {
+namespace {
 
-Result<std::optional<std::string>> read_autosave(const AppHandle&) { return not_available("read_autosave"); }
-Result<void> write_autosave(const AppHandle&, std::string) { return not_available("write_autosave"); }
-Result<void> clear_autosave(const AppHandle&) { return not_available("clear_autosave"); }
+Result<std::filesystem::path> autosave_path(const AppHandle& app) {
+  auto folder = app_data_dir(app);
+  if (!folder) return folder;
+  return *folder / "tavro-autosave.json";
+}
+
+bool has_metadata(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> read_autosave(const AppHandle& app) {
+  auto path = autosave_path(app);
+  if (!path) return std::unexpected(path.error());
+  if (!has_metadata(*path)) return std::optional<std::string>{};
+  auto text = read_whole_file(*path);
+  if (!text) return std::unexpected(text.error());
+  if (!is_valid_utf8(*text)) return fail("file is not valid UTF-8 text");
+  return std::optional<std::string>(std::move(*text));
+}
+
+Result<void> write_autosave(const AppHandle& app, std::string json) {
+  auto path = autosave_path(app);
+  if (!path) return std::unexpected(path.error());
+  // Never truncated in place: a crash or a full disk mid-write leaves the
+  // last good save, because the new text only replaces it by a rename.
+  return write_file_atomic(*path, json);
+}
+
+Result<void> clear_autosave(const AppHandle& app) {
+  auto path = autosave_path(app);
+  if (!path) return std::unexpected(path.error());
+  if (!has_metadata(*path)) return {};
+  if (::unlink(path->c_str()) != 0 && errno != ENOENT) return fail(errno_text(errno));
+  return {};
+}
 
 }  // namespace tavro

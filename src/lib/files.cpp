@@ -9,35 +9,32 @@
 #include <cstring>
 #include <random>
 
+#include "lib/unique_fd.hpp"
+
 namespace tavro {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 std::string temp_name_for(const std::filesystem::path& path) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[17];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-  return (path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp")).string();
+  std::string name = ".";
+  name.append(path.filename().string()).append(".").append(suffix).append(".tmp");
+  return (path.parent_path() / name).string();
 }
 
 // Writes the bytes to a new temporary file beside the target and flushes it.
 Result<std::string> write_temp(const std::filesystem::path& path, std::string_view bytes) {
-  const std::string temp = temp_name_for(path);
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  // A name already taken (a temporary file left by a crashed writer, or a
+  // forked process that drew the same number) is no reason to fail: draw again.
+  std::string temp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
+    temp = temp_name_for(path);
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (raw < 0 && errno != EEXIST) break;
+  }
+  UniqueFd fd(raw);
   if (fd.get() < 0) return fail(errno_text(errno));
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -63,7 +60,7 @@ Result<std::string> write_temp(const std::filesystem::path& path, std::string_vi
 std::string errno_text(int error) { return std::strerror(error); }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(errno_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(errno_text(errno));

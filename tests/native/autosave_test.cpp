@@ -1,0 +1,111 @@
+#include "lib/autosave.hpp"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "data_home.hpp"
+
+namespace tavro {
+namespace {
+
+class Autosave : public testing::DataHome {
+ protected:
+  std::filesystem::path file() const { return data() / "tavro-autosave.json"; }
+
+  std::vector<std::string> temp_files() const {
+    std::vector<std::string> temps;
+    for (const auto& name : names_in(data())) {
+      if (name.ends_with(".tmp")) temps.push_back(name);
+    }
+    return temps;
+  }
+};
+
+TEST_F(Autosave, NoFileReadsAsNullAndClearsQuietly) {
+  EXPECT_EQ(ok("read_autosave"), "null");
+  EXPECT_EQ(ok("clear_autosave"), "null");
+  EXPECT_EQ(ok("read_autosave"), "null");
+}
+
+TEST_F(Autosave, WriteReadReplaceClear) {
+  const std::string first = R"({"version":6,"slides":[{"label":"Écran 1 😀"}]})";
+  EXPECT_EQ(ok("write_autosave", {{"json", first}}), "null");
+  EXPECT_EQ(ok("read_autosave"), Json(first).dump());
+  EXPECT_EQ(read(file()), first);
+
+  EXPECT_EQ(ok("write_autosave", {{"json", "{}"}}), "null");
+  EXPECT_EQ(ok("read_autosave"), "\"{}\"");
+  EXPECT_EQ(ok("write_autosave", {{"json", ""}}), "null");
+  EXPECT_EQ(ok("read_autosave"), "\"\"");
+  EXPECT_TRUE(temp_files().empty());
+
+  EXPECT_EQ(ok("clear_autosave"), "null");
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  EXPECT_EQ(ok("read_autosave"), "null");
+}
+
+TEST_F(Autosave, TextThatIsNotUtf8FailsTheRead) {
+  write(file(), "{\"label\":\"\xff\"}");
+  const Answer answer = call("read_autosave");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "file is not valid UTF-8 text");
+}
+
+// A disk that fills up in the middle of the write: the file-size limit makes
+// the system refuse the rest of the temporary file.
+TEST_F(Autosave, FullDiskMidWriteKeepsTheLastSave) {
+  ASSERT_EQ(ok("write_autosave", {{"json", "last good save"}}), "null");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Answer answer = call("write_autosave", {{"json", std::string(1 << 20, 'x')}});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "File too large");
+  EXPECT_EQ(ok("read_autosave"), "\"last good save\"");
+  EXPECT_TRUE(temp_files().empty());
+}
+
+// The program dies after the temporary file exists and before the rename:
+// the old text stays whole, and the next write still works.
+TEST_F(Autosave, CrashBetweenTempFileAndRenameKeepsTheLastSave) {
+  ASSERT_EQ(ok("write_autosave", {{"json", "last good save"}}), "null");
+  bool interrupted = false;
+  for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      (void)write_autosave(AppHandle{}, std::string(128 << 20, 'n'));
+      ::_exit(0);
+    }
+    // Kill the writer as soon as its temporary file shows up.
+    while (temp_files().empty()) {
+      int status = 0;
+      if (::waitpid(child, &status, WNOHANG) == child) break;
+      std::this_thread::yield();
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    // The temporary file is still there only when the rename never happened.
+    interrupted = !temp_files().empty();
+    if (!interrupted) {
+      ASSERT_EQ(ok("write_autosave", {{"json", "last good save"}}), "null");
+    }
+  }
+  ASSERT_TRUE(interrupted) << "the writer was never caught between its write and its rename";
+  EXPECT_EQ(ok("read_autosave"), "\"last good save\"");
+  EXPECT_EQ(ok("write_autosave", {{"json", "next save"}}), "null");
+  EXPECT_EQ(ok("read_autosave"), "\"next save\"");
+}
+
+}  // namespace
+}  // namespace tavro
