@@ -9,7 +9,8 @@ std::string adb_diagnostics(const std::optional<Adb>& adb) {
     text += "ADB: not found\n";
     text += "Checked: PATH, ANDROID_HOME, ANDROID_SDK_ROOT\n";
     for (const auto& candidate : standard_adb_paths()) {
-      text += "  - " + candidate.string() + " (exists: " + (something_exists_at(candidate) ? "true" : "false") + ")\n";
+      text += "  - " + candidate.string() +
+              " (exists: " + (something_exists_at(candidate) ? "true" : "false") + ")\n";
     }
     return text;
   }

@@ -15,7 +15,9 @@ constexpr const char* kLocalName = "tavro_cap.png";
 // Lets the device redraw in the new theme before the screen is taken.
 constexpr std::chrono::milliseconds kThemeSettle{800};
 
-bool is_png(std::string_view bytes) { return bytes.size() > kPngSignature.size() && bytes.starts_with(kPngSignature); }
+bool is_png(std::string_view bytes) {
+  return bytes.size() > kPngSignature.size() && bytes.starts_with(kPngSignature);
+}
 
 std::string png_data_url(std::string_view bytes) { return "data:image/png;base64," + base64_encode(bytes); }
 
@@ -39,6 +41,8 @@ Result<std::string> capture_through_file(const Adb& adb, const std::string& seri
   if (!screencap) return fail("adb shell screencap failed: " + screencap.error().text);
   if (screencap->status != 0) return fail("screencap failed: " + utf8_lossy(screencap->err));
 
+  // The device copy is removed once a pull has run, even one that failed or
+  // was ended at its limit; a pull that never started leaves it.
   auto pull = run_adb(adb, {"-s", serial, "pull", kDeviceFile, local}, adb.limits.slow);
   if (!pull && !pull.error().timed_out) return fail("adb pull failed: " + pull.error().text);
   run_adb(adb, {"-s", serial, "shell", "rm", kDeviceFile}, adb.limits.quick);

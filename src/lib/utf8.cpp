@@ -49,7 +49,8 @@ std::uint32_t decode(std::string_view text, std::size_t at, std::size_t length) 
   const auto lead = static_cast<unsigned char>(text[at]);
   if (length == 1) return lead;
   std::uint32_t point = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  for (std::size_t i = 1; i < length; ++i)
+    point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
   return point;
 }
 

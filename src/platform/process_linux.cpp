@@ -139,9 +139,13 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
                                                          std::chrono::milliseconds limit) {
   // A NUL would silently cut the argument short, and a shortened device
   // serial can name another device: refuse it instead.
-  if (program.find('\0') != std::string::npos) return std::unexpected(ProcessFailure{false, "program name holds a NUL character"});
+  if (program.find('\0') != std::string::npos) {
+    return std::unexpected(ProcessFailure{false, "program name holds a NUL character"});
+  }
   for (const auto& arg : args) {
-    if (arg.find('\0') != std::string::npos) return std::unexpected(ProcessFailure{false, "argument holds a NUL character"});
+    if (arg.find('\0') != std::string::npos) {
+      return std::unexpected(ProcessFailure{false, "argument holds a NUL character"});
+    }
   }
 
   auto out_pipe = make_pipe();
@@ -162,7 +166,8 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
   sigemptyset(&none);
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setflags(attributes.get(),
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   ::posix_spawnattr_setpgroup(attributes.get(), 0);
   ::posix_spawnattr_setsigmask(attributes.get(), &none);
   ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
@@ -175,7 +180,8 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
 
   const auto deadline = Clock::now() + limit;
   pid_t pid = -1;
-  if (const int error = ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)) {
+  if (const int error =
+          ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)) {
     return std::unexpected(start_failure(error));
   }
   Child child(pid);
@@ -197,11 +203,13 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
       child.end();
       return std::unexpected(ProcessFailure{true, "timed out after " + describe_limit(limit)});
     }
-    std::array<pollfd, 3> watched{{{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}}};
+    std::array<pollfd, 3> watched{
+        {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}}};
     if (!running) watched[2].fd = -1;
     // Without a pidfd the child's end is only seen once the pipes close.
     if (!exited.open() && !out.open() && !err.open()) break;
-    const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+    const int ready = ::poll(watched.data(), watched.size(),
+                             static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
     if (ready < 0) {
       if (errno == EINTR) continue;
       const int error = errno;

@@ -1,3 +1,5 @@
+#include "emulator/emulator.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "emulator/adb.hpp"
-#include "emulator/emulator.hpp"
 #include "fake_adb.hpp"
 #include "lib/base64.hpp"
 
@@ -32,7 +33,8 @@ class AdbTest : public ::testing::Test {
     env_.set("PATH", (root() / "bin").string());
     env_.set("HOME", (root() / "home").string());
     env_.set("TMPDIR", (root() / "tmp").string());
-    for (const char* name : {"XDG_DATA_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT", "ANDROID_SDK"}) env_.unset(name);
+    for (const char* name : {"XDG_DATA_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT", "ANDROID_SDK"})
+      env_.unset(name);
   }
 
   const fs::path& root() const { return dir_.path(); }
@@ -65,9 +67,12 @@ TEST(ParseAdbDevices, KeepsReadyDevicesInLineOrder) {
   const Case cases[] = {
       {"empty", "", {}},
       {"heading only", "List of devices attached\n\n", {}},
-      {"ready devices", "List of devices attached\nemulator-5554\tdevice\nR58M123\tdevice\n", {"emulator-5554", "R58M123"}},
+      {"ready devices",
+       "List of devices attached\nemulator-5554\tdevice\nR58M123\tdevice\n",
+       {"emulator-5554", "R58M123"}},
       {"other states left out", "List\nA\tunauthorized\nB\toffline\nC\tdevice\nD\tno permissions\n", {"C"}},
-      {"server notices", "* daemon not running; starting now at tcp:5037\n* daemon started successfully\nList\nE\tdevice\n",
+      {"server notices",
+       "* daemon not running; starting now at tcp:5037\n* daemon started successfully\nList\nE\tdevice\n",
        {"E"}},
       {"notice after heading", "List of devices attached\n* notice\tdevice\nE\tdevice\n", {"E"}},
       {"serial alone", "List\nlonely\nF\tdevice\n", {"F"}},
@@ -77,7 +82,10 @@ TEST(ParseAdbDevices, KeepsReadyDevicesInLineOrder) {
       {"state is case-sensitive", "List\nK\tDevice\nL\tdevices\n", {}},
       {"heading skipped whatever it says", "M\tdevice\nN\tdevice\n", {"N"}},
       {"blanks around the line", "List\n   O \t device   \n", {"O"}},
-      {"unicode white space", "List\nP\xC2\xA0" "device\xE3\x80\x80\n", {"P"}},
+      {"unicode white space",
+       "List\nP\xC2\xA0"
+       "device\xE3\x80\x80\n",
+       {"P"}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_adb_devices(c.text), c.serials) << c.name;
 }
@@ -85,26 +93,36 @@ TEST(ParseAdbDevices, KeepsReadyDevicesInLineOrder) {
 // --- locating adb ------------------------------------------------------------
 
 TEST_F(AdbTest, FindsAdbThroughSearchPathThenSdkVariablesThenStandardPlaces) {
-  const std::string home = (root() / "home").string();
   struct Case {
     const char* name;
-    std::vector<std::string> installed;               // folders below root holding an adb
+    std::vector<std::string> installed;                     // folders below root holding an adb
     std::vector<std::pair<std::string, std::string>> vars;  // value is below root unless empty
-    std::optional<std::string> expected;              // "adb" or a path below root
+    std::optional<std::string> expected;                    // "adb" or a path below root
   };
   const Case cases[] = {
       {"nothing anywhere", {}, {{"ANDROID_HOME", "nowhere"}}, std::nullopt},
       {"search path wins", {"bin", "a/platform-tools"}, {{"ANDROID_HOME", "a"}}, "adb"},
-      {"first variable with adb", {"b/platform-tools"}, {{"ANDROID_HOME", "a"}, {"ANDROID_SDK_ROOT", "b"}},
+      {"first variable with adb",
+       {"b/platform-tools"},
+       {{"ANDROID_HOME", "a"}, {"ANDROID_SDK_ROOT", "b"}},
        "b/platform-tools/adb"},
-      {"home before sdk root", {"a/platform-tools", "b/platform-tools"},
-       {{"ANDROID_HOME", "a"}, {"ANDROID_SDK_ROOT", "b"}}, "a/platform-tools/adb"},
+      {"home before sdk root",
+       {"a/platform-tools", "b/platform-tools"},
+       {{"ANDROID_HOME", "a"}, {"ANDROID_SDK_ROOT", "b"}},
+       "a/platform-tools/adb"},
       {"third variable", {"c/platform-tools"}, {{"ANDROID_SDK", "c"}}, "c/platform-tools/adb"},
-      {"android studio place", {"home/Android/Sdk/platform-tools"}, {}, "home/Android/Sdk/platform-tools/adb"},
-      {"data folder place", {"home/.local/share/Android/sdk/platform-tools"}, {},
+      {"android studio place",
+       {"home/Android/Sdk/platform-tools"},
+       {},
+       "home/Android/Sdk/platform-tools/adb"},
+      {"data folder place",
+       {"home/.local/share/Android/sdk/platform-tools"},
+       {},
        "home/.local/share/Android/sdk/platform-tools/adb"},
-      {"variables before standard places", {"home/Android/Sdk/platform-tools", "c/platform-tools"},
-       {{"ANDROID_SDK", "c"}}, "c/platform-tools/adb"},
+      {"variables before standard places",
+       {"home/Android/Sdk/platform-tools", "c/platform-tools"},
+       {{"ANDROID_SDK", "c"}},
+       "c/platform-tools/adb"},
   };
   for (const auto& c : cases) {
     TempDir case_root(root());
@@ -119,7 +137,6 @@ TEST_F(AdbTest, FindsAdbThroughSearchPathThenSdkVariablesThenStandardPlaces) {
     const std::string expected = *c.expected == "adb" ? "adb" : (case_root.path() / *c.expected).string();
     EXPECT_EQ(found->location, expected) << c.name;
   }
-  (void)home;
 }
 
 TEST_F(AdbTest, AdbOnSearchPathThatFailsItsVersionIsPassedOver) {
@@ -145,10 +162,13 @@ TEST_F(AdbTest, StandardPlacesFollowHomeAndDataFolder) {
     std::string first, second;
   };
   const Case cases[] = {
-      {"/h", std::nullopt, "/h/Android/Sdk/platform-tools/adb", "/h/.local/share/Android/sdk/platform-tools/adb"},
+      {"/h", std::nullopt, "/h/Android/Sdk/platform-tools/adb",
+       "/h/.local/share/Android/sdk/platform-tools/adb"},
       {"/h", "/d", "/h/Android/Sdk/platform-tools/adb", "/d/Android/sdk/platform-tools/adb"},
-      {"/h", "relative", "/h/Android/Sdk/platform-tools/adb", "/h/.local/share/Android/sdk/platform-tools/adb"},
-      {std::nullopt, std::nullopt, "Android/Sdk/platform-tools/adb", ".local/share/Android/sdk/platform-tools/adb"},
+      {"/h", "relative", "/h/Android/Sdk/platform-tools/adb",
+       "/h/.local/share/Android/sdk/platform-tools/adb"},
+      {std::nullopt, std::nullopt, "Android/Sdk/platform-tools/adb",
+       ".local/share/Android/sdk/platform-tools/adb"},
   };
   for (const auto& c : cases) {
     EnvOverride env;
@@ -203,13 +223,15 @@ TEST_F(AdbTest, DevicesAreNamedFromTheirModel) {
     EXPECT_EQ((*devices)[i].platform, "android");
   }
   Json json = *devices;
-  const std::string first = R"j({"id":"emulator-5554","name":"sdk_gphone64_x86_64 (Emulator)","platform":"android"})j";
+  const std::string first =
+      R"j({"id":"emulator-5554","name":"sdk_gphone64_x86_64 (Emulator)","platform":"android"})j";
   EXPECT_EQ(json[0].dump(), first);
 }
 
 TEST_F(AdbTest, DeviceOrderHoldsHoweverLongEachLookupTakes) {
   FakeAdb& adb = on_path();
-  adb.answer("devices", "out", "List of devices attached\r\nslow\tdevice\r\nmiddle\tdevice\r\nquick\tdevice\r\n");
+  adb.answer("devices", "out",
+             "List of devices attached\r\nslow\tdevice\r\nmiddle\tdevice\r\nquick\tdevice\r\n");
   const std::pair<const char*, const char*> delays[] = {{"slow", "0.6"}, {"middle", "0.3"}, {"quick", "0"}};
   for (const auto& [serial, delay] : delays) {
     adb.answer(std::string("getprop.") + serial, "sleep", delay);
@@ -227,7 +249,8 @@ TEST_F(AdbTest, DeviceOrderHoldsHoweverLongEachLookupTakes) {
   EXPECT_EQ(steps[0], "version");
   EXPECT_EQ(steps[1], "devices");
   std::sort(steps.begin() + 2, steps.end());
-  EXPECT_EQ(Steps(steps.begin() + 2, steps.end()), (Steps{"getprop middle", "getprop quick", "getprop slow"}));
+  EXPECT_EQ(Steps(steps.begin() + 2, steps.end()),
+            (Steps{"getprop middle", "getprop quick", "getprop slow"}));
 }
 
 TEST_F(AdbTest, ListIsEmptyWhenDevicesCannotRunOrListsNone) {
@@ -261,7 +284,7 @@ struct CaptureCase {
   const char* name;
   std::vector<std::tuple<std::string, std::string, std::string>> scenario;  // step, kind, content
   std::optional<std::string> png;                                           // the bytes answered as a DataUrl
-  std::string error;                                                         // otherwise this text
+  std::string error;                                                        // otherwise this text
   Steps steps;
 };
 
@@ -272,31 +295,67 @@ TEST_F(AdbTest, CaptureTakesExecOutOrFallsBackToScreencapPullRm) {
   const Steps fallback{"version", "exec-out", "screencap", "pull", "rm"};
   const CaptureCase cases[] = {
       {"exec-out gives a PNG", {{"execout", "out", kPng}}, kPng, "", direct},
-      {"exec-out PNG despite a failing status", {{"execout", "out", kPng}, {"execout", "status", "1"}}, kPng, "", direct},
+      {"exec-out PNG despite a failing status",
+       {{"execout", "out", kPng}, {"execout", "status", "1"}},
+       kPng,
+       "",
+       direct},
       {"exec-out of the bare signature falls back",
-       {{"execout", "out", kPngSignature}, {"pull", "file", pulled}}, pulled, "", fallback},
-      {"exec-out garbage falls back", {{"execout", "out", garbage}, {"pull", "file", kPng}}, kPng, "", fallback},
+       {{"execout", "out", kPngSignature}, {"pull", "file", pulled}},
+       pulled,
+       "",
+       fallback},
+      {"exec-out garbage falls back",
+       {{"execout", "out", garbage}, {"pull", "file", kPng}},
+       kPng,
+       "",
+       fallback},
       {"exec-out prints nothing", {{"pull", "file", kPng}}, kPng, "", fallback},
-      {"exec-out cannot start", {{"version", "vanish", ""}}, std::nullopt,
-       "adb exec-out failed: No such file or directory", {"version"}},
-      {"screencap cannot start", {{"execout", "vanish", ""}}, std::nullopt,
-       "adb shell screencap failed: No such file or directory", {"version", "exec-out"}},
-      {"screencap fails", {{"screencap", "status", "1"}, {"screencap", "err", "  /system/bin/sh: screencap: denied\n"}},
-       std::nullopt, "screencap failed:   /system/bin/sh: screencap: denied\n", {"version", "exec-out", "screencap"}},
+      {"exec-out cannot start",
+       {{"version", "vanish", ""}},
+       std::nullopt,
+       "adb exec-out failed: No such file or directory",
+       {"version"}},
+      {"screencap cannot start",
+       {{"execout", "vanish", ""}},
+       std::nullopt,
+       "adb shell screencap failed: No such file or directory",
+       {"version", "exec-out"}},
+      {"screencap fails",
+       {{"screencap", "status", "1"}, {"screencap", "err", "  /system/bin/sh: screencap: denied\n"}},
+       std::nullopt,
+       "screencap failed:   /system/bin/sh: screencap: denied\n",
+       {"version", "exec-out", "screencap"}},
       {"pull fails, device copy still removed",
-       {{"pull", "status", "1"}, {"pull", "err", "adb: error: failed to stat remote object"}}, std::nullopt,
-       "adb pull failed: adb: error: failed to stat remote object", fallback},
+       {{"pull", "status", "1"}, {"pull", "err", "adb: error: failed to stat remote object"}},
+       std::nullopt,
+       "adb pull failed: adb: error: failed to stat remote object",
+       fallback},
       {"pull fails after writing part of the file",
-       {{"pull", "status", "1"}, {"pull", "file", kPng.substr(0, 20)}, {"pull", "err", "\xFF"}}, std::nullopt,
-       "adb pull failed: \xEF\xBF\xBD", fallback},
-      {"pull cannot start, no rm", {{"screencap", "vanish", ""}}, std::nullopt,
-       "adb pull failed: No such file or directory", {"version", "exec-out", "screencap"}},
+       {{"pull", "status", "1"}, {"pull", "file", kPng.substr(0, 20)}, {"pull", "err", "\xFF"}},
+       std::nullopt,
+       "adb pull failed: \xEF\xBF\xBD",
+       fallback},
+      {"pull cannot start, no rm",
+       {{"screencap", "vanish", ""}},
+       std::nullopt,
+       "adb pull failed: No such file or directory",
+       {"version", "exec-out", "screencap"}},
       {"pull leaves no file", {}, std::nullopt, "No such file or directory", fallback},
-      {"pulled file is not a PNG", {{"pull", "file", garbage}}, std::nullopt,
-       "Pulled file is not a valid PNG \u2014 screen may be locked", fallback},
-      {"pulled file is the bare signature", {{"pull", "file", kPngSignature}}, std::nullopt,
-       "Pulled file is not a valid PNG \u2014 screen may be locked", fallback},
-      {"rm failure is ignored", {{"pull", "file", kPng}, {"rm", "status", "1"}, {"rm", "err", "rm: denied"}}, kPng, "",
+      {"pulled file is not a PNG",
+       {{"pull", "file", garbage}},
+       std::nullopt,
+       "Pulled file is not a valid PNG \u2014 screen may be locked",
+       fallback},
+      {"pulled file is the bare signature",
+       {{"pull", "file", kPngSignature}},
+       std::nullopt,
+       "Pulled file is not a valid PNG \u2014 screen may be locked",
+       fallback},
+      {"rm failure is ignored",
+       {{"pull", "file", kPng}, {"rm", "status", "1"}, {"rm", "err", "rm: denied"}},
+       kPng,
+       "",
        fallback},
   };
   for (const auto& c : cases) {
@@ -329,7 +388,8 @@ TEST_F(AdbTest, FallbackRunsTheExactAdbCommandsWithAPrivateLocalCopy) {
   using Args = std::vector<std::string>;
   EXPECT_EQ(calls[0], (Args{"version"}));
   EXPECT_EQ(calls[1], (Args{"-s", "R58M1234ABC", "exec-out", "screencap", "-p"}));
-  EXPECT_EQ(calls[2], (Args{"-s", "R58M1234ABC", "shell", "screencap", "-p", "/data/local/tmp/tavro_cap.png"}));
+  EXPECT_EQ(calls[2],
+            (Args{"-s", "R58M1234ABC", "shell", "screencap", "-p", "/data/local/tmp/tavro_cap.png"}));
   ASSERT_EQ(calls[3].size(), 5u);
   EXPECT_EQ(Args(calls[3].begin(), calls[3].begin() + 4),
             (Args{"-s", "R58M1234ABC", "pull", "/data/local/tmp/tavro_cap.png"}));
@@ -367,7 +427,9 @@ TEST_F(AdbTest, PlatformIsCheckedBeforeAdbIsLookedFor) {
     ASSERT_FALSE(themed) << c.platform;
     EXPECT_EQ(single.error().message, c.error);
     EXPECT_EQ(themed.error().message, c.error);
-    if (adb) EXPECT_EQ(adb->steps(), Steps{}) << c.platform;
+    if (adb) {
+      EXPECT_EQ(adb->steps(), Steps{}) << c.platform;
+    }
   }
 }
 
@@ -386,7 +448,9 @@ TEST_F(AdbTest, ThemedCaptureTakesLightThenDarkAndLeavesNightModeAuto) {
        "",
        {"version", "night no", "exec-out", "night yes", "exec-out", "night auto"}},
       {"dark fails",
-       {{"execout.no", "out", light}, {"screencap.yes", "status", "1"}, {"screencap.yes", "err", "dark broke"}},
+       {{"execout.no", "out", light},
+        {"screencap.yes", "status", "1"},
+        {"screencap.yes", "err", "dark broke"}},
        "screencap failed: dark broke",
        {"version", "night no", "exec-out", "night yes", "exec-out", "screencap", "night auto"}},
       {"light fails, no dark capture",
@@ -502,10 +566,14 @@ TEST_F(AdbTest, DiagnosticsWithoutAdbListTheCandidates) {
   const std::string home = (root() / "home").string();
   auto text = emulator_diagnostics();
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "ADB: not found\n"
-                   "Checked: PATH, ANDROID_HOME, ANDROID_SDK_ROOT\n"
-                   "  - " + home + "/Android/Sdk/platform-tools/adb (exists: false)\n"
-                   "  - " + home + "/.local/share/Android/sdk/platform-tools/adb (exists: false)\n");
+  EXPECT_EQ(*text,
+            "ADB: not found\n"
+            "Checked: PATH, ANDROID_HOME, ANDROID_SDK_ROOT\n"
+            "  - " +
+                home +
+                "/Android/Sdk/platform-tools/adb (exists: false)\n"
+                "  - " +
+                home + "/.local/share/Android/sdk/platform-tools/adb (exists: false)\n");
 }
 
 TEST_F(AdbTest, DiagnosticsWithAdbShowVersionAndDeviceTable) {
@@ -520,12 +588,14 @@ TEST_F(AdbTest, DiagnosticsWithAdbShowVersionAndDeviceTable) {
        {{"version", "out", "Android Debug Bridge version 1.0.41\nVersion 34.0.5\nInstalled as /x/adb\n"},
         {"devices", "out", table}},
        "ADB: adb\nVersion: Android Debug Bridge version 1.0.41\n\n--- adb devices ---\n" + table},
-      {"version prints nothing", {{"devices", "out", "List of devices attached\n"}},
+      {"version prints nothing",
+       {{"devices", "out", "List of devices attached\n"}},
        "ADB: adb\nVersion: \n\n--- adb devices ---\nList of devices attached\n"},
       {"version blanks trimmed, devices without final line feed",
        {{"version", "out", " \tAndroid Debug Bridge version 1.0.41 \r\nmore"}, {"devices", "out", "List"}},
        "ADB: adb\nVersion: Android Debug Bridge version 1.0.41\n\n--- adb devices ---\nList"},
-      {"neither can start after the search", {{"version", "vanish", ""}},
+      {"neither can start after the search",
+       {{"version", "vanish", ""}},
        "ADB: adb\n\n--- adb devices ---\nerror: No such file or directory\n"},
   };
   for (const auto& c : cases) {
