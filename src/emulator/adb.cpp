@@ -1,0 +1,39 @@
+#include "emulator/adb.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/android_sdk.hpp"
+
+namespace tavro {
+// What the existence test asks is only that a metadata query on the path
+// succeeds: whether it can run shows when it is started.
+bool something_exists_at(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+AdbRun run_adb(const Adb& adb, const std::vector<std::string>& args, std::chrono::milliseconds limit) {
+  return platform::run_process(adb.location, args, limit);
+}
+
+std::optional<Adb> find_adb(AdbTimeLimits limits) {
+  Adb on_path{platform::adb_program_name(), limits};
+  if (auto probe = run_adb(on_path, {"version"}, limits.quick); probe && probe->status == 0) return on_path;
+
+  for (const char* variable : {"ANDROID_HOME", "ANDROID_SDK_ROOT", "ANDROID_SDK"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr) continue;
+    const auto candidate = platform::sdk_adb_path(value);
+    if (something_exists_at(candidate)) return Adb{candidate.string(), limits};
+  }
+  for (const auto& candidate : standard_adb_paths()) {
+    if (something_exists_at(candidate)) return Adb{candidate.string(), limits};
+  }
+  return std::nullopt;
+}
+
+std::array<std::filesystem::path, 2> standard_adb_paths() { return platform::standard_adb_paths(); }
+
+}  // namespace tavro

@@ -1,0 +1,55 @@
+#pragma once
+// The Android Debug Bridge as the capture commands use it: locating the
+// program, running it, reading its device list, and taking screenshots.
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emulator/emulator.hpp"
+#include "lib/result.hpp"
+#include "platform/process.hpp"
+
+namespace tavro {
+
+// adb waits on a device that may hang (a locked screen, a stalled USB link);
+// without a limit a capture would freeze the window for good. Quick queries
+// get the short limit; listing (which may start adb's server), screencap and
+// pull get the long one.
+struct AdbTimeLimits {
+  std::chrono::milliseconds quick{10'000};
+  std::chrono::milliseconds slow{30'000};
+};
+
+struct Adb {
+  // The bare program name (searched for on each start) or a path at which
+  // something exists.
+  std::string location;
+  AdbTimeLimits limits{};
+};
+
+using AdbRun = std::expected<platform::ProcessOutput, platform::ProcessFailure>;
+
+AdbRun run_adb(const Adb& adb, const std::vector<std::string>& args, std::chrono::milliseconds limit);
+
+// Located anew on every call: the program search first, then the SDK folders
+// named by the environment, then the standard install places.
+std::optional<Adb> find_adb(AdbTimeLimits limits = {});
+std::array<std::filesystem::path, 2> standard_adb_paths();
+bool something_exists_at(const std::filesystem::path& path);
+
+// Serials of the devices that are ready, in the order adb listed them.
+std::vector<std::string> parse_adb_devices(std::string_view text);
+std::string device_display_name(const Adb& adb, const std::string& serial);
+std::vector<EmulatorDevice> list_devices(const Adb& adb);
+
+Result<std::string> capture_device_screen(const Adb& adb, const std::string& serial);
+void set_night_mode(const Adb& adb, const std::string& serial, std::string_view mode);
+Result<ThemedCapture> capture_light_and_dark(const Adb& adb, const std::string& serial);
+
+std::string adb_diagnostics(const std::optional<Adb>& adb);
+
+}  // namespace tavro

@@ -1,0 +1,35 @@
+#include "emulator/adb.hpp"
+#include "lib/utf8.hpp"
+
+namespace tavro {
+
+std::string adb_diagnostics(const std::optional<Adb>& adb) {
+  std::string text;
+  if (!adb) {
+    text += "ADB: not found\n";
+    text += "Checked: PATH, ANDROID_HOME, ANDROID_SDK_ROOT\n";
+    for (const auto& candidate : standard_adb_paths()) {
+      text += "  - " + candidate.string() +
+              " (exists: " + (something_exists_at(candidate) ? "true" : "false") + ")\n";
+    }
+    return text;
+  }
+
+  text += "ADB: " + adb->location + "\n";
+  if (auto version = run_adb(*adb, {"version"}, adb->limits.quick)) {
+    const std::string decoded = utf8_lossy(version->out);
+    const std::string_view first = std::string_view(decoded).substr(0, decoded.find('\n'));
+    text += "Version: " + std::string(trim_space(first)) + "\n";
+  }
+  text += "\n--- adb devices ---\n";
+  if (auto devices = run_adb(*adb, {"devices"}, adb->limits.slow)) {
+    text += utf8_lossy(devices->out);
+  } else {
+    text += "error: " + devices.error().text + "\n";
+  }
+  return text;
+}
+
+Result<std::string> emulator_diagnostics() { return adb_diagnostics(find_adb()); }
+
+}  // namespace tavro

@@ -1,0 +1,227 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/process.hpp"
+
+extern char** environ;
+
+namespace tavro::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool open() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Fd read;
+  Fd write;
+};
+
+ProcessFailure start_failure(int error) { return ProcessFailure{false, std::strerror(error)}; }
+
+std::expected<Pipe, int> make_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
+  return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+class SpawnActions {
+ public:
+  SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+// Owns a started child until it is reaped; a child that is given up on (time
+// limit, or an error while waiting) is ended with its whole process group, so
+// nothing it started keeps running or keeps our pipes open.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ > 0) end();
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
+
+  int reap() {
+    int raw = 0;
+    while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+    return 255;
+  }
+
+  void end() {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    reap();
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// Reads one pipe's available bytes; false once it reached its end.
+bool drain(Fd& fd, std::string& into) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < sizeof buffer) return true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    fd.reset();
+    return false;
+  }
+}
+
+}  // namespace
+
+std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& program,
+                                                         const std::vector<std::string>& args,
+                                                         std::chrono::milliseconds limit) {
+  // A NUL would silently cut the argument short, and a shortened device
+  // serial can name another device: refuse it instead.
+  if (program.find('\0') != std::string::npos) {
+    return std::unexpected(ProcessFailure{false, "program name holds a NUL character"});
+  }
+  for (const auto& arg : args) {
+    if (arg.find('\0') != std::string::npos) {
+      return std::unexpected(ProcessFailure{false, "argument holds a NUL character"});
+    }
+  }
+
+  auto out_pipe = make_pipe();
+  if (!out_pipe) return std::unexpected(start_failure(out_pipe.error()));
+  auto err_pipe = make_pipe();
+  if (!err_pipe) return std::unexpected(start_failure(err_pipe.error()));
+
+  SpawnActions actions;
+  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(actions.get(), out_pipe->write.get(), STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(actions.get(), err_pipe->write.get(), STDERR_FILENO);
+
+  // Its own process group, so that the whole run can be ended on expiry; a
+  // clean signal mask and SIGPIPE at its default, whatever this process set.
+  SpawnAttributes attributes;
+  sigset_t none;
+  sigset_t defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setflags(attributes.get(),
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setpgroup(attributes.get(), 0);
+  ::posix_spawnattr_setsigmask(attributes.get(), &none);
+  ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
+
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  const auto deadline = Clock::now() + limit;
+  pid_t pid = -1;
+  if (const int error =
+          ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)) {
+    return std::unexpected(start_failure(error));
+  }
+  Child child(pid);
+  out_pipe->write.reset();
+  err_pipe->write.reset();
+  ::fcntl(out_pipe->read.get(), F_SETFL, O_NONBLOCK);
+  ::fcntl(err_pipe->read.get(), F_SETFL, O_NONBLOCK);
+
+  // The pidfd tells when the child itself has ended; the run is over when it
+  // has and both pipes are at their end.
+  Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  bool running = true;
+  ProcessOutput output;
+  Fd& out = out_pipe->read;
+  Fd& err = err_pipe->read;
+  while (out.open() || err.open() || running) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      child.end();
+      return std::unexpected(ProcessFailure{true, "timed out after " + describe_limit(limit)});
+    }
+    std::array<pollfd, 3> watched{
+        {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}}};
+    if (!running) watched[2].fd = -1;
+    // Without a pidfd the child's end is only seen once the pipes close.
+    if (!exited.open() && !out.open() && !err.open()) break;
+    const int ready = ::poll(watched.data(), watched.size(),
+                             static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      child.end();
+      return std::unexpected(ProcessFailure{false, std::strerror(error)});
+    }
+    if (watched[0].revents) drain(out, output.out);
+    if (watched[1].revents) drain(err, output.err);
+    if (watched[2].revents) running = false;
+  }
+  output.status = child.reap();
+  return output;
+}
+
+}  // namespace tavro::platform

@@ -1,0 +1,117 @@
+#include "platform/process.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <thread>
+
+#include "fake_adb.hpp"
+
+namespace tavro::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using tavro::testing::TempDir;
+
+std::expected<ProcessOutput, ProcessFailure> sh(const std::string& script,
+                                                std::chrono::milliseconds limit = 10s) {
+  return run_process("/bin/sh", {"-c", script}, limit);
+}
+
+TEST(Process, CapturesBothStreamsAsBytesAndTheExitStatus) {
+  auto run = sh(R"(printf 'out\000\377' ; printf 'err\n' >&2 ; exit 3)");
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->out, std::string("out\0\xFF", 5));
+  EXPECT_EQ(run->err, "err\n");
+  EXPECT_EQ(run->status, 3);
+}
+
+TEST(Process, ReadsLargeOutputOnBothStreamsWithoutStalling) {
+  // A megabyte on standard error before anything on standard output fills
+  // the pipe a reader of standard output alone would never empty.
+  auto run = sh("head -c 1048576 /dev/zero >&2; head -c 2097152 /dev/zero");
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->err.size(), 1048576u);
+  EXPECT_EQ(run->out.size(), 2097152u);
+}
+
+TEST(Process, ArgumentsArriveVerbatimOnePerSlot) {
+  const std::vector<std::string> args = {"%s\n", "a b", "; rm -rf ~", "$(id)", "`id`",
+                                         "",     "*",   "'\"\\",      "-n"};
+  auto run = run_process("printf", args, 10s);
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->out, "a b\n; rm -rf ~\n$(id)\n`id`\n\n*\n'\"\\\n-n\n");
+}
+
+TEST(Process, StandardInputIsEmptyAndEnvironmentIsInherited) {
+  tavro::testing::EnvOverride env;
+  env.set("TAVRO_PROCESS_PROBE", "inherited");
+  auto run = sh("cat; printf '[%s]' \"$TAVRO_PROCESS_PROBE\"");
+  ASSERT_TRUE(run) << run.error().text;
+  EXPECT_EQ(run->out, "[inherited]");
+}
+
+TEST(Process, SignalEndReadsAsShellStatus) {
+  auto run = sh("kill -TERM $$");
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->status, 128 + SIGTERM);
+}
+
+TEST(Process, StartFailuresCarryTheSystemsReason) {
+  TempDir dir;
+  const auto plain = dir.path() / "plain-file";
+  std::ofstream(plain) << "#!/bin/sh\necho hi\n";
+  struct Case {
+    std::string program;
+    std::vector<std::string> args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"tavro-no-such-program-anywhere", {}, "No such file or directory"},
+      {(dir.path() / "missing").string(), {}, "No such file or directory"},
+      {plain.string(), {}, "Permission denied"},
+      {dir.path().string(), {}, "Permission denied"},
+      {"printf", {std::string("a\0b", 3)}, "argument holds a NUL character"},
+  };
+  for (const auto& c : cases) {
+    auto run = run_process(c.program, c.args, 10s);
+    ASSERT_FALSE(run) << c.program;
+    EXPECT_FALSE(run.error().timed_out);
+    EXPECT_EQ(run.error().text, c.text) << c.program;
+  }
+}
+
+bool gone(pid_t pid) {
+  // Ended processes may stay zombies for a moment until their new parent reaps them.
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto state = line.substr(line.rfind(')') + 2, 1);
+    if (state == "Z" || state == "X") return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(Process, ChildStillRunningAtItsLimitIsEndedWithWhatItStarted) {
+  TempDir dir;
+  const auto pid_file = dir.path() / "pid";
+  auto run = sh("sleep 30 & echo $! > '" + pid_file.string() + "'; wait", 300ms);
+  ASSERT_FALSE(run);
+  EXPECT_TRUE(run.error().timed_out);
+  EXPECT_EQ(run.error().text, "timed out after 300 ms");
+  const pid_t helper = std::stoi(tavro::testing::read_file(pid_file));
+  EXPECT_TRUE(gone(helper));
+}
+
+TEST(Process, LimitIsDescribedInSecondsWhenWhole) {
+  EXPECT_EQ(describe_limit(30s), "30 s");
+  EXPECT_EQ(describe_limit(10000ms), "10 s");
+  EXPECT_EQ(describe_limit(1500ms), "1500 ms");
+  EXPECT_EQ(describe_limit(250ms), "250 ms");
+}
+
+}  // namespace
+}  // namespace tavro::platform
