@@ -22,6 +22,8 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1
 export DISPLAY="$display"
 
 # Without the unlock, lookups quietly answer "not found" while stores fail.
+# The daemons get no pipe of ours, so a caller reading our output sees its end
+# when the command ends.
 dbus-run-session -- bash -c '
-  printf x | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-  exec "$@"' tavro-session "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+  printf x | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+  exec "$@"' tavro-session "$@"
