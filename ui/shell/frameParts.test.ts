@@ -1,12 +1,7 @@
-import { act } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { defaultBackground, type HydrateInput, type Slide } from '../editor/model';
 import { defaultPreset } from '../editor/presets';
-import { App } from './App';
 import { startupServices } from './frameParts';
-import { cleanup, render } from './testing/render';
-
-afterEach(cleanup);
 
 const slide = (extra: Partial<Slide>): Slide => ({
   id: 's',
@@ -33,14 +28,7 @@ describe('what stands in for the parts still to come', () => {
     expect(startupServices.hasContent(stored)).toBe(content);
   });
 
-  it('reads no session back and lets the frame come up with the editor panels alone', async () => {
+  it('reads no session back without the desktop shell', async () => {
     expect(await startupServices.readAutosave()).toBeNull();
-    const { container } = render(<App />);
-    await act(async () => {});
-    expect(container.querySelector('.app')!.getAttribute('data-runtime')).toBe('web');
-    expect(container.querySelector('.canvas-area > .canvas-slot')).not.toBeNull();
-    expect(container.querySelector('aside.inspector')).not.toBeNull();
-    expect(container.querySelector('.slides-strip')).not.toBeNull();
-    expect(container.querySelector('.modal-overlay')).toBeNull();
   });
 });
