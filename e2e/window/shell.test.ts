@@ -53,10 +53,12 @@ describe('the main window', () => {
     expect(fonts).toBeGreaterThan(300);
   });
 
-  it('shows the interface in desktop mode', async () => {
-    expect(await app.session.waitFor<string>("document.querySelector('[data-testid=mode]')?.textContent")).toBe(
-      'desktop',
+  it('shows the editor frame in desktop mode', async () => {
+    expect(await app.session.waitFor<string>("document.querySelector('.app')?.dataset.runtime")).toBe('desktop');
+    const regions = await app.session.execute<boolean[]>(
+      "return ['main.canvas-area', '.slides-strip', 'aside.inspector'].map((s) => document.querySelector(s) !== null);",
     );
+    expect(regions).toEqual([true, true, true]);
   });
 });
 

@@ -56,3 +56,15 @@ export function press(down: Element, up: Element = down, clickTarget: Element = 
   fire(up, 'mouseup');
   fire(clickTarget, 'click');
 }
+
+// Types into a field the way the browser reports it: the value set through the
+// element's own setter (so React sees a real change), then input and change.
+export function typeInto(field: HTMLInputElement | HTMLTextAreaElement | HTMLSelectElement, value: string) {
+  const proto = Object.getPrototypeOf(field) as object;
+  const setter = Object.getOwnPropertyDescriptor(proto, 'value')?.set;
+  act(() => {
+    setter!.call(field, value);
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    field.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+}

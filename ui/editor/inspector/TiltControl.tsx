@@ -1,0 +1,41 @@
+import { useTranslation } from '../../shell/i18n/useTranslation';
+import { ChoiceButtons, Prop } from './fields';
+
+export interface TiltControlProps {
+  value: number;
+  onChange(tilt: number): void;
+}
+
+// The presets sit at a quarter either way; the slider reaches 0.40.
+const tiltPresets = [
+  ['◱', -0.25],
+  ['▢', 0],
+  ['◲', 0.25],
+] as const;
+
+export function TiltControl({ value, onChange }: TiltControlProps) {
+  const t = useTranslation();
+  return (
+    <Prop label={t('sidebar.tilt')}>
+      {(id) => (
+        <>
+          <ChoiceButtons
+            choices={tiltPresets}
+            isActive={(preset) => Math.abs(value - preset) < 0.001}
+            onChoose={onChange}
+          />
+          <input
+            id={id}
+            type="range"
+            className="prop-slider prop-under"
+            min={-40}
+            max={40}
+            step={1}
+            value={Math.round(100 * value)}
+            onChange={(e) => onChange(Number(e.target.value) / 100)}
+          />
+        </>
+      )}
+    </Prop>
+  );
+}

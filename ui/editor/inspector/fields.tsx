@@ -1,0 +1,93 @@
+// The small controls every inspector panel is built from. Each shows the
+// store's value and hands every change straight back; none keeps a copy.
+
+import { useId, type ReactNode } from 'react';
+
+export function PropLabel({ htmlFor, children }: { htmlFor?: string; children: ReactNode }) {
+  return (
+    <label className="prop-label" htmlFor={htmlFor}>
+      {children}
+    </label>
+  );
+}
+
+// A labelled control: the label above, the control below it.
+export function Prop({ label, children }: { label: ReactNode; children: (id: string) => ReactNode }) {
+  const id = useId();
+  return (
+    <div className="prop">
+      <PropLabel htmlFor={id}>{label}</PropLabel>
+      {children(id)}
+    </div>
+  );
+}
+
+export function ColorField({ id, value, onChange }: { id?: string; value: string; onChange(value: string): void }) {
+  return (
+    <div className="prop-row">
+      <input id={id} type="color" className="prop-color" value={value} onChange={(e) => onChange(e.target.value)} />
+      <span className="prop-color-value">{value}</span>
+    </div>
+  );
+}
+
+export interface NumberFieldProps {
+  id?: string;
+  value: number;
+  min: number;
+  max: number;
+  onChange(value: number): void;
+}
+
+// Every keystroke writes the typed number as it stands, so typing "14" passes
+// through 1 without being pushed up to the minimum on the way. Leaving the
+// field brings a value outside the limits back into them.
+export function NumberField({ id, value, min, max, onChange }: NumberFieldProps) {
+  return (
+    <input
+      id={id}
+      type="number"
+      className="prop-number"
+      min={min}
+      max={max}
+      value={value}
+      onChange={(e) => onChange(readNumber(e.target.value))}
+      onBlur={(e) => {
+        const typed = readNumber(e.target.value);
+        const held = Math.min(max, Math.max(min, typed));
+        if (held !== typed) onChange(held);
+      }}
+    />
+  );
+}
+
+// An emptied field, or one the browser could not read as a number, reads as 0.
+function readNumber(text: string): number {
+  const n = Number(text);
+  return Number.isFinite(n) ? n : 0;
+}
+
+export interface ChoiceButtonsProps<T> {
+  choices: readonly (readonly [label: string, value: T])[];
+  isActive(value: T): boolean;
+  onChoose(value: T): void;
+  className?: string;
+}
+
+// A row of style-btn buttons, one per choice.
+export function ChoiceButtons<T>({ choices, isActive, onChoose, className = 'style-btn' }: ChoiceButtonsProps<T>) {
+  return (
+    <div className="prop-row">
+      {choices.map(([label, value]) => (
+        <button
+          key={label}
+          type="button"
+          className={isActive(value) ? `${className} active` : className}
+          onClick={() => onChoose(value)}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}

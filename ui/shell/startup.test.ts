@@ -1,0 +1,109 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defaultBackground, type HydrateInput } from '../editor/model';
+import { defaultPreset } from '../editor/presets';
+import { runStartup, silentCheckDelayMs, type StartupServices } from './startup';
+
+const stored = (withContent: boolean): HydrateInput => ({
+  preset: defaultPreset,
+  currentSlideIndex: 0,
+  slides: [
+    {
+      id: 's',
+      label: 'Slide 1',
+      elements: withContent ? [{ id: 'e', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 }] : [],
+      screenshot: null,
+      background: { ...defaultBackground },
+    },
+  ],
+});
+
+function services(read: () => Promise<HydrateInput | null>) {
+  return {
+    checkForUpdateSilently: vi.fn<StartupServices['checkForUpdateSilently']>(),
+    readAutosave: vi.fn(read),
+    hasContent: vi.fn((input: HydrateInput) => input.slides.some((s) => s.elements.length > 0)),
+    startAutosave: vi.fn(),
+    discardAutosave: vi.fn(async () => undefined),
+  };
+}
+
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('the silent update check', () => {
+  it('runs once, 3000 ms after start', async () => {
+    const s = services(async () => null);
+    runStartup(s, vi.fn());
+    await vi.advanceTimersByTimeAsync(silentCheckDelayMs - 1);
+    expect(s.checkForUpdateSilently).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(s.checkForUpdateSilently).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(s.checkForUpdateSilently).toHaveBeenCalledTimes(1);
+  });
+
+  it('is cancelled when the frame goes first', async () => {
+    const s = services(async () => null);
+    const stop = runStartup(s, vi.fn());
+    await vi.advanceTimersByTimeAsync(2000);
+    stop();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(s.checkForUpdateSilently).not.toHaveBeenCalled();
+  });
+
+  it('handles its own failure, leaving no trace', async () => {
+    const s = services(async () => null);
+    const failing = Promise.reject(new Error('offline'));
+    const then = vi.spyOn(failing, 'then');
+    // A plain function: a mock would attach handlers of its own to track the result.
+    runStartup({ ...s, checkForUpdateSilently: () => failing }, vi.fn());
+    await vi.advanceTimersByTimeAsync(silentCheckDelayMs);
+    expect(then.mock.calls.some(([, onRejected]) => typeof onRejected === 'function')).toBe(true);
+  });
+});
+
+describe('restore offer or automatic save', () => {
+  const cases: [string, () => Promise<HydrateInput | null>, boolean][] = [
+    ['a save with content is offered', async () => stored(true), true],
+    ['a save without content starts the automatic save', async () => stored(false), false],
+    ['no save starts the automatic save', async () => null, false],
+    ['a failed read counts as no save', () => Promise.reject(new Error('read_autosave: denied')), false],
+  ];
+
+  it.each(cases)('%s', async (_, read, offered) => {
+    const s = services(read);
+    const offer = vi.fn();
+    runStartup(s, offer);
+    expect(s.readAutosave).toHaveBeenCalledTimes(1);
+    await settle();
+    expect(offer).toHaveBeenCalledTimes(offered ? 1 : 0);
+    expect(s.startAutosave).toHaveBeenCalledTimes(offered ? 0 : 1);
+    if (offered) expect(offer.mock.calls[0][0]).toEqual(stored(true));
+  });
+
+  it('reads before the update check is due', async () => {
+    const s = services(async () => null);
+    runStartup(s, vi.fn());
+    await settle();
+    expect(s.startAutosave).toHaveBeenCalled();
+    expect(s.checkForUpdateSilently).not.toHaveBeenCalled();
+  });
+
+  it('drops a read that finishes after the frame went', async () => {
+    let finish!: (v: HydrateInput | null) => void;
+    const s = services(() => new Promise((resolve) => (finish = resolve)));
+    const offer = vi.fn();
+    const stop = runStartup(s, offer);
+    stop();
+    finish(stored(true));
+    await settle();
+    expect(offer).not.toHaveBeenCalled();
+    expect(s.startAutosave).not.toHaveBeenCalled();
+  });
+});

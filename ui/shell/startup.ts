@@ -1,0 +1,43 @@
+// What the frame does once after its first render: the silent update check a
+// little later, and the offer to restore the last session before the
+// automatic save may overwrite it.
+
+import type { HydrateInput } from '../editor/model';
+
+export const silentCheckDelayMs = 3000;
+
+export interface StartupServices {
+  // The update store's check with `manual` false: it reports only through the
+  // store and never fails in a way the frame would see.
+  checkForUpdateSilently(): Promise<unknown> | void;
+  readAutosave(): Promise<HydrateInput | null>;
+  hasContent(input: HydrateInput): boolean;
+  startAutosave(): void;
+  discardAutosave(): Promise<unknown>;
+}
+
+const ignore = () => {};
+
+// Starts the sequence and answers the function that takes it down: the
+// pending check is cancelled and a read that finishes later is dropped.
+export function runStartup(services: StartupServices, offerRestore: (input: HydrateInput) => void): () => void {
+  let live = true;
+  const timer = setTimeout(() => {
+    void Promise.resolve(services.checkForUpdateSilently()).catch(ignore);
+  }, silentCheckDelayMs);
+
+  const decide = (input: HydrateInput | null) => {
+    if (!live) return;
+    // With something to restore, the automatic save waits for the user's
+    // answer, so the stored session cannot be overwritten behind the offer.
+    if (input && services.hasContent(input)) offerRestore(input);
+    else services.startAutosave();
+  };
+  // A read that fails counts as nothing stored, the same as an unreadable file.
+  services.readAutosave().then(decide, () => decide(null));
+
+  return () => {
+    live = false;
+    clearTimeout(timer);
+  };
+}
