@@ -545,3 +545,109 @@ describe('what the stage draws', () => {
 it('left no page errors', () => {
   expect(errors).toEqual([]);
 });
+
+describe('looks', () => {
+  it('draws all twelve frames with a transparent screen', async () => {
+    const frames = await page.evaluate(() => {
+      const s = window.canvasPage.store.getState();
+      s.setPano(3);
+      s.setBackground({ type: 'solid', color: '#ff00ff' });
+      return [
+        'iphone-17-pro-max',
+        'iphone-17-pro',
+        'iphone-17-air',
+        'iphone-17',
+        'galaxy-s25-ultra',
+        'galaxy-s25',
+        'pixel-9-pro',
+        'pixel-9',
+        'ipad-pro',
+        'macbook-pro-16',
+        'macbook-air-15',
+        'browser-desktop',
+      ];
+    });
+    const { deviceFrames } = await import('../../ui/editor/deviceFrames');
+    const boxes = frames.map((id, i) => {
+      const f = deviceFrames.find((d) => d.id === id)!;
+      const s = Math.min(168 / f.naturalWidth, 380 / f.naturalHeight);
+      const width = Math.round(f.naturalWidth * s);
+      const height = Math.round(f.naturalHeight * s);
+      const x = (i % 6) * 184 + Math.round((184 - width) / 2);
+      const y = Math.floor(i / 6) * 400 + Math.round((400 - height) / 2);
+      const screen = { x: x + (f.screenX + f.screenWidth / 2) * s, y: y + (f.screenY + f.screenHeight / 2) * s };
+      return { el: { id, type: 'frame', device: id, x, y, width, height } as Element, screen };
+    });
+    await add(boxes.map((b) => b.el));
+    for (const id of frames) await shown(id);
+    const report = await page.evaluate((list) => {
+      const c = window.canvasPage.getActiveStage()!.toCanvas({ pixelRatio: 1 });
+      const ctx = c.getContext('2d')!;
+      return list.map(({ el, screen }) => {
+        const e = el as { x: number; y: number; width: number; height: number };
+        const data = ctx.getImageData(e.x, e.y, e.width, e.height).data;
+        let drawn = 0;
+        for (let i = 0; i < data.length; i += 4) if (!(data[i] > 240 && data[i + 1] < 15 && data[i + 2] > 240)) drawn++;
+        return { drawn: drawn / (data.length / 4), screen: Array.from(ctx.getImageData(Math.round(screen.x), Math.round(screen.y), 1, 1).data) };
+      });
+    }, boxes);
+    report.forEach((r, i) => {
+      expect(r.screen, frames[i]).toEqual([255, 0, 255, 255]);
+      expect(r.drawn, frames[i]).toBeGreaterThan(0.02);
+    });
+    if (shots) {
+      await page.evaluate(() => window.canvasPage.store.getState().setZoom(0.8));
+      await settle();
+      await page.screenshot({ path: path.join(shots, 'frames.png') });
+    }
+  });
+
+  it('composes a slide of every kind on a gradient, and shows its Arabic caption right to left', async () => {
+    const url = await picture(440, 956, '#0ea5e9', '#22c55e', 'My App');
+    await page.evaluate(() =>
+      window.canvasPage.store.getState().setBackground({
+        type: 'gradient',
+        color: '#000000',
+        gradientFrom: '#f97316',
+        gradientTo: '#7c3aed',
+        gradientAngle: 160,
+      }),
+    );
+    const sticker = await picture(64, 64, '#facc15', '#f97316', '★');
+    await add(
+      [
+        { id: 'f', type: 'frame', device: 'iphone-17-pro-max', x: 44, y: 250, width: 280, height: 590 },
+        { id: 'i', type: 'image', src: sticker, x: 280, y: 180, width: 64, height: 64, rotation: 12 },
+        textEl('t', 32, 40, { text: 'Plan trips\nfaster', fontSize: 36, fontFamily: 'Poppins', localized: { ar: 'خطط لرحلاتك بسرعة أكبر' } }),
+        { id: 'e', type: 'emoji', x: 290, y: 36, emoji: '🚀', fontSize: 52 },
+        { id: 'a', type: 'arrow', x: 120, y: 170, points: [0, 0, 50, 40, 110, 20], stroke: '#ffffff', strokeWidth: 5 },
+        { id: 'c', type: 'callout', x: 190, y: 460, text: 'Tap here', fontSize: 20, fill: '#6366f1', textColor: '#ffffff', pointerDirection: 'down' },
+        { id: 'c2', type: 'callout', x: 60, y: 560, text: 'Swipe', fontSize: 16, fill: '#111827', textColor: '#ffffff', pointerDirection: 'left' },
+      ],
+      { url, x: 52, y: 258, width: 264, height: 574 },
+    );
+    for (const id of ['f', 'i', '__screenshot__']) await shown(id);
+    await page.evaluate(() => window.canvasPage.store.getState().setSelectedId('t'));
+    await settle();
+    if (shots) await page.screenshot({ path: path.join(shots, 'composed.png') });
+    await page.evaluate(() => {
+      const s = window.canvasPage.store.getState();
+      s.setSelectedId(null);
+      s.setExportView('ar', null);
+    });
+    // The Arabic face loads on demand; the caption is drawn again when it has.
+    await page.waitForFunction(() => document.fonts.check('bold 32px "Noto Sans Arabic"', 'خطط'));
+    await settle();
+    const caption = await page.evaluate(() => {
+      const n = window.canvasPage.getElementNode('t') as unknown as { direction(): string; fontSize(): number };
+      const fit = window.canvasPage.fitScale('خطط لرحلاتك بسرعة أكبر', 36, 'Poppins', 'bold', 368 - 32 - 16);
+      return { direction: n.direction(), size: n.fontSize(), fit };
+    });
+    // Fitted, with the loaded face, into the room between x 32 and 16
+    // before the right edge.
+    expect(caption.direction).toBe('rtl');
+    expect(caption.fit).toBeLessThan(1);
+    expect(caption.size).toBe(Math.round(36 * caption.fit));
+    if (shots) await page.screenshot({ path: path.join(shots, 'composed-ar.png') });
+  });
+});
