@@ -197,6 +197,74 @@ describe('the transformer', () => {
     expect(await page.evaluate(() => window.canvasPage.getElementNode('t')!.scaleX())).toBe(1);
   });
 
+  it('uses the handle and border settings of the canvas', async () => {
+    await add([textEl('t', 40, 300)]);
+    await select('t', 60, 315);
+    const settings = await page.evaluate(() => {
+      const tr = window.canvasPage.getActiveStage()!.findOne('Transformer')!;
+      const names = ['keepRatio', 'rotateAnchorOffset', 'rotationSnaps', 'anchorSize', 'anchorCornerRadius', 'anchorStroke',
+        'anchorStrokeWidth', 'anchorFill', 'borderStroke', 'borderStrokeWidth', 'borderDash', 'padding', 'enabledAnchors'];
+      return Object.fromEntries(names.map((n) => [n, tr.getAttr(n)]));
+    });
+    expect(settings).toEqual({
+      keepRatio: false,
+      rotateAnchorOffset: 28,
+      rotationSnaps: [],
+      anchorSize: 11,
+      anchorCornerRadius: 3,
+      anchorStroke: '#6366f1',
+      anchorStrokeWidth: 1.5,
+      anchorFill: '#ffffff',
+      borderStroke: '#6366f1',
+      borderStrokeWidth: 1,
+      borderDash: [5, 4],
+      padding: 4,
+      enabledAnchors: ['top-left', 'top-center', 'top-right', 'middle-right', 'middle-left', 'bottom-left', 'bottom-center', 'bottom-right'],
+    });
+  });
+
+  it('keeps the tilt and true rotation of a tilted, rotated image through a resize', async () => {
+    const src = await picture(100, 100);
+    await add([{ id: 'img', type: 'image', src, x: 120, y: 300, width: 100, height: 100, rotation: 30, tilt: 0.2 }]);
+    await shown('img');
+    await select('img', 150, 380);
+    // The middle-bottom handle, found where the transformer put it.
+    const handle = await page.evaluate(() => {
+      const a = window.canvasPage.getActiveStage()!.findOne('.bottom-center')!;
+      return a.getAbsolutePosition();
+    });
+    const from = await client(handle.x, handle.y);
+    await drag(from, { x: from.x - 20, y: from.y + 30 });
+    const img = (await elements())[0] as Element & { rotation: number; tilt: number; width: number; height: number };
+    // The canvas library resizes a sheared node along its own (sheared)
+    // axes, which turns it a little; the record keeps its tilt, and the node
+    // is drawn again from the record alone.
+    expect(Math.abs(img.rotation - 30)).toBeLessThan(5);
+    expect(img.tilt).toBe(0.2);
+    expect(img.height).toBeGreaterThan(100);
+    const node = await page.evaluate(() => {
+      const n = window.canvasPage.getElementNode('img')!;
+      return [n.scaleX(), n.scaleY(), n.skewX(), n.skewY(), n.rotation()];
+    });
+    expect(node).toEqual([1, 1, 0, 0.2, img.rotation]);
+  });
+
+  it('stretches an arrow path and keeps its line width', async () => {
+    await add([{ id: 'a', type: 'arrow', x: 100, y: 300, points: [0, 0, 120, 0], stroke: '#ffffff', strokeWidth: 5 }]);
+    await select('a', 160, 300);
+    // The left handle: the delete button covers the top-right corner.
+    const handle = await page.evaluate(() => window.canvasPage.getActiveStage()!.findOne('.middle-left')!.getAbsolutePosition());
+    const from = await client(handle.x, handle.y);
+    const box = await page.evaluate(() => window.canvasPage.getElementNode('a')!.getClientRect());
+    await drag(from, { x: from.x + box.width / 2, y: from.y });
+    const arrow = (await elements())[0] as Element & { points: number[]; strokeWidth: number };
+    expect(arrow.strokeWidth).toBe(5);
+    expect(arrow.x).toBeGreaterThan(140);
+    expect(arrow.points[2]).toBeGreaterThan(45);
+    expect(arrow.points[2]).toBeLessThan(75);
+    expect(arrow.points[3]).toBe(0);
+  });
+
   it('offers no rotation handle for a placeholder', async () => {
     await add([{ id: 'ph', type: 'placeholder', slot: 'screenshot', x: 40, y: 100, width: 280, height: 500 }]);
     await settle();
@@ -249,6 +317,48 @@ describe('inline editing', () => {
     await page.evaluate(() => (document.activeElement as HTMLElement).blur());
     await settle();
     expect((await elements())[0]).toMatchObject({ emoji: '⭐' });
+  });
+});
+
+describe('the text toolbar and placeholders', () => {
+  it('changes size, weight, slant, family and colour of the selected text', async () => {
+    await add([textEl('t', 40, 300, { fontStyle: 'normal' })]);
+    await page.evaluate(() => window.canvasPage.store.getState().setSelectedId('t'));
+    await settle();
+    const bar = await page.locator('.floating-toolbar').boundingBox();
+    const canvas = await page.evaluate(() => window.canvasPage.stageRect());
+    // Left 0 on a canvas narrower than the bar, 46 above the text.
+    expect(Math.round(bar!.x - canvas.left)).toBe(0);
+    expect(Math.round(bar!.y - canvas.top)).toBe(254);
+    await page.click('.ft-size-group .ft-btn >> text=+');
+    await page.click('.ft-bold');
+    await page.click('.ft-italic');
+    await page.selectOption('.ft-font', 'Playfair Display');
+    await page.locator('.ft-color-input').fill('#ff8800');
+    // Filling opens the colour picker; only one picker may be open at a time.
+    await page.keyboard.press('Escape');
+    expect((await elements())[0]).toMatchObject({ fontSize: 30, fontStyle: 'bold italic', fontFamily: 'Playfair Display', fill: '#ff8800' });
+    expect(await page.locator('.ft-bold.active').count()).toBe(1);
+    expect(await page.textContent('.ft-size-val')).toBe('30');
+    // Clicks in the bar never reached the canvas: the text is still selected.
+    expect((await state()).selectedId).toBe('t');
+  });
+
+  it('fills a placeholder from a chosen image file on a double click', async () => {
+    await add([{ id: 'ph', type: 'placeholder', slot: 'screenshot', x: 40, y: 100, width: 280, height: 500 }]);
+    await settle();
+    const p = await client(180, 300);
+    const chooser = page.waitForEvent('filechooser');
+    await page.mouse.dblclick(p.x, p.y);
+    const png = Buffer.from(
+      'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
+      'base64',
+    );
+    await (await chooser).setFiles({ name: 'shot.png', mimeType: 'image/png', buffer: png });
+    await page.waitForFunction(() => window.canvasPage.store.getState().screenshot !== null);
+    const s = await state();
+    expect(s.screenshot).toEqual({ url: `data:image/png;base64,${png.toString('base64')}`, x: 40, y: 100, width: 280, height: 500 });
+    expect(s.elements).toEqual([]);
   });
 });
 

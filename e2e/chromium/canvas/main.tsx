@@ -1,6 +1,7 @@
 // The canvas on its own page, between stand-ins for the library and the
 // inspector, for the browser tests and the benchmark. The page hands its
 // modules to the tests through window.canvasPage.
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../ui/shell/fonts.css';
 import '../../../ui/shell/styles.css';
@@ -91,4 +92,9 @@ function Page() {
   );
 }
 
-createRoot(document.getElementById('root')!).render(<Page />);
+// Strict, as the program's own entry renders.
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <Page />
+  </StrictMode>,
+);

@@ -15,7 +15,7 @@ import { useEditorStore } from '../store';
 import { ArrowNode } from '../nodes/ArrowNode';
 import { CalloutNode } from '../nodes/CalloutNode';
 import { DeleteButton } from '../nodes/DeleteButton';
-import { subscribeFonts, useFontsEpoch } from '../nodes/fontLoading';
+import { requestFonts, subscribeFonts, useFontsEpoch } from '../nodes/fontLoading';
 import { FrameNode } from '../nodes/FrameNode';
 import { ImageNode } from '../nodes/ImageNode';
 import type { BoxDragMove, PointDragMove } from '../nodes/interaction';
@@ -108,6 +108,7 @@ export function CanvasStage() {
     };
     elementNodeListeners.add(listener);
     const unsubscribeFonts = subscribeFonts(() => stageRef.current && remeasureTexts(stageRef.current));
+    requestFonts('normal', hintFamily, hintText);
     return () => {
       setActiveStage(null);
       elementNodeListeners.delete(listener);
