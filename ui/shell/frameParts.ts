@@ -38,7 +38,7 @@ export const LibrarySidebar: ComponentType = nothing;
 export const TemplatesDialog: ComponentType<DialogProps> = nothing;
 export const SettingsDialog: ComponentType<SettingsDialogProps> = nothing;
 export const CredentialsDialog: ComponentType<DialogProps> = nothing;
-export const VideoDialog: ComponentType<DialogProps> = nothing;
+export { VideoDialog } from '../output/VideoDialog';
 export const PublishDialog: ComponentType<DialogProps> = nothing;
 export const RestoreDialog: ComponentType<RestoreDialogProps> = nothing;
 export const UpdateBanner: ComponentType = nothing;

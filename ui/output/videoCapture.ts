@@ -1,0 +1,86 @@
+// Renders every slide from the live canvas for the video: whole, or as its
+// four capture layers. Each slide (or layer) is rendered once; the frames are
+// composed from these canvases afterwards.
+
+import type Konva from 'konva';
+import type { CaptureLayer } from '../editor/model';
+import { getActiveStage } from '../editor/stageHolder';
+import { useEditorStore } from '../editor/store';
+import { nextFrame } from './captureSeam';
+
+export const canvasNotReadyMessage = 'Canvas not ready';
+
+export interface VideoProgress {
+  phase: 'capturing' | 'encoding' | 'saving';
+  done: number;
+  total: number;
+}
+
+export type ProgressCallback = (progress: VideoProgress) => void;
+
+export type LayerCapture = Record<CaptureLayer, HTMLCanvasElement>;
+
+export const captureOrder = ['bg', 'device', 'text', 'decor'] as const satisfies readonly CaptureLayer[];
+
+const frames = async (n: number) => {
+  for (let i = 0; i < n; i++) await nextFrame();
+};
+
+function stage(): Konva.Stage {
+  const s = getActiveStage();
+  if (!s) throw new Error(canvasNotReadyMessage);
+  return s;
+}
+
+// Steps through the slides with the selection cleared and the capture flag
+// set, so neither handles nor pano dividers are drawn; afterwards, also when
+// a step fails, the editor is back on the slide it was on with the whole
+// slide drawn.
+async function eachSlide<T>(onProgress: ProgressCallback, render: (stage: Konva.Stage) => Promise<T>): Promise<T[]> {
+  stage();
+  const store = useEditorStore.getState();
+  const current = store.currentSlideIndex;
+  const count = store.slides.length;
+  store.setSelectedId(null);
+  store.setIsCapturing(true);
+  const out: T[] = [];
+  try {
+    for (let i = 0; i < count; i++) {
+      useEditorStore.getState().switchSlide(i);
+      await frames(2);
+      out.push(await render(stage()));
+      onProgress({ phase: 'capturing', done: i + 1, total: count });
+    }
+  } finally {
+    const s = useEditorStore.getState();
+    s.setCaptureLayer(null);
+    s.setIsCapturing(false);
+    s.switchSlide(current);
+    await frames(1);
+  }
+  return out;
+}
+
+// The whole of every slide at the pixel ratio that makes one preset width
+// `width` pixels.
+export function captureSlides(width: number, onProgress: ProgressCallback): Promise<HTMLCanvasElement[]> {
+  // A preset width, not the current canvas width: a panoramic current slide
+  // must not halve the resolution of every other slide.
+  const pixelRatio = width / useEditorStore.getState().preset.previewWidth;
+  return eachSlide(onProgress, async (s) => s.toCanvas({ pixelRatio }));
+}
+
+// The four layers of every slide, each `contentHeight` pixels high.
+export function captureLayers(contentHeight: number, onProgress: ProgressCallback): Promise<LayerCapture[]> {
+  return eachSlide(onProgress, async (first) => {
+    const pixelRatio = contentHeight / first.height();
+    const layers: Partial<LayerCapture> = {};
+    for (const layer of captureOrder) {
+      useEditorStore.getState().setCaptureLayer(layer);
+      await frames(2);
+      layers[layer] = stage().toCanvas({ pixelRatio });
+    }
+    useEditorStore.getState().setCaptureLayer(null);
+    return layers as LayerCapture;
+  });
+}

@@ -1,0 +1,195 @@
+// The exports' steps around the encoder, with the canvas stage and the web
+// view's encoder stood in for (happy-dom has neither); the real encoding runs
+// in the browser tests.
+import type Konva from 'konva';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defaultBackground, type CaptureLayer, type Slide } from '../editor/model';
+import { defaultPreset } from '../editor/presets';
+import { setActiveStage } from '../editor/stageHolder';
+import { useEditorStore } from '../editor/store';
+import { noCodecMessage, noEncoderMessage } from './h264';
+import type { VideoProgress } from './videoCapture';
+import { encodeAppPreview, encodeSocialVideo } from './videoExport';
+import { defaultAppPreviewOptions, socialFormats } from './videoTiming';
+
+const S = () => useEditorStore.getState();
+const slide = (id: string): Slide => ({ id, label: id, elements: [], screenshot: null, background: { ...defaultBackground } });
+
+interface Render {
+  slide: number;
+  layer: CaptureLayer | null;
+  capturing: boolean;
+  selected: string | null;
+  pixelRatio: number;
+}
+
+// A stage of the preset's canvas size that records what the store asked it to
+// draw each time it is rendered, and fails on the given render.
+function fakeStage(failOn = -1) {
+  const renders: Render[] = [];
+  const stage = {
+    width: () => S().canvasWidth,
+    height: () => S().canvasHeight,
+    toCanvas: ({ pixelRatio }: { pixelRatio: number }) => {
+      const s = S();
+      renders.push({ slide: s.currentSlideIndex, layer: s.captureLayer, capturing: s.isCapturing, selected: s.selectedId, pixelRatio });
+      if (renders.length - 1 === failOn) throw new Error('stage render failed');
+      const c = document.createElement('canvas');
+      c.width = Math.round(s.canvasWidth * pixelRatio);
+      c.height = Math.round(s.canvasHeight * pixelRatio);
+      return c;
+    },
+  };
+  setActiveStage(stage as unknown as Konva.Stage);
+  return renders;
+}
+
+// An encoder that takes every frame and reports `failure` once it has seen
+// three, the way the web view reports a failed encode: through its error
+// callback, after which it is closed.
+function fakeEncoder(options: { supported?: boolean; failure?: Error } = {}) {
+  const configs: VideoEncoderConfig[] = [];
+  class Encoder {
+    static isConfigSupported = async (config: VideoEncoderConfig) => ({ supported: options.supported ?? true, config });
+    state: CodecState = 'unconfigured';
+    encodeQueueSize = 0;
+    private frames = 0;
+    constructor(private readonly init: VideoEncoderInit) {}
+    configure(config: VideoEncoderConfig) {
+      configs.push(config);
+      this.state = 'configured';
+    }
+    encode() {
+      if (this.state !== 'configured') throw new DOMException('Cannot call encode on a closed codec', 'InvalidStateError');
+      if (++this.frames === 3 && options.failure) {
+        const failure = options.failure;
+        queueMicrotask(() => {
+          this.state = 'closed';
+          this.init.error(failure as DOMException);
+        });
+      }
+    }
+    async flush() {
+      if (this.state !== 'configured') throw new DOMException('Cannot call flush on a closed codec', 'InvalidStateError');
+    }
+    close() {
+      this.state = 'closed';
+    }
+  }
+  class Frame {
+    close() {}
+  }
+  vi.stubGlobal('VideoEncoder', Encoder);
+  vi.stubGlobal('VideoFrame', Frame);
+  const ctx = { clearRect() {}, drawImage() {}, globalAlpha: 1 };
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(ctx as unknown as CanvasRenderingContext2D);
+  return configs;
+}
+
+beforeEach(() => {
+  useEditorStore.setState(useEditorStore.getInitialState(), true);
+  S().hydrate({ preset: defaultPreset, slides: [slide('a'), slide('b'), slide('c')], currentSlideIndex: 1 });
+  S().setSelectedId('some-element');
+});
+
+afterEach(() => {
+  setActiveStage(null);
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+const W = 884;
+const social = socialFormats[0];
+const quick = { ...defaultAppPreviewOptions, secondsPerSlide: 1 };
+
+function expectEditorBack() {
+  expect(S().currentSlideIndex).toBe(1);
+  expect(S().isCapturing).toBe(false);
+  expect(S().captureLayer).toBeNull();
+}
+
+describe('before anything is captured', () => {
+  it('needs the web view encoder', async () => {
+    fakeStage();
+    await expect(encodeAppPreview(quick, () => {})).rejects.toThrow(noEncoderMessage);
+    await expect(encodeSocialVideo(social, 'rise', 1, 30, () => {})).rejects.toThrow(noEncoderMessage);
+    expect(S().selectedId).toBe('some-element');
+  });
+
+  it('needs a mounted canvas', async () => {
+    fakeEncoder();
+    await expect(encodeAppPreview(quick, () => {})).rejects.toThrow('Canvas not ready');
+    await expect(encodeSocialVideo(social, 'rise', 1, 30, () => {})).rejects.toThrow('Canvas not ready');
+    expect(S().selectedId).toBe('some-element');
+    expect(S().isCapturing).toBe(false);
+  });
+});
+
+describe('capturing', () => {
+  it('renders every slide once without selection while capturing, at one preset width of the video', async () => {
+    fakeEncoder();
+    const renders = fakeStage();
+    const progress: VideoProgress[] = [];
+    const video = await encodeAppPreview(quick, (p) => progress.push(p));
+    const ratio = W / defaultPreset.previewWidth;
+    expect(renders).toEqual([0, 1, 2].map((i) => ({ slide: i, layer: null, capturing: true, selected: null, pixelRatio: ratio })));
+    expect(progress.filter((p) => p.phase === 'capturing')).toEqual([1, 2, 3].map((done) => ({ phase: 'capturing', done, total: 3 })));
+    expect(progress.filter((p) => p.phase === 'encoding').map((p) => p.done)).toEqual([5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90]);
+    expect(progress.at(-1)).toEqual({ phase: 'saving', done: 90, total: 90 });
+    expect(video.fileName).toBe('tavro-preview-iphone-69.mp4');
+    expectEditorBack();
+  });
+
+  it('renders the four layers of every slide in order at the content height', async () => {
+    fakeEncoder();
+    const renders = fakeStage();
+    const video = await encodeSocialVideo(social, 'rise', 1, 30, () => {});
+    const ratio = 1766 / defaultPreset.previewHeight;
+    expect(renders.map((r) => [r.slide, r.layer])).toEqual(
+      [0, 1, 2].flatMap((i) => ['bg', 'device', 'text', 'decor'].map((layer) => [i, layer])),
+    );
+    for (const r of renders) expect(r).toMatchObject({ capturing: true, selected: null, pixelRatio: ratio });
+    expect(video.fileName).toBe('tavro-tiktok-9x16.mp4');
+    expectEditorBack();
+  });
+
+  it.each([
+    ['App Preview', 1, () => encodeAppPreview(quick, () => {})],
+    ['social video', 6, () => encodeSocialVideo(social, 'slide', 1, 30, () => {})],
+  ])('puts the editor back when the %s capture fails', async (_, failOn, run) => {
+    fakeEncoder();
+    fakeStage(failOn);
+    await expect(run()).rejects.toThrow('stage render failed');
+    expectEditorBack();
+  });
+});
+
+describe('encoding', () => {
+  it('configures H.264 at the video size, 8 Mbit/s and 30 fps', async () => {
+    const configs = fakeEncoder();
+    fakeStage();
+    await encodeAppPreview(quick, () => {});
+    await encodeSocialVideo(socialFormats[2], 'none', 1, 30, () => {});
+    expect(configs).toMatchObject([
+      { codec: 'avc1.640028', width: 884, height: 1920, bitrate: 8_000_000, framerate: 30 },
+      { codec: 'avc1.640028', width: 1920, height: 1080, bitrate: 8_000_000, framerate: 30 },
+    ]);
+  });
+
+  it.each([
+    ['App Preview', () => encodeAppPreview(quick, () => {})],
+    ['social video', () => encodeSocialVideo(social, 'showcase', 1, 30, () => {})],
+  ])('reports the encoder’s own failure of the %s, with the editor back', async (_, run) => {
+    fakeEncoder({ failure: new DOMException('Encoding task failed: out of memory', 'EncodingError') });
+    fakeStage();
+    await expect(run()).rejects.toThrow('Encoding task failed: out of memory');
+    expectEditorBack();
+  });
+
+  it('fails when no H.264 configuration is supported, with the editor back', async () => {
+    fakeEncoder({ supported: false });
+    fakeStage();
+    await expect(encodeAppPreview(quick, () => {})).rejects.toThrow(noCodecMessage);
+    expectEditorBack();
+  });
+});

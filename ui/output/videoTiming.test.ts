@@ -1,0 +1,134 @@
+import { describe, expect, it } from 'vitest';
+import { presets } from '../editor/presets';
+import {
+  appPreviewFileName,
+  appPreviewFrame,
+  appPreviewSize,
+  crossfadeFrames,
+  frameDurationUs,
+  framesPerSlide,
+  frameTimestampUs,
+  isAppPreviewLengthFlagged,
+  isKeyFrame,
+  socialContentBox,
+  socialFileName,
+  socialFormats,
+} from './videoTiming';
+
+describe('App Preview size', () => {
+  it.each([
+    ['iphone-69', 884, 1920],
+    ['iphone-67', 886, 1920],
+    ['iphone-61', 886, 1920],
+    ['ipad-pro-13', 1440, 1920],
+    ['android-phone', 886, 1920],
+    ['android-tablet', 1920, 1200],
+    ['macos', 1920, 1200],
+  ])('%s gives %i x %i', (id, width, height) => {
+    const preset = presets.find((p) => p.id === id)!;
+    expect(appPreviewSize(preset)).toEqual({ width, height });
+  });
+
+  it('keeps small sizes and makes odd sides even', () => {
+    expect(appPreviewSize({ exportWidth: 641, exportHeight: 1003 })).toEqual({ width: 642, height: 1004 });
+  });
+});
+
+describe('social formats', () => {
+  it('are the three fixed sizes in order', () => {
+    expect(socialFormats).toEqual([
+      { id: 'tiktok-9x16', w: 1080, h: 1920 },
+      { id: 'feed-1x1', w: 1080, h: 1080 },
+      { id: 'wide-16x9', w: 1920, h: 1080 },
+    ]);
+  });
+
+  it.each([
+    ['tiktok-9x16', { x0: 134, y0: 77, cw: 812, ch: 1766 }],
+    ['feed-1x1', { x0: 312, y0: 43, cw: 457, ch: 994 }],
+    ['wide-16x9', { x0: 732, y0: 43, cw: 457, ch: 994 }],
+  ])('%s puts a 368 x 800 stage at its content box', (id, box) => {
+    const f = socialFormats.find((x) => x.id === id)!;
+    expect(socialContentBox(f.w, f.h, 368, 800)).toEqual(box);
+  });
+
+  it('narrows a wide stage to 90 % of the width', () => {
+    // A pano 3 stage of 1104 × 800 in the upright format.
+    expect(socialContentBox(1080, 1920, 1104, 800)).toEqual({ x0: 54, y0: 608, cw: 972, ch: 704 });
+  });
+});
+
+describe('frame plan of the App Preview', () => {
+  const F = framesPerSlide(3, 30);
+  const X = crossfadeFrames('crossfade', 30);
+
+  it('counts 90 frames per 3-second slide and 18 crossfade frames', () => {
+    expect([F, X, crossfadeFrames('none', 30)]).toEqual([90, 18, 0]);
+    expect(3 * F).toBe(270);
+    expect(framesPerSlide(0, 30)).toBe(1);
+    expect(framesPerSlide(1, 30)).toBe(30);
+  });
+
+  it('shows the next slide over frames 72 to 89 at 0, 1/18, ... 17/18, except on the last slide', () => {
+    for (const i of [0, 1]) {
+      expect(appPreviewFrame(i, 71, 3, F, X, false)).toHaveLength(1);
+      for (let n = 72; n < 90; n++) {
+        expect(appPreviewFrame(i, n, 3, F, X, false)).toEqual([
+          { slide: i, scale: 1, alpha: 1 },
+          { slide: i + 1, scale: 1, alpha: (n - 72) / 18 },
+        ]);
+      }
+    }
+    for (let n = 0; n < 90; n++) expect(appPreviewFrame(2, n, 3, F, X, false)).toHaveLength(1);
+  });
+
+  it.each([
+    [0, 1],
+    [45, 1.04],
+    [89, 1 + (0.08 * 89) / 90],
+  ])('zooms frame %i to %s with Ken Burns, the incoming slide unzoomed', (n, scale) => {
+    const layers = appPreviewFrame(0, n, 3, F, X, true);
+    expect(layers[0].scale).toBeCloseTo(scale, 12);
+    if (layers[1]) expect(layers[1].scale).toBe(1);
+    expect(appPreviewFrame(0, n, 3, F, X, false)[0].scale).toBe(1);
+  });
+
+  it('cuts without crossfade', () => {
+    for (let n = 0; n < 90; n++) expect(appPreviewFrame(0, n, 3, F, 0, true)).toHaveLength(1);
+  });
+});
+
+describe('frame timing', () => {
+  it.each([
+    [0, 0, true],
+    [1, 33333, false],
+    [2, 66667, false],
+    [59, 1966667, false],
+    [60, 2000000, true],
+    [120, 4000000, true],
+    [269, 8966667, false],
+  ])('frame %i starts at %i µs, key frame %s', (m, us, key) => {
+    expect(frameTimestampUs(m, 30)).toBe(us);
+    expect(isKeyFrame(m, 30)).toBe(key);
+  });
+
+  it('lasts a thirtieth of a second', () => {
+    expect(frameDurationUs(30)).toBe(33333);
+  });
+});
+
+describe('length and names', () => {
+  it.each([
+    [4 * 3, true],
+    [5 * 3, false],
+    [10 * 3, false],
+    [11 * 3, true],
+  ])('a %i s App Preview is flagged: %s', (total, flagged) => {
+    expect(isAppPreviewLengthFlagged(total)).toBe(flagged);
+  });
+
+  it('names the files', () => {
+    expect(appPreviewFileName('iphone-69')).toBe('tavro-preview-iphone-69.mp4');
+    expect(socialFileName('feed-1x1')).toBe('tavro-feed-1x1.mp4');
+  });
+});

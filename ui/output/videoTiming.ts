@@ -1,0 +1,116 @@
+// Sizes, frame counts and the frame-by-frame plan of both kinds of video.
+// Everything here is arithmetic, so the dialog, the encoder and the tests
+// share one account of which frame shows what.
+
+import type { Preset } from '../editor/presets';
+
+export const videoFps = 30;
+
+export interface AppPreviewOptions {
+  // Whole seconds, 1 to 8.
+  secondsPerSlide: number;
+  transition: 'crossfade' | 'none';
+  kenBurns: boolean;
+  fps: number;
+}
+
+export const defaultAppPreviewOptions: Readonly<AppPreviewOptions> = Object.freeze({
+  secondsPerSlide: 3,
+  transition: 'crossfade',
+  kenBurns: true,
+  fps: videoFps,
+});
+
+export type SocialFormatId = 'tiktok-9x16' | 'feed-1x1' | 'wide-16x9';
+
+export interface SocialFormat {
+  id: SocialFormatId;
+  w: number;
+  h: number;
+}
+
+export const socialFormats: readonly SocialFormat[] = [
+  { id: 'tiktok-9x16', w: 1080, h: 1920 },
+  { id: 'feed-1x1', w: 1080, h: 1080 },
+  { id: 'wide-16x9', w: 1920, h: 1080 },
+];
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+const evenRound = (v: number) => 2 * Math.round(v / 2);
+
+// The preset's export size scaled down to at most 1920 px on its longer side,
+// both sides even (the encoder works in 2 × 2 colour blocks).
+export function appPreviewSize(preset: Pick<Preset, 'exportWidth' | 'exportHeight'>): Size {
+  const k = Math.min(1, 1920 / Math.max(preset.exportWidth, preset.exportHeight));
+  return { width: evenRound(preset.exportWidth * k), height: evenRound(preset.exportHeight * k) };
+}
+
+export interface ContentBox {
+  x0: number;
+  y0: number;
+  cw: number;
+  ch: number;
+}
+
+// Where the slide's layers sit in a social frame: 92 % of the height, at most
+// 90 % of the width, centred.
+export function socialContentBox(w: number, h: number, stageWidth: number, stageHeight: number): ContentBox {
+  const a = stageWidth / stageHeight;
+  let ch = Math.round(0.92 * h);
+  let cw = Math.round(ch * a);
+  if (cw > 0.9 * w) {
+    cw = Math.round(0.9 * w);
+    ch = Math.round(cw / a);
+  }
+  return { x0: Math.round((w - cw) / 2), y0: Math.round((h - ch) / 2), cw, ch };
+}
+
+export function framesPerSlide(seconds: number, fps: number): number {
+  return Math.max(1, Math.round(seconds * fps));
+}
+
+// 0.6 s of overlap between slides.
+export function crossfadeFrames(transition: AppPreviewOptions['transition'], fps: number): number {
+  return transition === 'crossfade' ? Math.round(0.6 * fps) : 0;
+}
+
+export interface PlannedLayer {
+  slide: number;
+  scale: number;
+  alpha: number;
+}
+
+// What frame n of slide i of the App Preview draws, bottom first: the slide
+// itself (slowly zoomed with Ken Burns), then in the last X frames the next
+// slide fading in over it.
+export function appPreviewFrame(i: number, n: number, slideCount: number, F: number, X: number, kenBurns: boolean): PlannedLayer[] {
+  const q = n / F;
+  const layers: PlannedLayer[] = [{ slide: i, scale: kenBurns ? 1 + 0.08 * q : 1, alpha: 1 }];
+  if (X > 0 && i < slideCount - 1 && n >= F - X) layers.push({ slide: i + 1, scale: 1, alpha: (n - (F - X)) / X });
+  return layers;
+}
+
+export function frameTimestampUs(m: number, fps: number): number {
+  return Math.round((m * 1_000_000) / fps);
+}
+
+export function frameDurationUs(fps: number): number {
+  return Math.round(1_000_000 / fps);
+}
+
+// One key frame every two seconds.
+export function isKeyFrame(m: number, fps: number): boolean {
+  return m % (2 * fps) === 0;
+}
+
+// Store previews must run 15 to 30 seconds; social videos have no such rule.
+export function isAppPreviewLengthFlagged(totalSeconds: number): boolean {
+  return totalSeconds < 15 || totalSeconds > 30;
+}
+
+export const appPreviewFileName = (presetId: string) => `tavro-preview-${presetId}.mp4`;
+export const socialFileName = (formatId: string) => `tavro-${formatId}.mp4`;
