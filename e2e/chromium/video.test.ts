@@ -1,0 +1,209 @@
+// Video export and A/B variants in Chromium: both kinds of video made through
+// the dialog and checked as files, and a variant previewed on the canvas.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { launchChromium, type Browser } from '../support/chromium';
+import { serveDevPage, type DevPage } from '../support/devPage';
+import { decodeFrame, hex, near, probe, topLevelBoxes } from '../support/mp4';
+import type { Element, Slide } from '../../ui/editor/model';
+
+let server: DevPage;
+let browser: Browser;
+let page: Page;
+const errors: string[] = [];
+const out = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-video-'));
+// Frames worth a look go here when it is set.
+const shots = process.env.TAVRO_SCREENSHOT_DIR;
+
+beforeAll(async () => {
+  server = await serveDevPage('e2e/chromium/video');
+  browser = await launchChromium();
+  page = browser.page;
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.videoPage?.getActiveStage() != null);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(out, { recursive: true, force: true });
+});
+
+beforeEach(async () => {
+  await page.evaluate(() => window.videoPage.reset());
+  errors.length = 0;
+});
+
+const colors = ['#e11d48', '#16a34a', '#2563eb'];
+const yellow = '#facc15';
+const caption = (id: string, text: string, y: number): Element => ({
+  id,
+  type: 'text',
+  x: 40,
+  y,
+  text,
+  fontSize: 30,
+  fontFamily: 'Inter',
+  fill: '#ffffff',
+  fontStyle: 'bold',
+});
+
+// Three slides on solid backgrounds, each with a yellow screenshot in the
+// middle of the 368 × 800 canvas, a caption above it and an arrow; the second
+// slide is live and has its screenshot selected.
+async function threeSlides() {
+  await page.evaluate(
+    ([colors, yellow]) => {
+      const p = window.videoPage;
+      const url = p.pictureUrl(300, 560, yellow, yellow);
+      const slides: Slide[] = colors.map((color, i) => ({
+        id: `s${i}`,
+        label: `Slide ${i + 1}`,
+        elements: [
+          { id: `t${i}`, type: 'text', x: 40, y: 40, text: `Caption ${i + 1}`, fontSize: 34, fontFamily: 'Inter', fill: '#ffffff', fontStyle: 'bold' },
+          { id: `a${i}`, type: 'arrow', x: 250, y: 720, points: [0, 0, 90, -40], stroke: '#ffffff', strokeWidth: 6 },
+        ],
+        screenshot: { url, x: 34, y: 160, width: 300, height: 560 },
+        background: { type: 'solid', color },
+      }));
+      const s = p.store.getState();
+      s.hydrate({ preset: p.presets[0], slides, currentSlideIndex: 1 });
+      s.setSelectedId('__screenshot__');
+    },
+    [colors, yellow] as const,
+  );
+  await page.evaluate(() => document.fonts.ready);
+  await page.evaluate(() => window.videoPage.nextFrames(3));
+}
+
+async function exportThroughDialog(setUp: () => Promise<void>): Promise<{ file: string; name: string }> {
+  await page.click('#open-video');
+  await setUp();
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120_000 }), page.click('text=Export video')]);
+  const name = download.suggestedFilename();
+  const file = path.join(out, name);
+  await download.saveAs(file);
+  await page.waitForFunction(() => document.querySelector('.modal') === null);
+  return { file, name };
+}
+
+function expectEditorBack(state: { currentSlideIndex: number; isCapturing: boolean; captureLayer: unknown }) {
+  expect(state).toMatchObject({ currentSlideIndex: 1, isCapturing: false, captureLayer: null });
+}
+
+const state = () => page.evaluate(() => JSON.parse(JSON.stringify(window.videoPage.store.getState())));
+const shot = (name: string) => (shots ? path.join(shots, name) : undefined);
+
+describe('the App Preview', () => {
+  it('encodes three slides of 3 s with crossfade and Ken Burns into a fast-start H.264 MP4', async () => {
+    await threeSlides();
+    const { file, name } = await exportThroughDialog(async () => {});
+    expect(name).toBe('tavro-preview-iphone-69.mp4');
+    expectEditorBack(await state());
+    expect(topLevelBoxes(file).slice(0, 1)).toEqual(['ftyp']);
+    const boxes = topLevelBoxes(file);
+    expect(boxes.indexOf('moov')).toBeGreaterThan(0);
+    expect(boxes.indexOf('moov')).toBeLessThan(boxes.indexOf('mdat'));
+    const stream = probe(file);
+    expect(stream).toMatchObject({ codec: 'h264', width: 884, height: 1920, frameRate: '30/1', averageFrameRate: '30/1', frames: 270, hasAudio: false });
+    expect(stream.keyFrames.slice(0, 5)).toEqual([0, 60, 120, 180, 240]);
+
+    const [red, green, blue] = colors.map(hex);
+    const corner = (n: number) => decodeFrame(file, n, 884, 1920, shot(`preview-${n}.png`)).pixel(30, 30);
+    expect(near(corner(10), red)).toBe(true);
+    // Frame 80 of the first slide: the second at 8/18 over it.
+    const a = 8 / 18;
+    expect(near(corner(80), red.map((c, i) => c * (1 - a) + green[i] * a) as [number, number, number])).toBe(true);
+    expect(near(corner(100), green)).toBe(true);
+    expect(near(corner(269), blue)).toBe(true);
+    // The screenshot sits in the middle, the selection frame nowhere.
+    expect(near(decodeFrame(file, 45, 884, 1920).pixel(442, 1060), hex(yellow))).toBe(true);
+    expect(errors).toEqual([]);
+  });
+});
+
+describe('a social video', () => {
+  it('encodes the upright format with the rise motion, layers coming in over the background', async () => {
+    await threeSlides();
+    const { file, name } = await exportThroughDialog(async () => {
+      await page.selectOption('#video-format', 'tiktok-9x16');
+      await page.fill('#video-seconds', '1');
+    });
+    expect(name).toBe('tavro-tiktok-9x16.mp4');
+    expectEditorBack(await state());
+    const boxes = topLevelBoxes(file);
+    expect(boxes.indexOf('moov')).toBeLessThan(boxes.indexOf('mdat'));
+    expect(probe(file)).toMatchObject({ codec: 'h264', width: 1080, height: 1920, frameRate: '30/1', frames: 90, hasAudio: false });
+
+    // The screenshot's middle (184, 440) in the content box 812 × 1766 at (134, 77).
+    const k = 1766 / 800;
+    const middle = [134 + 184 * k, 77 + 440 * k] as const;
+    const at = (n: number) => decodeFrame(file, n, 1080, 1920, shot(`social-${n}.png`)).pixel(...middle);
+    const [red, green] = colors.map(hex);
+    // At the start of each slide only the background shows; the device has
+    // risen into place by the end of the second.
+    expect(near(at(0), red)).toBe(true);
+    expect(near(at(29), hex(yellow))).toBe(true);
+    expect(near(at(30), green)).toBe(true);
+    expect(near(at(59), hex(yellow))).toBe(true);
+    expect(errors).toEqual([]);
+  });
+});
+
+describe('an A/B variant', () => {
+  it('shows its own background and two text overrides on the canvas while previewed', async () => {
+    await page.evaluate(
+      ([a, b]) => {
+        const s = window.videoPage.store.getState();
+        s.setBackground({ type: 'solid', color: '#e11d48' });
+        s.addElement(a);
+        s.addElement(b);
+      },
+      [caption('t1', 'Track every habit', 60), caption('t2', 'Built for focus', 140)] as const,
+    );
+    await page.click('#open-variants');
+    await page.click('text=Add variant');
+    // The user sets the slide to the look wanted, captures it, and goes back.
+    await page.evaluate(() => window.videoPage.store.getState().setBackground({ type: 'solid', color: '#7c3aed' }));
+    await page.click('text=Use current background');
+    await page.evaluate(() => window.videoPage.store.getState().setBackground({ type: 'solid', color: '#e11d48' }));
+    const areas = page.locator('.variant-text textarea');
+    await areas.nth(0).fill('Habits, sorted');
+    await areas.nth(1).fill('Focus first ');
+    await page.locator('.variant-box[data-variant-id] >> text=Preview').click();
+
+    const canvas = () =>
+      page.evaluate(async () => {
+        await window.videoPage.nextFrames(2);
+        const stage = window.videoPage.getActiveStage()!;
+        const px = stage.toCanvas({ pixelRatio: 1 }).getContext('2d')!.getImageData(10, 790, 1, 1).data;
+        const texts = stage.find('Text').map((t) => (t as unknown as { text(): string }).text()).filter((t) => !t.startsWith('Drag'));
+        return { px: [px[0], px[1], px[2]] as [number, number, number], texts };
+      });
+    let shown = await canvas();
+    expect(near(shown.px, hex('#7c3aed'), 4)).toBe(true);
+    expect(shown.texts).toEqual(['Habits, sorted', 'Focus first ']);
+
+    // A duplicate of the slide keeps the element ids, so it shows the same.
+    await page.evaluate(() => window.videoPage.store.getState().duplicateSlide(0));
+    shown = await canvas();
+    expect(near(shown.px, hex('#7c3aed'), 4)).toBe(true);
+    expect(shown.texts).toEqual(['Habits, sorted', 'Focus first ']);
+
+    // Closing the dialog shows the project again.
+    await page.keyboard.press('Escape');
+    shown = await canvas();
+    expect(near(shown.px, hex('#e11d48'), 4)).toBe(true);
+    expect(shown.texts).toEqual(['Track every habit', 'Built for focus']);
+    expect((await state()).variants[0]).toMatchObject({
+      name: 'B',
+      background: { type: 'solid', color: '#7c3aed' },
+      textOverrides: { t1: 'Habits, sorted', t2: 'Focus first ' },
+    });
+    expect(errors).toEqual([]);
+  });
+});

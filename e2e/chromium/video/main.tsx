@@ -1,0 +1,101 @@
+// The canvas with the video and variants dialogs, each opened by a plain
+// button, for the browser tests and the encoding benchmark. The page hands
+// its modules to the tests through window.videoPage.
+import { StrictMode, useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import '../../../ui/shell/fonts.css';
+import '../../../ui/shell/styles.css';
+import { CanvasStage } from '../../../ui/editor/canvas/CanvasStage';
+import { getActiveStage } from '../../../ui/editor/stageHolder';
+import { useEditorStore } from '../../../ui/editor/store';
+import { presets } from '../../../ui/editor/presets';
+import { encodeAppPreview, encodeSocialVideo } from '../../../ui/output/videoExport';
+import { socialFormats } from '../../../ui/output/videoTiming';
+import { VariantsDialog } from '../../../ui/output/VariantsDialog';
+import { VideoDialog } from '../../../ui/output/VideoDialog';
+
+// A plain picture as a data URL, for screenshots.
+function pictureUrl(width: number, height: number, from: string, to: string, label = ''): string {
+  const c = document.createElement('canvas');
+  c.width = width;
+  c.height = height;
+  const ctx = c.getContext('2d')!;
+  const g = ctx.createLinearGradient(0, 0, 0, height);
+  g.addColorStop(0, from);
+  g.addColorStop(1, to);
+  ctx.fillStyle = g;
+  ctx.fillRect(0, 0, width, height);
+  if (label) {
+    ctx.fillStyle = '#fff';
+    ctx.font = `${Math.round(width / 6)}px sans-serif`;
+    ctx.textAlign = 'center';
+    ctx.fillText(label, width / 2, height / 2);
+  }
+  return c.toDataURL('image/png');
+}
+
+const nextFrames = (n: number) =>
+  new Promise<void>((resolve) => {
+    const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    step(n);
+  });
+
+function base64(bytes: Uint8Array): string {
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(binary);
+}
+
+function reset() {
+  useEditorStore.setState(useEditorStore.getInitialState(), true);
+}
+
+const page = {
+  store: useEditorStore,
+  presets,
+  socialFormats,
+  getActiveStage,
+  pictureUrl,
+  nextFrames,
+  reset,
+  base64,
+  encodeAppPreview,
+  encodeSocialVideo,
+};
+declare global {
+  interface Window {
+    videoPage: typeof page;
+  }
+}
+window.videoPage = page;
+
+function Page() {
+  const [video, setVideo] = useState(false);
+  const [variants, setVariants] = useState(false);
+  return (
+    <div style={{ display: 'flex', height: '100vh' }}>
+      <aside style={{ width: 160, flex: 'none', padding: 12, display: 'flex', flexDirection: 'column', gap: 8, background: 'var(--bg-1)' }}>
+        <button id="open-video" type="button" className="btn btn-secondary" onClick={() => setVideo(true)}>
+          Video
+        </button>
+        <button id="open-variants" type="button" className="btn btn-secondary" onClick={() => setVariants(true)}>
+          Variants
+        </button>
+      </aside>
+      <main
+        className="canvas-area"
+        style={{ flex: 1, minWidth: 0, overflow: 'auto', display: 'flex', justifyContent: 'safe center', alignItems: 'safe center' }}
+      >
+        <CanvasStage />
+      </main>
+      <VideoDialog isOpen={video} onClose={() => setVideo(false)} />
+      <VariantsDialog isOpen={variants} onClose={() => setVariants(false)} />
+    </div>
+  );
+}
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <Page />
+  </StrictMode>,
+);
