@@ -24,7 +24,8 @@ beforeAll(async () => {
   page = browser.page;
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(server.url);
-  await page.waitForFunction(() => window.videoPage?.getActiveStage() != null);
+  // A cold dev server transforms the muxer library on first load.
+  await page.waitForFunction(() => window.videoPage?.getActiveStage() != null, undefined, { timeout: 90_000 });
 });
 
 afterAll(async () => {
@@ -151,6 +152,74 @@ describe('a social video', () => {
     expect(near(at(30), green)).toBe(true);
     expect(near(at(59), hex(yellow))).toBe(true);
     expect(errors).toEqual([]);
+  });
+});
+
+describe('composing a social frame', () => {
+  it('finds the visible part of a layer', async () => {
+    const found = await page.evaluate(() => {
+      const { visibleBounds } = window.videoPage.compose;
+      const layer = (draw: (ctx: CanvasRenderingContext2D) => void) => {
+        const c = document.createElement('canvas');
+        c.width = 300;
+        c.height = 500;
+        draw(c.getContext('2d')!);
+        return visibleBounds(c);
+      };
+      return [
+        layer(() => {}),
+        layer((ctx) => ctx.fillRect(10, 20, 30, 40)),
+        layer((ctx) => {
+          ctx.fillRect(0, 499, 1, 1);
+          ctx.fillRect(299, 0, 1, 1);
+        }),
+      ];
+    });
+    expect(found).toEqual([null, { x: 8, y: 18, w: 34, h: 44 }, { x: 0, y: 0, w: 300, h: 500 }]);
+  });
+
+  it.each(['rise', 'slide', 'showcase'])('draws only the visible parts of the layers with %s, as if drawn whole', async (preset) => {
+    const differences = await page.evaluate((id) => {
+      const p = window.videoPage.compose;
+      const layer = (fill: string, x: number, y: number, w: number, h: number) => {
+        const c = document.createElement('canvas');
+        c.width = 812;
+        c.height = 1766;
+        const ctx = c.getContext('2d')!;
+        ctx.fillStyle = fill;
+        ctx.fillRect(x, y, w, h);
+        ctx.fillStyle = '#000';
+        ctx.font = '60px sans-serif';
+        ctx.fillText('Ag', x + 10, y + 70);
+        return c;
+      };
+      const capture = {
+        bg: layer('#334155', 0, 0, 812, 1766),
+        device: layer('#facc15', 80, 350, 650, 1200),
+        text: layer('#ffffff', 90, 100, 500, 120),
+        decor: layer('#22c55e', 550, 1500, 140, 90),
+      };
+      const whole = { x: 0, y: 0, w: 812, h: 1766 };
+      const frame = (bounds: ReturnType<typeof p.layerBounds>, t: number) => {
+        const c = document.createElement('canvas');
+        c.width = 1080;
+        c.height = 1920;
+        const ctx = c.getContext('2d', { alpha: false })!;
+        p.drawSocialFrame(ctx, capture, bounds, { w: 1080, h: 1920, box: p.socialContentBox(1080, 1920, 368, 800), preset: p.motionPreset(id), t, T: 3000 });
+        return ctx.getImageData(0, 0, 1080, 1920).data;
+      };
+      const out: number[] = [];
+      for (const t of [300, 700, 2900]) {
+        const a = frame(p.layerBounds(capture), t);
+        const b = frame({ device: whole, text: whole, decor: whole }, t);
+        let worst = 0;
+        for (let i = 0; i < a.length; i++) worst = Math.max(worst, Math.abs(a[i] - b[i]));
+        out.push(worst);
+      }
+      return out;
+    }, preset);
+    // Edges may resample by a step or two; nothing moves or goes missing.
+    for (const d of differences) expect(d).toBeLessThanOrEqual(8);
   });
 });
 

@@ -23,6 +23,68 @@ export function drawAppPreviewFrame(ctx: CanvasRenderingContext2D, slides: reado
   ctx.globalAlpha = 1;
 }
 
+export interface Bounds {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+const edgeMargin = 2;
+
+// The rectangle holding every visible pixel of a layer; null when nothing
+// shows. Text and decoration layers are mostly empty, and blending
+// empty pixels into every frame is most of the cost of a frame.
+export function visibleBounds(canvas: HTMLCanvasElement): Bounds | null {
+  const whole = { x: 0, y: 0, w: canvas.width, h: canvas.height };
+  const ctx = canvas.getContext('2d');
+  if (!ctx || whole.w === 0 || whole.h === 0) return whole;
+  let data: Uint8ClampedArray;
+  try {
+    data = ctx.getImageData(0, 0, whole.w, whole.h).data;
+  } catch {
+    // A picture from elsewhere keeps the canvas from being read: draw all of it.
+    return whole;
+  }
+  let top = -1;
+  let bottom = -1;
+  let left = whole.w;
+  let right = -1;
+  for (let y = 0; y < whole.h; y++) {
+    const row = y * whole.w * 4;
+    let first = -1;
+    for (let x = 0; x < whole.w; x++) {
+      if (data[row + x * 4 + 3] !== 0) {
+        first = x;
+        break;
+      }
+    }
+    if (first < 0) continue;
+    let last = first;
+    for (let x = whole.w - 1; x > first; x--) {
+      if (data[row + x * 4 + 3] !== 0) {
+        last = x;
+        break;
+      }
+    }
+    if (top < 0) top = y;
+    bottom = y;
+    left = Math.min(left, first);
+    right = Math.max(right, last);
+  }
+  if (top < 0) return null;
+  // A margin of empty pixels keeps the edges blended as when drawn whole.
+  const x = Math.max(0, left - edgeMargin);
+  const y = Math.max(0, top - edgeMargin);
+  return { x, y, w: Math.min(whole.w, right + 1 + edgeMargin) - x, h: Math.min(whole.h, bottom + 1 + edgeMargin) - y };
+}
+
+export type LayerBounds = Record<(typeof motionLayers)[number], Bounds | null>;
+
+export function layerBounds(capture: LayerCapture): LayerBounds {
+  return { device: visibleBounds(capture.device), text: visibleBounds(capture.text), decor: visibleBounds(capture.decor) };
+}
+
 export interface SocialFrame {
   w: number;
   h: number;
@@ -33,7 +95,7 @@ export interface SocialFrame {
   T: number;
 }
 
-export function drawSocialFrame(ctx: CanvasRenderingContext2D, capture: LayerCapture, f: SocialFrame): void {
+export function drawSocialFrame(ctx: CanvasRenderingContext2D, capture: LayerCapture, bounds: LayerBounds, f: SocialFrame): void {
   const { w, h, box, preset, t, T } = f;
   ctx.clearRect(0, 0, w, h);
   ctx.globalAlpha = 1;
@@ -48,17 +110,21 @@ export function drawSocialFrame(ctx: CanvasRenderingContext2D, capture: LayerCap
   for (const layer of motionLayers) {
     const effects = preset.layers[layer];
     const g = layerTransform(effects, t, T, box.cw);
-    if (g.alpha <= 0.01) continue;
+    const visible = bounds[layer];
+    if (g.alpha <= 0.01 || visible === null) continue;
     const source = capture[layer];
-    let image: Picture = source;
-    if (layer === 'device') {
-      const r = rotate3dAngle(effects, t, T);
-      if (r !== 0) image = renderRotY(source, r, { shadow: false });
-    }
+    const r = layer === 'device' ? rotate3dAngle(effects, t, T) : 0;
+    // A turned layer is turned whole: the turn is about its own middle.
+    const image: Picture = r !== 0 ? renderRotY(source, r, { shadow: false }) : source;
+    const part = r !== 0 ? { x: 0, y: 0, w: image.width, h: image.height } : visible;
     const dw = box.cw * g.scale;
     const dh = (box.ch * g.scale * image.height) / source.height;
+    const x = box.x0 + (box.cw - dw) / 2 + g.dx;
+    const y = box.y0 + (box.ch - dh) / 2 + g.dy;
+    const kx = dw / image.width;
+    const ky = dh / image.height;
     ctx.globalAlpha = g.alpha;
-    ctx.drawImage(image, box.x0 + (box.cw - dw) / 2 + g.dx, box.y0 + (box.ch - dh) / 2 + g.dy, dw, dh);
+    ctx.drawImage(image, part.x, part.y, part.w, part.h, x + part.x * kx, y + part.y * ky, part.w * kx, part.h * ky);
   }
   ctx.globalAlpha = 1;
 }

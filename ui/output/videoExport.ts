@@ -8,7 +8,7 @@ import { isDesktop } from '../shell/native';
 import { noEncoderMessage } from './h264';
 import { motionPreset } from './motion';
 import { canvasNotReadyMessage, captureLayers, captureSlides, type ProgressCallback } from './videoCapture';
-import { drawAppPreviewFrame, drawSocialFrame } from './videoCompose';
+import { drawAppPreviewFrame, drawSocialFrame, layerBounds } from './videoCompose';
 import { encodeVideo } from './videoEncoding';
 import {
   appPreviewFileName,
@@ -71,6 +71,7 @@ export async function encodeSocialVideo(
   const box = socialContentBox(w, h, stage.width(), stage.height());
   const captures = await captureLayers(box.ch, onProgress);
   if (captures.length === 0) throw new Error(noSlidesMessage);
+  const bounds = captures.map(layerBounds);
   const F = framesPerSlide(seconds, fps);
   const T = 1000 * seconds;
   const bytes = await encodeVideo({
@@ -80,7 +81,7 @@ export async function encodeSocialVideo(
     frameCount: captures.length * F,
     draw: (ctx, m) => {
       const i = Math.floor(m / F);
-      drawSocialFrame(ctx, captures[i], { w, h, box, preset, t: ((m - i * F) / fps) * 1000, T });
+      drawSocialFrame(ctx, captures[i], bounds[i], { w, h, box, preset, t: ((m - i * F) / fps) * 1000, T });
     },
     onProgress,
   });

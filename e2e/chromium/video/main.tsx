@@ -9,7 +9,10 @@ import { CanvasStage } from '../../../ui/editor/canvas/CanvasStage';
 import { getActiveStage } from '../../../ui/editor/stageHolder';
 import { useEditorStore } from '../../../ui/editor/store';
 import { presets } from '../../../ui/editor/presets';
+import { motionPreset } from '../../../ui/output/motion';
+import { drawSocialFrame, layerBounds, visibleBounds } from '../../../ui/output/videoCompose';
 import { encodeAppPreview, encodeSocialVideo } from '../../../ui/output/videoExport';
+import { socialContentBox } from '../../../ui/output/videoTiming';
 import { socialFormats } from '../../../ui/output/videoTiming';
 import { VariantsDialog } from '../../../ui/output/VariantsDialog';
 import { VideoDialog } from '../../../ui/output/VideoDialog';
@@ -61,6 +64,7 @@ const page = {
   base64,
   encodeAppPreview,
   encodeSocialVideo,
+  compose: { drawSocialFrame, layerBounds, visibleBounds, motionPreset, socialContentBox },
 };
 declare global {
   interface Window {
