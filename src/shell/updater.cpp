@@ -197,7 +197,8 @@ Result<StagedUpdate> download_update(const UpdaterConfig& config, const UpdateOf
 
   // Beside the executable, so the final rename stays on one file system.
   const fs::path folder = executable.has_parent_path() ? executable.parent_path() : fs::path(".");
-  std::string pattern = (folder / std::string(".").append(executable.filename().string()).append(".update-XXXXXX")).string();
+  const std::string name = std::string(".").append(executable.filename().string()).append(".update-XXXXXX");
+  std::string pattern = (folder / name).string();
   UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (fd.get() < 0) {
     return fail("update package: cannot write to " + folder.string() + ": " + errno_text(errno));

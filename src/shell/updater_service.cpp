@@ -28,7 +28,8 @@ void on_main_thread(std::function<void()> task) {
 DownloadEvents page_events(Shell& shell, std::int64_t channel) {
   return [&shell, channel](const DownloadEvent& event) {
     Json detail = {{"channel", channel}, {"event", event}};
-    std::string script = "window.dispatchEvent(new CustomEvent('tavro:updater', { detail: " + json_text(detail) + " }));";
+    std::string script =
+        "window.dispatchEvent(new CustomEvent('tavro:updater', { detail: " + json_text(detail) + " }));";
     on_main_thread([&shell, script = std::move(script)] {
       const char* uri = shell.view ? webkit_web_view_get_uri(shell.view) : nullptr;
       if (!uri || !std::string_view(uri).starts_with(kPageOrigin)) return;

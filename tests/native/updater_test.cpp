@@ -72,7 +72,8 @@ TEST(MinisignKeySetting, IsThe152CharacterFormAndReadsBack) {
   EXPECT_EQ(setting.size(), 152u);
   EXPECT_TRUE(parse_minisign_public_key(setting));
   EXPECT_EQ(parse_minisign_public_key("").error().message, "no update key is configured");
-  EXPECT_EQ(parse_minisign_public_key("!!!!").error().message, "update key: base64 decode: Invalid symbol 33, offset 0.");
+  EXPECT_EQ(parse_minisign_public_key("!!!!").error().message,
+            "update key: base64 decode: Invalid symbol 33, offset 0.");
   EXPECT_EQ(parse_minisign_public_key(base64_encode("untrusted comment: x\nAAAA\n")).error().message,
             "update key: not a minisign public key");
 }
@@ -114,7 +115,8 @@ TEST_F(UpdateServer, AnyOtherStatusOutside2xxFailsTheCheck) {
 
 TEST_F(UpdateServer, OffersOnlyANewerVersion) {
   const std::pair<const char*, bool> cases[] = {
-      {"0.1.2", false}, {"0.1.3", false}, {"0.1.3-rc.1", false}, {"0.1.4-beta", true}, {"0.1.4", true}, {"1.0.0", true}};
+      {"0.1.2", false},     {"0.1.3", false}, {"0.1.3-rc.1", false},
+      {"0.1.4-beta", true}, {"0.1.4", true},  {"1.0.0", true}};
   for (const auto& [version, offered] : cases) {
     respond = [&, version = std::string(version)](const fake::Received&) {
       return fake::Reply{200, manifest(version, "pkg").dump()};
