@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "lib/json.hpp"
+#include "shell/dialog_answers.hpp"
 #include "shell/permissions.hpp"
 #include "shell/shell.hpp"
 
@@ -185,6 +187,13 @@ void restart(Shell& shell, PendingReply* reply) {
   gtk_widget_destroy(GTK_WIDGET(shell.window));
 }
 
+// Only an automated session may skip the user's choice.
+std::optional<std::string> scripted_dialog_answer(const Shell& shell) {
+  const char* file = shell.automation ? std::getenv(kTestDialogAnswersVariable) : nullptr;
+  if (!file || !*file) return std::nullopt;
+  return take_dialog_answer(file);
+}
+
 }  // namespace
 
 std::vector<std::string> service_page_scripts() {
@@ -216,6 +225,10 @@ std::vector<std::string> service_page_scripts() {
 void run_window_service(Shell& shell, const std::string& service, const std::string& operation,
                         const std::string& args_json, PendingReply* reply) {
   if (service == "dialog" && (operation == "open" || operation == "save")) {
+    if (auto scripted = scripted_dialog_answer(shell)) {
+      answer(reply, true, *scripted);
+      return;
+    }
     show_file_dialog(shell, operation == "save", args_json, reply);
   } else if (service == "opener" && operation == "open_url") {
     open_url(shell, args_json, reply);
