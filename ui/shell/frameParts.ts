@@ -7,7 +7,7 @@ import type { ComponentType } from 'react';
 import { discardAutosave, hasContent, readAutosave, startAutosave } from './autosave';
 import type { StartupServices } from './startup';
 
-export { CanvasSlot as CanvasStage } from './CanvasSlot';
+export { CanvasStage } from '../editor/canvas/CanvasStage';
 export { RestoreDialog } from './RestoreDialog';
 export { TopBar } from '../output/TopBar';
 
