@@ -92,7 +92,7 @@ describe('dataUrlToBytes', () => {
 });
 
 describe('renderAllExports', () => {
-  const stage = {} as Konva.Stage;
+  const stage = { find: () => [] } as unknown as Konva.Stage;
   // What the canvas would show when each image is rendered.
   type Seen = { name: string; slide: number; variant: string | null; locale: string | null; shot: string | null };
 

@@ -27,6 +27,28 @@ async function frames(n: number) {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+// Image nodes load their pictures on their own after a slide or view change,
+// which for a large screenshot or a device frame takes longer than two frames.
+// A picture that never loads (a missing asset) must not hold the export up
+// for good.
+const imageWaitMs = 5000;
+
+function imagesLoaded(stage: Konva.Stage): boolean {
+  return stage.find<Konva.Image>('Image').every((node) => node.image() !== undefined);
+}
+
+// Waits until the stage shows what the store holds now: two frames to draw,
+// then the pictures and the web fonts its texts asked for.
+async function settle(stage: Konva.Stage) {
+  await frames(2);
+  const deadline = performance.now() + imageWaitMs;
+  while (!imagesLoaded(stage) && performance.now() < deadline) await nextFrame();
+  if (typeof document !== 'undefined' && document.fonts?.status === 'loading') {
+    await document.fonts.ready;
+    await nextFrame();
+  }
+}
+
 // A localized screenshot needs a moment to decode after it is shown.
 const localizedDecodeMs = 120;
 // Browsers drop downloads that follow each other too closely.
@@ -149,7 +171,7 @@ export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Pr
   const layer = store().captureLayer;
   try {
     store().setCaptureLayer('bg');
-    await frames(2);
+    await settle(stage);
     const background = stage.toCanvas({ ...region, pixelRatio: Math.max(w / W, h / H) });
     ctx.drawImage(background, 0, 0, w, h);
     release(background);
@@ -157,7 +179,7 @@ export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Pr
     // The content without its background, text overrides of a shown variant kept.
     store().setCaptureLayer(layer);
     store().setExportVariant({ ...(shown ?? { id: '', name: '' }), background: transparent });
-    await frames(2);
+    await settle(stage);
     const slotWidth = W / pano;
     const fit = Math.min(size.exportWidth / slotWidth, h / H);
     const content = stage.toCanvas({ ...region, pixelRatio: fit });
@@ -181,7 +203,7 @@ export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Pr
   } finally {
     store().setCaptureLayer(layer);
     store().setExportVariant(shown);
-    await frames(2);
+    await settle(stage);
   }
   return out;
 }
@@ -240,7 +262,7 @@ export async function renderAllExports(
   try {
     for (let i = 0; i < plan.slideCount; i++) {
       store().switchSlide(i);
-      await frames(2);
+      await settle(plan.stage);
       const slots = store().pano;
       for (const variant of variantList) {
         store().setExportVariant(variant);
@@ -248,7 +270,7 @@ export async function renderAllExports(
           const ref = locale === null ? null : localizedScreenshot(store().slides[i], locale);
           const shot = ref === null ? null : await resolveAssetRef(ref);
           store().setExportView(locale, shot);
-          await frames(2);
+          await settle(plan.stage);
           if (shot !== null) await sleep(localizedDecodeMs);
           for (const size of plan.sizes) {
             const images = await capture(plan.stage, size, plan.base, slots);
@@ -363,7 +385,7 @@ export async function exportCurrentSize(): Promise<void> {
     const preset = store().preset;
     let dataUrl: string;
     try {
-      await frames(2);
+      await settle(stage);
       const canvas = await renderExactSize(stage, preset, preset);
       dataUrl = canvas.toDataURL('image/png');
       release(canvas);
