@@ -171,6 +171,16 @@ describe('Export All in the real window', () => {
   });
 });
 
+describe('a failed export in the real window', () => {
+  it('shows the reason and leaves the editor as it was', async () => {
+    answerDialogs('/etc');
+    await app.session.click('[data-action="export-all"]');
+    const shown = await app.session.waitFor<string>('document.querySelector(".export-error")?.textContent');
+    expect(shown).toBe('forbidden path: /etc/A');
+    expect(await app.session.execute('return document.querySelector("[data-action=export-all]").disabled;')).toBe(false);
+  });
+});
+
 describe('the single export in the real window', () => {
   it('saves the panoramic slide as one wide image, once for two quick shortcuts', async () => {
     await app.session.click('.slide-thumb:nth-child(2)');

@@ -147,9 +147,9 @@ const transparent: Background = { type: 'solid', color: 'rgba(0,0,0,0)' };
 // The stage as drawn now, as a canvas of exactly the store size: `size`'s
 // export width × pano by its export height. The canvas keeps the layout of
 // `base` (the preset being edited). A size of another aspect (a tablet for a
-// phone layout) gets the background stretched across the whole image and each
-// slot's content fitted whole and centred in its slot, so nothing designed is
-// cut off.
+// phone layout) gets the background stretched across the whole image and the
+// content fitted whole and centred, so nothing designed is cut off and a
+// panorama stays one picture across its slots.
 export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Preset): Promise<HTMLCanvasElement> {
   const { canvasWidth: W, canvasHeight: H, pano } = useEditorStore.getState();
   const w = size.exportWidth * pano;
@@ -169,10 +169,12 @@ export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Pr
   const store = useEditorStore.getState;
   const shown = store().exportVariant;
   const layer = store().captureLayer;
+  const fit = Math.min(w / W, h / H);
   try {
+    // A solid or gradient fill loses nothing by being stretched.
     store().setCaptureLayer('bg');
     await settle(stage);
-    const background = stage.toCanvas({ ...region, pixelRatio: Math.max(w / W, h / H) });
+    const background = stage.toCanvas({ ...region, pixelRatio: fit });
     ctx.drawImage(background, 0, 0, w, h);
     release(background);
 
@@ -180,25 +182,8 @@ export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Pr
     store().setCaptureLayer(layer);
     store().setExportVariant({ ...(shown ?? { id: '', name: '' }), background: transparent });
     await settle(stage);
-    const slotWidth = W / pano;
-    const fit = Math.min(size.exportWidth / slotWidth, h / H);
     const content = stage.toCanvas({ ...region, pixelRatio: fit });
-    const sourceSlot = content.width / pano;
-    const drawWidth = slotWidth * fit;
-    const drawHeight = H * fit;
-    for (let k = 0; k < pano; k++) {
-      ctx.drawImage(
-        content,
-        k * sourceSlot,
-        0,
-        sourceSlot,
-        content.height,
-        k * size.exportWidth + (size.exportWidth - drawWidth) / 2,
-        (h - drawHeight) / 2,
-        drawWidth,
-        drawHeight,
-      );
-    }
+    ctx.drawImage(content, (w - W * fit) / 2, (h - H * fit) / 2, W * fit, H * fit);
     release(content);
   } finally {
     store().setCaptureLayer(layer);
