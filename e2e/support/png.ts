@@ -1,6 +1,7 @@
 // Just enough PNG for the export checks: the header's size, and the pixels of
 // the 8-bit, non-interlaced RGB(A) files a canvas writes; and a solid-colour
 // file to feed in.
+import crypto from 'node:crypto';
 import zlib from 'node:zlib';
 
 const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -88,14 +89,26 @@ function chunk(type: string, data: Buffer): Buffer {
   return Buffer.concat([head, data, crc]);
 }
 
-// A width × height RGB file of one colour.
-export function solidPng(width: number, height: number, [r, g, b]: [number, number, number]): Buffer {
+// An 8-bit RGB file from its filtered rows (each row starting with filter 0).
+function rgbPng(width: number, height: number, raw: Buffer, level = 6): Buffer {
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
   ihdr.set([8, 2, 0, 0, 0], 8);
+  const idat = zlib.deflateSync(raw, { level });
+  return Buffer.concat([signature, chunk('IHDR', ihdr), chunk('IDAT', idat), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// A width × height file of one colour.
+export function solidPng(width: number, height: number, [r, g, b]: [number, number, number]): Buffer {
   const row = Buffer.alloc(1 + width * 3);
   for (let x = 0; x < width; x++) row.set([r, g, b], 1 + x * 3);
-  const raw = Buffer.concat(Array.from({ length: height }, () => row));
-  return Buffer.concat([signature, chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return rgbPng(width, height, Buffer.concat(Array.from({ length: height }, () => row)));
+}
+
+// A width × height RGB file of random pixels: as large as a PNG of that size gets.
+export function noisePng(width: number, height: number): Buffer {
+  const raw = crypto.randomBytes((1 + width * 3) * height);
+  for (let y = 0; y < height; y++) raw[y * (1 + width * 3)] = 0;
+  return rgbPng(width, height, raw, 1);
 }
