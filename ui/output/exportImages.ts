@@ -14,7 +14,6 @@ import { useEditorStore } from '../editor/store';
 import { resolveAssetRef } from '../shell/assetRefs';
 import { base64ToBytes } from '../shell/base64';
 import { isDesktop } from '../shell/native';
-import { downloadBlob } from '../shell/projectFile';
 import { anyExportBusy, errorText, useExportStatus } from './exportStatus';
 
 export function nextFrame(): Promise<void> {
@@ -279,7 +278,10 @@ export async function renderAllExports(
 }
 
 function download(dataUrl: string, name: string) {
-  downloadBlob(new Blob([dataUrlToBytes(dataUrl) as BlobPart], { type: 'image/png' }), name);
+  const link = document.createElement('a');
+  link.href = dataUrl;
+  link.download = name;
+  link.click();
 }
 
 // The desktop writer below the folder the user picks, with every variant and

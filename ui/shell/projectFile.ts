@@ -71,7 +71,7 @@ export async function buildProjectFile(state: EditorState): Promise<ProjectFile>
 }
 
 // Offers a text as a file download in a plain browser.
-export function downloadBlob(blob: Blob, name: string) {
+function downloadBlob(blob: Blob, name: string) {
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;
