@@ -6,6 +6,7 @@
 import type { ComponentType } from 'react';
 import { discardAutosave, hasContent, readAutosave, startAutosave } from './autosave';
 import type { StartupServices } from './startup';
+import { useUpdateStore } from './updates/updateStore';
 
 export { CanvasStage } from '../editor/canvas/CanvasStage';
 export { RestoreDialog } from './RestoreDialog';
@@ -37,15 +38,14 @@ const nothing = () => null;
 
 export const LibrarySidebar: ComponentType = nothing;
 export const TemplatesDialog: ComponentType<DialogProps> = nothing;
-export const SettingsDialog: ComponentType<SettingsDialogProps> = nothing;
+export { SettingsDialog } from './settings/SettingsDialog';
 export const CredentialsDialog: ComponentType<DialogProps> = nothing;
 export const VideoDialog: ComponentType<DialogProps> = nothing;
 export const PublishDialog: ComponentType<DialogProps> = nothing;
-export const UpdateBanner: ComponentType = nothing;
+export { UpdateBanner } from './updates/UpdateBanner';
 
 export const startupServices: StartupServices = {
-  // useUpdateStore.getState().checkForUpdate({ manual: false })
-  checkForUpdateSilently: () => undefined,
+  checkForUpdateSilently: () => useUpdateStore.getState().checkForUpdate({ manual: false }),
   readAutosave,
   hasContent,
   startAutosave,
