@@ -34,8 +34,8 @@ export interface RestoreDialogProps {
 const nothing = () => null;
 
 export const TopBar: ComponentType<TopBarProps> = nothing;
-export const LibrarySidebar: ComponentType = nothing;
-export const TemplatesDialog: ComponentType<DialogProps> = nothing;
+export { LibrarySidebar } from '../library/LibrarySidebar';
+export { TemplatesDialog } from '../library/TemplatesDialog';
 export const SettingsDialog: ComponentType<SettingsDialogProps> = nothing;
 export const CredentialsDialog: ComponentType<DialogProps> = nothing;
 export const VideoDialog: ComponentType<DialogProps> = nothing;
