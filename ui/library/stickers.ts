@@ -3,6 +3,7 @@
 // loads, so every drag of a sticker carries exactly the same text.
 
 import { svgDataUrl } from '../editor/deviceFrames';
+import { attrText, escapeAttr, svgDocument, type Attrs } from '../editor/svgMarkup';
 
 export interface LibraryItem {
   id: string;
@@ -14,19 +15,7 @@ export interface LibraryItem {
   url?: string;
 }
 
-type Attrs = Record<string, string | number>;
-
 const fontFamily = 'Inter, system-ui, sans-serif';
-
-function escapeXml(value: string | number): string {
-  return String(value).replace(/[&<>"]/g, (ch) => `&${{ '&': 'amp', '<': 'lt', '>': 'gt', '"': 'quot' }[ch]};`);
-}
-
-function attrText(attrs: Attrs): string {
-  return Object.entries(attrs)
-    .map(([k, v]) => ` ${k}="${escapeXml(v)}"`)
-    .join('');
-}
 
 // One element; with children (markup) it gets a closing tag.
 function el(name: string, attrs: Attrs, ...children: string[]): string {
@@ -36,11 +25,11 @@ function el(name: string, attrs: Attrs, ...children: string[]): string {
 }
 
 function textEl(attrs: Attrs, content: string): string {
-  return `<text${attrText({ 'font-family': fontFamily, ...attrs })}>${escapeXml(content)}</text>`;
+  return `<text${attrText({ 'font-family': fontFamily, ...attrs })}>${escapeAttr(content)}</text>`;
 }
 
 function svg(width: number, height: number, ...children: string[]): string {
-  return `<svg xmlns="http://www.w3.org/2000/svg"${attrText({ width, height })}>${children.join('')}</svg>`;
+  return svgDocument(width, height, children);
 }
 
 // Computed coordinates are written with one decimal at most.

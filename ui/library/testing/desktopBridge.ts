@@ -2,6 +2,11 @@
 // before anything that reads `isDesktop`, which is fixed when ui/shell/native
 // loads: the import order makes the page look like the desktop program.
 
+// Loaded here so that the lazy imports of the shell services answer at once.
+import '../../shell/api/core';
+import '../../shell/api/dialog';
+import '../../shell/api/fs';
+
 type Handler = (args: Record<string, unknown> | undefined) => unknown;
 
 const handlers = new Map<string, Handler>();
