@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { presets } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import { cleanup, fire, press, render } from '../shell/testing/render';
-import { backgroundCss, TemplatesDialog } from './TemplatesDialog';
+import { backgroundCss, isLightBackground, TemplatesDialog } from './TemplatesDialog';
 
 const S = () => useEditorStore.getState();
 const preview = 'data:image/png;base64,UFJFVklFVw==';
@@ -61,6 +61,18 @@ describe('backgroundCss', () => {
     [{ type: 'solid', color: '#fff', gradientFrom: '#a', gradientTo: '#b' }, '#fff'],
   ] as const)('%j paints %s', (bg, css) => {
     expect(backgroundCss(bg)).toBe(css);
+  });
+});
+
+describe('isLightBackground', () => {
+  it.each([
+    [{ type: 'solid', color: '#ffffff' }, true],
+    [{ type: 'solid', color: '#fff' }, true],
+    [{ type: 'gradient', color: '#000000', gradientFrom: '#f0f4ff', gradientTo: '#000000' }, true],
+    [{ type: 'gradient', color: '#ffffff', gradientFrom: '#1a1a2e', gradientTo: '#ffffff' }, false],
+    [{ type: 'solid', color: 'rgba(255,255,255,1)' }, false],
+  ] as const)('%j: %s', (bg, light) => {
+    expect(isLightBackground(bg)).toBe(light);
   });
 });
 

@@ -32,6 +32,16 @@ export function backgroundCss(bg: Background): string {
   return bg.color;
 }
 
+// Whether "Aa" on the preview wants dark ink: a light first colour given as hex.
+export function isLightBackground(bg: Background): boolean {
+  const color = (bg.type === 'gradient' && bg.gradientFrom) || bg.color;
+  const m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(color);
+  if (!m) return false;
+  const hex = m[1].length === 3 ? [...m[1]].map((d) => d + d).join('') : m[1];
+  const [r, g, b] = [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255);
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b > 0.6;
+}
+
 // Replaces the live slide's design; each store action is its own undo step.
 // Label, width, localized screenshots, the other slides and the preset stay.
 export function applyTemplate(choice: TemplateChoice): void {
@@ -81,7 +91,7 @@ function Card({
 function SwatchPreview({ background }: { background: Background }) {
   return (
     <div className="tpl-preview" style={{ background: backgroundCss(background) }}>
-      <span className="tpl-preview-label">Aa</span>
+      <span className={isLightBackground(background) ? 'tpl-preview-label on-light' : 'tpl-preview-label'}>Aa</span>
     </div>
   );
 }
