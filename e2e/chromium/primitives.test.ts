@@ -1,13 +1,10 @@
 // The primitives and the shared style sheet as the browser draws them.
-import fs from 'node:fs';
 import path from 'node:path';
-import react from '@vitejs/plugin-react';
-import { createServer, type ViteDevServer } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, type Browser } from '../support/chromium';
-import { repoRoot } from '../support/paths';
+import { serveDevPage, type DevPage } from '../support/devPage';
 
-let server: ViteDevServer;
+let server: DevPage;
 let browser: Browser;
 let url: string;
 
@@ -15,19 +12,8 @@ let url: string;
 const shots = process.env.TAVRO_SCREENSHOT_DIR;
 
 beforeAll(async () => {
-  server = await createServer({
-    configFile: false,
-    root: path.join(repoRoot, 'e2e/chromium/gallery'),
-    plugins: [react()],
-    logLevel: 'error',
-    server: {
-      host: '127.0.0.1',
-      port: 0,
-      fs: { allow: [repoRoot, fs.realpathSync(path.join(repoRoot, 'node_modules'))] },
-    },
-  });
-  await server.listen();
-  url = server.resolvedUrls!.local[0];
+  server = await serveDevPage('e2e/chromium/gallery');
+  url = server.url;
   browser = await launchChromium();
   const errors: string[] = [];
   browser.page.on('pageerror', (e) => errors.push(String(e)));

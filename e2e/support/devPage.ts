@@ -25,3 +25,16 @@ export async function serveDevPage(folder: string): Promise<DevPage> {
   await server.listen();
   return { url: server.resolvedUrls!.local[0], close: () => server.close() };
 }
+
+// The same page built for production into a temporary folder, for figures
+// that the dev server's unbundled modules and React's checks would distort.
+export async function buildDevPage(folder: string, outDir: string): Promise<void> {
+  const { build } = await import('vite');
+  await build({
+    configFile: false,
+    root: path.join(repoRoot, folder),
+    plugins: [react()],
+    logLevel: 'error',
+    build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, chunkSizeWarningLimit: 8192 },
+  });
+}

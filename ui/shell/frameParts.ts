@@ -7,7 +7,7 @@ import type { ComponentType } from 'react';
 import type { HydrateInput } from '../editor/model';
 import type { StartupServices } from './startup';
 
-export { CanvasSlot as CanvasStage } from './CanvasSlot';
+export { CanvasStage } from '../editor/canvas/CanvasStage';
 
 export interface TopBarProps {
   onOpenTemplates(): void;

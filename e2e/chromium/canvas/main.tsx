@@ -1,0 +1,100 @@
+// The canvas on its own page, between stand-ins for the library and the
+// inspector, for the browser tests and the benchmark. The page hands its
+// modules to the tests through window.canvasPage.
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import '../../../ui/shell/fonts.css';
+import '../../../ui/shell/styles.css';
+import { CanvasStage } from '../../../ui/editor/canvas/CanvasStage';
+import { beginDrag, endDrag, type DragPayload } from '../../../ui/editor/dragState';
+import { getElementNode } from '../../../ui/editor/nodeRegistry';
+import { fitScale } from '../../../ui/editor/nodes/fitScale';
+import { renderRotY } from '../../../ui/editor/nodes/rotY';
+import { getActiveStage } from '../../../ui/editor/stageHolder';
+import { useEditorStore } from '../../../ui/editor/store';
+import { presets } from '../../../ui/editor/presets';
+
+function startLibraryDrag(payload: DragPayload) {
+  const ghost = document.createElement('div');
+  ghost.className = 'test-ghost';
+  ghost.style.cssText = 'position:fixed;pointer-events:none;width:40px;height:40px;background:#fff3;transform:translate(-50%,-50%)';
+  beginDrag(payload, ghost);
+}
+
+// A plain picture as a data URL, for screenshots and stickers.
+function pictureUrl(width: number, height: number, from: string, to: string, label = ''): string {
+  const c = document.createElement('canvas');
+  c.width = width;
+  c.height = height;
+  const ctx = c.getContext('2d')!;
+  const g = ctx.createLinearGradient(0, 0, 0, height);
+  g.addColorStop(0, from);
+  g.addColorStop(1, to);
+  ctx.fillStyle = g;
+  ctx.fillRect(0, 0, width, height);
+  if (label) {
+    ctx.fillStyle = '#fff';
+    ctx.font = `${Math.round(width / 8)}px sans-serif`;
+    ctx.textAlign = 'center';
+    ctx.fillText(label, width / 2, height / 2);
+  }
+  return c.toDataURL('image/png');
+}
+
+const nextFrames = (n: number) =>
+  new Promise<void>((resolve) => {
+    const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    step(n);
+  });
+
+// Back to a new project: one empty slide, zoom 1, nothing selected.
+function reset() {
+  useEditorStore.setState(useEditorStore.getInitialState(), true);
+  endDrag();
+}
+
+const page = {
+  store: useEditorStore,
+  presets,
+  getActiveStage,
+  getElementNode,
+  fitScale,
+  renderRotY,
+  startLibraryDrag,
+  endDrag,
+  pictureUrl,
+  nextFrames,
+  reset,
+  // The client rectangle of the stage's drawing surface.
+  stageRect: () => getActiveStage()!.container().getBoundingClientRect().toJSON() as DOMRect,
+};
+declare global {
+  interface Window {
+    canvasPage: typeof page;
+  }
+}
+window.canvasPage = page;
+
+function Page() {
+  return (
+    <div style={{ display: 'flex', height: '100vh' }}>
+      <aside id="library" style={{ width: 240, flex: 'none', background: 'var(--bg-1)' }} />
+      <main
+        className="canvas-area"
+        style={{ flex: 1, minWidth: 0, overflow: 'auto', display: 'flex', justifyContent: 'safe center', alignItems: 'safe center' }}
+      >
+        <CanvasStage />
+      </main>
+      <aside id="inspector" style={{ width: 280, flex: 'none', padding: 16, background: 'var(--bg-1)' }}>
+        <input id="field" className="input" defaultValue="caption" />
+      </aside>
+    </div>
+  );
+}
+
+// Strict, as the program's own entry renders.
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <Page />
+  </StrictMode>,
+);

@@ -1,0 +1,316 @@
+// The editing canvas: the live slide drawn through the element nodes, with
+// selection, the transformer, centre guides, library drops, shortcuts, wheel
+// zoom and the inline text editor. While mounted it is the stage captures
+// render.
+
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import type Konva from 'konva';
+import type { Box as TransformBox } from 'konva/lib/shapes/Transformer';
+import { Layer, Line, Rect, Stage, Text, Transformer } from 'react-konva';
+import { dragGhost, endDrag, isDragging } from '../dragState';
+import { newId, screenshotId, type Element } from '../model';
+import { elementNodeListeners, getElementNode, type ElementNodeListener } from '../nodeRegistry';
+import { setActiveStage } from '../stageHolder';
+import { useEditorStore } from '../store';
+import { ArrowNode } from '../nodes/ArrowNode';
+import { CalloutNode } from '../nodes/CalloutNode';
+import { DeleteButton } from '../nodes/DeleteButton';
+import { requestFonts, subscribeFonts, useFontsEpoch } from '../nodes/fontLoading';
+import { FrameNode } from '../nodes/FrameNode';
+import { ImageNode } from '../nodes/ImageNode';
+import type { BoxDragMove, PointDragMove } from '../nodes/interaction';
+import { PlaceholderNode } from '../nodes/PlaceholderNode';
+import { ScreenshotNode } from '../nodes/ScreenshotNode';
+import { TextNode } from '../nodes/TextNode';
+import { TextToolbar } from '../nodes/TextToolbar';
+import { canvasBackgroundFill } from './canvasBackground';
+import { canvasKeyHandler, type KeyTarget } from './canvasKeys';
+import { drawnParts } from './captureLayers';
+import { InlineTextEditor, type EditableElement } from './InlineTextEditor';
+import { droppedElement, dropPoint } from './libraryDrop';
+import { pointGuides, sameGuides, snapToCenter, type SnapGuide } from './snapping';
+import { wheelZoom } from './wheelZoom';
+import './canvas.css';
+
+const hintText = 'Drag frames, screenshots or text\nfrom the left panel';
+const hintFamily = 'Inter, system-ui, sans-serif';
+
+// No box gets smaller than 20 × 20 during a resize, and none flips over.
+const minimumBox = 20;
+function keepMinimumBox(_old: TransformBox, box: TransformBox): TransformBox {
+  return { ...box, width: Math.max(minimumBox, box.width), height: Math.max(minimumBox, box.height) };
+}
+
+const allAnchors = ['top-left', 'top-center', 'top-right', 'middle-right', 'middle-left', 'bottom-left', 'bottom-center', 'bottom-right'];
+
+function deleteSelected(id: string) {
+  const store = useEditorStore.getState();
+  if (id === screenshotId) store.setScreenshot(null);
+  else store.removeElement(id);
+  store.setSelectedId(null);
+}
+
+const keyTarget: KeyTarget = {
+  undo: () => useEditorStore.getState().undo(),
+  redo: () => useEditorStore.getState().redo(),
+  duplicate: (id) => useEditorStore.getState().duplicateElement(id),
+  remove: deleteSelected,
+};
+
+function isEditable(el: Element | undefined): el is EditableElement {
+  return el !== undefined && (el.type === 'text' || el.type === 'emoji' || el.type === 'callout');
+}
+
+// Measures every text again once a font finished loading, before anything
+// reads the new sizes.
+function remeasureTexts(stage: Konva.Stage) {
+  for (const t of stage.find<Konva.Text>('Text')) t._setTextData();
+  for (const l of stage.find('Label')) (l as unknown as { _sync(): void })._sync();
+  for (const tr of stage.find<Konva.Transformer>('Transformer')) tr.forceUpdate();
+  stage.batchDraw();
+}
+
+export function CanvasStage() {
+  const elements = useEditorStore((s) => s.elements);
+  const liveBackground = useEditorStore((s) => s.background);
+  const selectedId = useEditorStore((s) => s.selectedId);
+  const W = useEditorStore((s) => s.canvasWidth);
+  const H = useEditorStore((s) => s.canvasHeight);
+  const hasScreenshot = useEditorStore((s) => s.screenshot !== null);
+  const pano = useEditorStore((s) => s.pano);
+  const isCapturing = useEditorStore((s) => s.isCapturing);
+  const captureLayer = useEditorStore((s) => s.captureLayer);
+  const zoom = useEditorStore((s) => s.zoom);
+  const variantBackground = useEditorStore((s) => s.exportVariant?.background);
+  useFontsEpoch();
+
+  const [editingId, setEditingId] = useState<string | null>(null);
+  const [snapGuides, setSnapGuides] = useState<SnapGuide[]>([]);
+  const stageRef = useRef<Konva.Stage>(null);
+  const transformerRef = useRef<Konva.Transformer>(null);
+  const wrapperRef = useRef<HTMLDivElement>(null);
+  const selectedRef = useRef(selectedId);
+  selectedRef.current = selectedId;
+
+  const attachTransformer = useCallback((id: string | null) => {
+    const tr = transformerRef.current;
+    if (!tr) return;
+    const node = id === null ? null : getElementNode(id);
+    tr.nodes(node ? [node] : []);
+    tr.getLayer()?.batchDraw();
+  }, []);
+
+  useLayoutEffect(() => {
+    setActiveStage(stageRef.current);
+    // A node mounted after the selection changed still gets the handles.
+    const listener: ElementNodeListener = (id) => {
+      if (id === selectedRef.current) attachTransformer(id);
+    };
+    elementNodeListeners.add(listener);
+    const unsubscribeFonts = subscribeFonts(() => stageRef.current && remeasureTexts(stageRef.current));
+    requestFonts('normal', hintFamily, hintText);
+    return () => {
+      setActiveStage(null);
+      elementNodeListeners.delete(listener);
+      unsubscribeFonts();
+    };
+  }, [attachTransformer]);
+
+  useLayoutEffect(() => attachTransformer(selectedId), [selectedId, elements, attachTransformer]);
+
+  const showGuides = useCallback((lines: SnapGuide[]) => setSnapGuides((old) => (sameGuides(old, lines) ? old : lines)), []);
+  const snapDrag = useCallback<BoxDragMove>(
+    (x, y, width, height) => {
+      const r = snapToCenter(x, y, width, height, W, H);
+      showGuides(r.lines);
+      return r;
+    },
+    [W, H, showGuides],
+  );
+  const pointDrag = useCallback<PointDragMove>((x, y) => showGuides(pointGuides(x, y, W, H)), [W, H, showGuides]);
+  const clearGuides = useCallback(() => showGuides([]), [showGuides]);
+  const startInlineEdit = useCallback((id: string) => {
+    setEditingId(id);
+    useEditorStore.getState().setSelectedId(null);
+  }, []);
+
+  // The library's drag ends with the first mouse up anywhere; it drops only
+  // over the canvas.
+  useEffect(() => {
+    const onMove = (e: MouseEvent) => {
+      if (!isDragging() || !dragGhost) return;
+      dragGhost.style.left = `${e.clientX}px`;
+      dragGhost.style.top = `${e.clientY}px`;
+    };
+    const onUp = (e: MouseEvent) => {
+      if (!isDragging()) return;
+      const payload = endDrag();
+      const container = stageRef.current?.container();
+      if (!payload || !container) return;
+      const s = useEditorStore.getState();
+      const at = dropPoint(e.clientX, e.clientY, container.getBoundingClientRect(), s.zoom);
+      if (!at) return;
+      const el = droppedElement(payload, at.x, at.y, s.canvasWidth, s.canvasHeight, newId());
+      if (el) s.addElement(el);
+    };
+    document.addEventListener('mousemove', onMove);
+    document.addEventListener('mouseup', onUp);
+    return () => {
+      document.removeEventListener('mousemove', onMove);
+      document.removeEventListener('mouseup', onUp);
+    };
+  }, []);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) =>
+      canvasKeyHandler(
+        e,
+        { editing: editingId !== null, focused: document.activeElement, selectedId: useEditorStore.getState().selectedId },
+        keyTarget,
+      );
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [editingId]);
+
+  // Not a React handler: those are passive, and the page's own zoom must be
+  // prevented.
+  useEffect(() => {
+    const wrapper = wrapperRef.current;
+    if (!wrapper) return;
+    const onWheel = (e: WheelEvent) => {
+      const s = useEditorStore.getState();
+      const next = wheelZoom(s.zoom, e);
+      if (next === null) return;
+      e.preventDefault();
+      s.setZoom(next);
+    };
+    wrapper.addEventListener('wheel', onWheel, { passive: false });
+    return () => wrapper.removeEventListener('wheel', onWheel);
+  }, []);
+
+  const parts = drawnParts(captureLayer);
+  const byKind = <T extends Element['type']>(...kinds: T[]) =>
+    elements.filter((e): e is Extract<Element, { type: T }> => (kinds as string[]).includes(e.type));
+  const selected = selectedId === null ? undefined : elements.find((e) => e.id === selectedId);
+  const editing = editingId === null ? undefined : elements.find((e) => e.id === editingId);
+  const clearSelection = () => useEditorStore.getState().setSelectedId(null);
+
+  const closeEditor = (content: string | null) => {
+    if (content !== null && isEditable(editing)) {
+      useEditorStore.getState().updateElement(editing.id, editing.type === 'emoji' ? { emoji: content } : { text: content });
+    }
+    setEditingId(null);
+  };
+
+  return (
+    // The outer box takes the zoomed size in the page's layout, so a zoomed-in
+    // canvas can be scrolled to every edge.
+    <div className="canvas-stage-box" style={{ width: W * zoom, height: H * zoom }}>
+      <div ref={wrapperRef} className="canvas-wrapper" style={{ width: W, height: H, transform: `scale(${zoom})` }}>
+        <Stage ref={stageRef} width={W} height={H}>
+          <Layer>
+            {parts.background && (
+              <Rect
+                x={0}
+                y={0}
+                width={W}
+                height={H}
+                {...canvasBackgroundFill(variantBackground ?? liveBackground, W, H)}
+                onClick={clearSelection}
+                onTap={clearSelection}
+              />
+            )}
+            {elements.length === 0 && !hasScreenshot && !isCapturing && (
+              <Text
+                text={hintText}
+                x={0}
+                y={H / 2 - 28}
+                width={W}
+                align="center"
+                fontSize={14}
+                fontFamily={hintFamily}
+                fill="rgba(255,255,255,0.22)"
+                lineHeight={1.6}
+                listening={false}
+              />
+            )}
+            {parts.device && <ScreenshotNode onDragMove={snapDrag} onDragEnd={clearGuides} />}
+            {parts.placeholders &&
+              byKind('placeholder').map((el) => (
+                <PlaceholderNode key={el.id} el={el} onDragMove={snapDrag} onDragEnd={clearGuides} />
+              ))}
+            {parts.device &&
+              byKind('frame').map((el) => <FrameNode key={el.id} el={el} onDragMove={snapDrag} onDragEnd={clearGuides} />)}
+            {parts.decor &&
+              byKind('image').map((el) => <ImageNode key={el.id} el={el} onDragMove={snapDrag} onDragEnd={clearGuides} />)}
+            {parts.text &&
+              byKind('text', 'emoji').map((el) => (
+                <TextNode
+                  key={el.id}
+                  el={el}
+                  editingId={editingId}
+                  onDblClick={startInlineEdit}
+                  onDragMove={pointDrag}
+                  onDragEnd={clearGuides}
+                />
+              ))}
+            {parts.decor && byKind('arrow').map((el) => <ArrowNode key={el.id} el={el} onDragEnd={clearGuides} />)}
+            {parts.decor &&
+              byKind('callout').map((el) => (
+                <CalloutNode key={el.id} el={el} editingId={editingId} onDblClick={startInlineEdit} onDragEnd={clearGuides} />
+              ))}
+            {pano > 1 &&
+              !isCapturing &&
+              Array.from({ length: pano - 1 }, (_, i) => {
+                const x = ((i + 1) * W) / pano;
+                return (
+                  <Line
+                    key={`pano-${i}`}
+                    points={[x, 0, x, H]}
+                    stroke="rgba(139,139,245,0.65)"
+                    strokeWidth={1.5}
+                    dash={[10, 8]}
+                    listening={false}
+                  />
+                );
+              })}
+            {snapGuides.map((g) => (
+              <Line
+                key={`${g.type}-${g.pos}`}
+                points={g.type === 'v' ? [g.pos, 0, g.pos, H] : [0, g.pos, W, g.pos]}
+                stroke="#6366f1"
+                strokeWidth={1}
+                dash={[4, 4]}
+                listening={false}
+              />
+            ))}
+          </Layer>
+          <Layer>
+            <Transformer
+              ref={transformerRef}
+              keepRatio={false}
+              rotateEnabled={selected?.type !== 'placeholder'}
+              rotateAnchorOffset={28}
+              rotationSnaps={[]}
+              enabledAnchors={allAnchors}
+              anchorSize={11}
+              anchorCornerRadius={3}
+              anchorStroke="#6366f1"
+              anchorStrokeWidth={1.5}
+              anchorFill="#ffffff"
+              borderStroke="#6366f1"
+              borderStrokeWidth={1}
+              borderDash={[5, 4]}
+              padding={4}
+              flipEnabled={false}
+              boundBoxFunc={keepMinimumBox}
+            />
+          </Layer>
+        </Stage>
+        {selectedId !== null && <DeleteButton selectedId={selectedId} stageRef={stageRef} onDelete={() => deleteSelected(selectedId)} />}
+        {selected?.type === 'text' && editingId === null && <TextToolbar el={selected} />}
+        {isEditable(editing) && <InlineTextEditor key={editing.id} el={editing} onClose={closeEditor} />}
+      </div>
+    </div>
+  );
+}

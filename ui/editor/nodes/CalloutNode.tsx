@@ -1,0 +1,77 @@
+import { memo, useEffect } from 'react';
+import type Konva from 'konva';
+import { Label, Tag, Text } from 'react-konva';
+import type { CalloutElement } from '../model';
+import { useEditorStore } from '../store';
+import { requestFonts } from './fontLoading';
+import { droppedAt, finishTransform, selectHandler } from './interaction';
+import { useRegisteredNode } from './useRegisteredNode';
+import { round, scaledFontSize } from './writeBack';
+
+interface Props {
+  el: CalloutElement;
+  editingId: string | null;
+  onDblClick?: (id: string) => void;
+  onDragEnd?: () => void;
+}
+
+export const calloutFamily = 'Inter, system-ui, sans-serif';
+
+export const CalloutNode = memo(function CalloutNode({ el, editingId, onDblClick, onDragEnd }: Props) {
+  const ref = useRegisteredNode<Konva.Label>(el.id);
+  useEffect(() => requestFonts('bold', calloutFamily, el.text), [el.text]);
+
+  const dragEnd = (e: Konva.KonvaEventObject<DragEvent>) => {
+    onDragEnd?.();
+    useEditorStore.getState().updateElement(el.id, droppedAt(e.target));
+  };
+  const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
+    const t = finishTransform(e.target);
+    useEditorStore.getState().updateElement(el.id, {
+      x: round(t.x),
+      y: round(t.y),
+      fontSize: scaledFontSize(el.fontSize, t.scaleX, t.scaleY, 8),
+      rotation: t.rotation,
+    });
+  };
+  const select = selectHandler(el.id);
+
+  // The label's origin is the pointer's tip. The canvas library takes
+  // pointerWidth as the base of an up or down pointer but as the length of a
+  // left or right one, so 18 by 14 gives an 18-unit base and 14-unit length
+  // up and down, a 14-unit base and 18-unit length sideways.
+  return (
+    <Label
+      ref={ref}
+      x={el.x}
+      y={el.y}
+      rotation={el.rotation ?? 0}
+      visible={editingId !== el.id}
+      draggable
+      onClick={select}
+      onTap={select}
+      onDblClick={() => onDblClick?.(el.id)}
+      onDragEnd={dragEnd}
+      onTransformEnd={transformEnd}
+    >
+      <Tag
+        fill={el.fill}
+        pointerDirection={el.pointerDirection}
+        pointerWidth={18}
+        pointerHeight={14}
+        cornerRadius={8}
+        shadowColor="#000000"
+        shadowBlur={8}
+        shadowOpacity={0.25}
+      />
+      <Text
+        text={el.text}
+        fontSize={el.fontSize}
+        fontFamily={calloutFamily}
+        fontStyle="bold"
+        fill={el.textColor}
+        padding={12}
+      />
+    </Label>
+  );
+});

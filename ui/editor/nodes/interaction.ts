@@ -1,0 +1,58 @@
+// The drag and transform plumbing every node shares.
+
+import type Konva from 'konva';
+import { useEditorStore } from '../store';
+import { decomposeTransform, round } from './writeBack';
+
+export interface SnapAnswer {
+  snapX?: number;
+  snapY?: number;
+}
+
+// Given the dragged node's origin and its record's size, answers where the
+// node snaps to; the box nodes move there at once.
+export type BoxDragMove = (x: number, y: number, width: number, height: number) => SnapAnswer;
+export type PointDragMove = (x: number, y: number) => void;
+
+export function snapDrag(onDragMove: BoxDragMove | undefined, width: number, height: number) {
+  return (e: Konva.KonvaEventObject<DragEvent>) => {
+    if (!onDragMove) return;
+    const node = e.target;
+    const snap = onDragMove(node.x(), node.y(), width, height);
+    if (snap.snapX !== undefined) node.x(snap.snapX);
+    if (snap.snapY !== undefined) node.y(snap.snapY);
+  };
+}
+
+export function pointDrag(onDragMove: PointDragMove | undefined) {
+  return (e: Konva.KonvaEventObject<DragEvent>) => onDragMove?.(e.target.x(), e.target.y());
+}
+
+// The dropped node's origin, rounded; the node itself is put there too, since
+// a write-back equal to the old value does not redraw it.
+export function droppedAt(node: Konva.Node): { x: number; y: number } {
+  const at = { x: round(node.x()), y: round(node.y()) };
+  node.position(at);
+  return at;
+}
+
+export interface Finished {
+  x: number;
+  y: number;
+  rotation: number;
+  scaleX: number;
+  scaleY: number;
+}
+
+// Reads what the transformer did and puts the node back to scale 1 with its
+// own shear, so sizes live only in the record.
+export function finishTransform(node: Konva.Node, tilt = 0): Finished {
+  const [a, b, c, d] = node.getTransform().getMatrix();
+  const s = decomposeTransform(a, b, c, d);
+  node.setAttrs({ scaleX: 1, scaleY: 1, skewX: 0, skewY: tilt, rotation: s.rotation });
+  return { x: node.x(), y: node.y(), ...s };
+}
+
+export function selectHandler(id: string) {
+  return () => useEditorStore.getState().setSelectedId(id);
+}

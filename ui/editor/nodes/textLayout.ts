@@ -1,0 +1,79 @@
+// What a caption shows and how: its text for the language and variant on
+// show, the fitting of a translation into the room left of the canvas edge,
+// and right-to-left drawing.
+
+import type { EmojiElement, FontStyle, TextElement, Variant } from '../model';
+
+// Appended to every caption family wherever the canvas draws or measures
+// text, so scripts the chosen family lacks fall back to the packed Noto fonts.
+export const fallbackFontStack =
+  '"Noto Sans", "Noto Sans JP", "Noto Sans KR", "Noto Sans SC", "Noto Sans Arabic", "Noto Sans Hebrew", sans-serif';
+
+export const rtlLanguages: readonly string[] = Object.freeze(['ar', 'he', 'fa', 'ur']);
+
+export const fontFamilies: readonly string[] = Object.freeze([
+  'Inter',
+  'Roboto',
+  'Montserrat',
+  'Poppins',
+  'Space Grotesk',
+  'Playfair Display',
+  'Georgia',
+  'Impact',
+  'Arial',
+  'Courier New',
+]);
+
+// A translation never shrinks below this share of its size: past it the
+// caption overflows rather than turning unreadable.
+export const minimumFit = 0.65;
+
+export function withFallback(fontFamily: string): string {
+  return `${fontFamily}, ${fallbackFontStack}`;
+}
+
+export function availableTextWidth(x: number, canvasWidth: number): number {
+  return Math.max(40, canvasWidth - x - 16);
+}
+
+export function fitFactor(measuredWidth: number, availableWidth: number): number {
+  if (availableWidth <= 0 || measuredWidth <= availableWidth) return 1;
+  return Math.max(minimumFit, availableWidth / measuredWidth);
+}
+
+export function isRtlLocale(locale: string): boolean {
+  return rtlLanguages.includes(locale.split('-')[0].toLowerCase());
+}
+
+export interface ShownText {
+  text: string;
+  // A translation is on show: it is fitted and may run right to left.
+  localized: boolean;
+  rtl: boolean;
+}
+
+function nonEmpty(v: unknown): v is string {
+  return typeof v === 'string' && v !== '';
+}
+
+export function shownText(el: TextElement | EmojiElement, locale: string | null, variant: Variant | null): ShownText {
+  if (el.type === 'emoji') return { text: el.emoji, localized: false, rtl: false };
+  const overrides = variant?.textOverrides;
+  const override = overrides && Object.hasOwn(overrides, el.id) ? overrides[el.id] : undefined;
+  if (nonEmpty(override)) return { text: override, localized: false, rtl: false };
+  const translation = locale !== null && el.localized && Object.hasOwn(el.localized, locale) ? el.localized[locale] : undefined;
+  if (locale !== null && nonEmpty(translation)) return { text: translation, localized: true, rtl: isRtlLocale(locale) };
+  return { text: el.text, localized: false, rtl: false };
+}
+
+export function toggleBold(style: FontStyle): FontStyle {
+  const italic = style.includes('italic');
+  if (style.includes('bold')) return italic ? 'italic' : 'normal';
+  return italic ? 'bold italic' : 'bold';
+}
+
+export function toggleItalic(style: FontStyle): FontStyle {
+  const bold = style.includes('bold');
+  if (style.includes('italic')) return bold ? 'bold' : 'normal';
+  return bold ? 'bold italic' : 'italic';
+}
