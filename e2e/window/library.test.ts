@@ -44,6 +44,45 @@ async function shoot(name: string) {
   fs.writeFileSync(path.join(shots, name), await app.session.screenshot());
 }
 
+// Presses on the element, moves to the viewport point and releases there.
+async function dragTo(selector: string, x: number, y: number) {
+  await app.session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });", selector);
+  const element = await app.session.findElement(selector);
+  await app.session.command('POST', '/actions', {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': element }, x: 0, y: 0 },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerMove', duration: 150, origin: 'viewport', x: Math.round((x + 20) / 2), y: Math.round((y + 20) / 2) },
+          { type: 'pointerMove', duration: 150, origin: 'viewport', x, y },
+          { type: 'pointerUp', button: 0 },
+        ],
+      },
+    ],
+  });
+  await app.session.command('DELETE', '/actions');
+}
+
+// The canvas's on-screen centre, and its box.
+const canvasBox = () =>
+  app.session.execute<{ x: number; y: number; left: number; top: number }>(`
+    const r = document.querySelector('.canvas-wrapper .konvajs-content').getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), left: r.left, top: r.top };`);
+
+// The colour the stage drew at canvas point (x, y).
+const stagePixel = (x: number, y: number) =>
+  app.session.execute<number[]>(
+    `const c = document.querySelector('.canvas-wrapper canvas');
+     const ratio = c.width / c.getBoundingClientRect().width;
+     return [...c.getContext('2d').getImageData(Math.round(arguments[0] * ratio), Math.round(arguments[1] * ratio), 1, 1).data].slice(0, 3);`,
+    x,
+    y,
+  );
+
 const texts = (selector: string) =>
   app.session.execute<string[]>(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`, selector);
 
@@ -100,6 +139,37 @@ describe('the library sidebar', () => {
     await app.session.execute("document.querySelector('aside.library').scrollTop = 100000;");
     await shoot('library-sidebar-end.png');
     await app.session.execute("document.querySelector('aside.library').scrollTop = 0;");
+  });
+});
+
+describe('dragging from the library onto the canvas', () => {
+  it('drops a frame, fitted and centred wherever it lands', async () => {
+    const box = await canvasBox();
+    await dragTo('.asset-row[data-frame="iphone-17-pro-max"]', box.x + 100, box.y + 200);
+    const { elements } = await eventually(() => readEditor(app.session), (v) => v.elements.length === 1);
+    expect(elements[0]).toMatchObject({ type: 'frame', device: 'iphone-17-pro-max', x: 0, y: 13, width: 368, height: 775 });
+    expect(await app.session.execute('return document.querySelectorAll("body > div[style*=\'z-index: 9999\']").length')).toBe(0);
+  });
+
+  it('drops a badge centred on the pointer, at its own size', async () => {
+    const box = await canvasBox();
+    await dragTo('[data-sticker="burst-off"]', Math.round(box.left) + 150, Math.round(box.top) + 400);
+    const { elements } = await eventually(() => readEditor(app.session), (v) => v.elements.length === 2);
+    const src = await app.session.execute<string>("return document.querySelector('[data-sticker=\"burst-off\"] img').getAttribute('src');");
+    expect(elements[1]).toMatchObject({ type: 'image', src, width: 110, height: 110, x: 95, y: 345 });
+    // The sticker's orange is on the stage at the drop point.
+    expect(await eventually(() => stagePixel(150, 400), (p) => p.join() === '245,158,11')).toEqual([245, 158, 11]);
+  });
+
+  it('adds nothing when released over the library itself', async () => {
+    const target = await app.session.execute<{ x: number; y: number }>(`
+      document.querySelector('.emoji-cell').scrollIntoView({ block: 'center' });
+      const r = document.querySelectorAll('.emoji-cell')[5].getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
+    await dragTo('.emoji-cell', target.x, target.y);
+    await new Promise((r) => setTimeout(r, 300));
+    expect((await readEditor(app.session)).elements).toHaveLength(2);
+    expect(await app.session.execute("return document.body.style.getPropertyValue('user-select')")).toBe('');
   });
 });
 
@@ -198,6 +268,13 @@ describe('templates', () => {
     const written = fs.readFileSync(file, 'utf8');
     const template = JSON.parse(written);
     expect(template.meta.name).toBe('Hero Shot');
+    // A picture of the stage, 480 pixels wide.
+    expect(template.meta.preview).toMatch(/^data:image\/png;base64,/);
+    const size = await app.session.executeAsync<number[]>(
+      `const [url, done] = arguments; const i = new Image(); i.onload = () => done([i.naturalWidth, i.naturalHeight]); i.src = url;`,
+      template.meta.preview,
+    );
+    expect(size).toEqual([480, Math.round((800 * 480) / 368)]);
     expect(template.slide.elements.map((e: { type: string }) => e.type)).toEqual(['text', 'text', 'frame']);
     const stored = fs.readdirSync(templates);
     expect(stored).toHaveLength(1);
@@ -264,6 +341,10 @@ describe('capturing from the scripted adb', () => {
     const view = await eventually(() => readEditor(app.session), (v) => v.screenshot?.url === url);
     // 60 × 130 fitted to the 368 × 800 canvas.
     expect(view.screenshot).toEqual({ url, x: 0, y: 0, width: 368, height: 797 });
+    // And the canvas draws it.
+    await eventually(() => stagePixel(184, 400), (p) => p.join() === '244,244,248');
+    expect(await stagePixel(184, 400)).toEqual([244, 244, 248]);
+    await shoot('library-captured.png');
   });
 
   it('captures a light and a dark slide', async () => {
