@@ -215,20 +215,57 @@ describe('importing a capture folder', () => {
     expect(fs.readdirSync(path.join(dataFolder(), 'assets'))).toHaveLength(6);
   });
 
-  it('shows the refusal of a file that leads out of the folder', async () => {
-    const hostile = path.join(work, 'hostile');
-    fs.mkdirSync(hostile);
-    fs.copyFileSync(path.join(fixtures, 'capture_light.png'), path.join(hostile, 'Pixel 8-1 Home.png'));
-    fs.symlinkSync(path.join(fixtures, 'capture_dark.png'), path.join(hostile, 'Pixel 8-2 Out.png'));
-    answerDialog(hostile);
+  // Scans a fresh folder made by `fill`, and presses Create.
+  async function importFolder(name: string, fill: (dir: string) => void, rows: number) {
+    const dir = path.join(work, name);
+    fs.mkdirSync(dir);
+    fill(dir);
+    answerDialog(dir);
     await app.session.click('button.upload-btn');
     await app.session.click('.modal .btn-primary');
-    await app.session.waitFor<boolean>("document.querySelectorAll('.import-table tbody tr').length === 2");
+    await app.session.waitFor<boolean>(`document.querySelectorAll('.import-table tbody tr').length === ${rows}`);
     await app.session.click('.modal-footer .btn-primary');
-    expect(await app.session.waitFor<string>("document.querySelector('.import-error')?.textContent")).toBe(
-      'Pixel 8-2 Out.png: outside import folder',
+  }
+  const importError = () => app.session.waitFor<string>("document.querySelector('.import-error')?.textContent");
+
+  it('shows the refusal of a file that leads out of the folder', async () => {
+    await importFolder(
+      'link-out',
+      (dir) => {
+        fs.copyFileSync(path.join(fixtures, 'capture_light.png'), path.join(dir, 'Pixel 8-1 Home.png'));
+        fs.symlinkSync(path.join(fixtures, 'capture_dark.png'), path.join(dir, 'Pixel 8-2 Out.png'));
+      },
+      2,
     );
+    expect(await importError()).toBe('Pixel 8-2 Out.png: outside import folder');
     expect((await readEditor(app.session)).slides).toHaveLength(4);
+    await app.session.click('.modal-close');
+  });
+
+  it('shows the refusal of a file over 20 MiB', async () => {
+    await importFolder(
+      'huge',
+      (dir) => {
+        fs.writeFileSync(path.join(dir, 'Big-1.png'), '');
+        fs.truncateSync(path.join(dir, 'Big-1.png'), 20 * 1024 * 1024 + 1);
+      },
+      1,
+    );
+    expect(await importError()).toBe('Big-1.png: file too large');
+    await app.session.click('.modal-close');
+  });
+
+  it('offers at most 500 files of a crowded folder', async () => {
+    const png = fs.readFileSync(path.join(fixtures, 'capture_light.png'));
+    await app.session.click('button.upload-btn');
+    const dir = path.join(work, 'crowded');
+    fs.mkdirSync(dir);
+    for (let i = 0; i < 600; i++) fs.writeFileSync(path.join(dir, `Pixel 8-${i} s.png`), png);
+    answerDialog(dir);
+    await app.session.click('.modal .btn-primary');
+    await app.session.waitFor<boolean>("document.querySelectorAll('.import-table tbody tr').length > 0");
+    expect(await app.session.execute<number>("return document.querySelectorAll('.import-table tbody tr').length")).toBe(500);
+    expect(await texts('.modal-footer .btn-primary')).toEqual(['Create 500 slides']);
     await app.session.click('.modal-close');
   });
 });
