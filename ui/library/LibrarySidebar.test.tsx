@@ -27,8 +27,9 @@ class FakeImage {
   }
 }
 
+// Enough event-loop turns for a command, a lazy import and a picture load.
 async function settle() {
-  for (let i = 0; i < 4; i++) {
+  for (let i = 0; i < 10; i++) {
     await act(async () => {
       await new Promise((r) => setTimeout(r, 0));
     });
@@ -249,8 +250,7 @@ describe('capturing from an emulator', () => {
     const diag = s.one('.emu-diag');
     expect(diag.textContent).toBe('Copy diagnostics');
     press(diag);
-    await settle();
-    expect(diag.textContent).toBe('Copied to clipboard ✓');
+    await vi.waitFor(() => expect(diag.textContent).toBe('Copied to clipboard ✓'));
     expect(writeText.mock.calls[0][0]).toContain('ADB: not found');
   });
 
@@ -340,7 +340,7 @@ describe('capturing from an emulator', () => {
     press(s.capture());
     await settle();
     press(s.one('.emu-diag'));
-    await settle();
+    await vi.waitFor(() => expect(s.one('.emu-diag').textContent).toBe('Copied to clipboard ✓'));
     let resolve!: (v: unknown) => void;
     answer('list_emulators', () => new Promise((r) => (resolve = r)));
     press(s.capture());

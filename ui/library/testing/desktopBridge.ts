@@ -6,6 +6,7 @@
 import '../../shell/api/core';
 import '../../shell/api/dialog';
 import '../../shell/api/fs';
+import '../../shell/api/path';
 
 type Handler = (args: Record<string, unknown> | undefined) => unknown;
 
