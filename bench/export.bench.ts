@@ -50,7 +50,7 @@ function project(slides: unknown[], locales: string[] = []) {
 }
 
 async function openProject(app: TavroApp, answers: string, file: string, slides: number): Promise<number> {
-  fs.writeFileSync(answers, JSON.stringify([file]));
+  fs.writeFileSync(answers, `${JSON.stringify(file)}\n`);
   // The page's clock when the project shows: the store has taken it.
   return app.session.executeAsync<number>(
     `const [count, done] = arguments;
@@ -72,7 +72,7 @@ async function until(check: () => boolean, timeoutMs = 300_000) {
 it('Export All against bare renders', async () => {
   const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-bench-export-'));
   const answers = path.join(home, 'answers.json');
-  const app = await launchTavro({ env: { TAVRO_TEST_DIALOG_ANSWERS: answers } });
+  const app = await launchTavro({ env: { TAVRO_DIALOG_ANSWERS: answers } });
   try {
     await app.session.command('POST', '/timeouts', { script: 600_000 });
     await app.session.waitFor('document.querySelector(".konvajs-content")');
@@ -84,7 +84,7 @@ it('Export All against bare renders', async () => {
 
     const out = path.join(home, 'out');
     fs.mkdirSync(out);
-    fs.writeFileSync(answers, JSON.stringify([out]));
+    fs.writeFileSync(answers, `${JSON.stringify(out)}\n`);
     const exportMs = await app.session.executeAsync<number>(
       `const done = arguments[0];
        const button = document.querySelector('[data-action="export-all"]');
@@ -136,7 +136,7 @@ it('automatic save with ten 5 MB screenshots: second save against the first', as
   fs.mkdirSync(folder, { recursive: true });
   const stored = { ...project([{ ...slide(0, ''), screenshot: null }]), version: 6, past: [], future: [] };
   fs.writeFileSync(path.join(folder, 'tavro-autosave.json'), JSON.stringify(stored));
-  const app = await launchTavro({ dataHome, env: { TAVRO_TEST_DIALOG_ANSWERS: answers } });
+  const app = await launchTavro({ dataHome, env: { TAVRO_DIALOG_ANSWERS: answers } });
   const written: number[] = [];
   const watcher = fs.watch(folder, (_event, name) => {
     if (name === 'tavro-autosave.json' && fs.existsSync(path.join(folder, name))) written.push(Date.now());
@@ -148,7 +148,7 @@ it('automatic save with ten 5 MB screenshots: second save against the first', as
     const file = path.join(home, 'project.json');
     fs.writeFileSync(file, JSON.stringify(project(shots.map((s, i) => slide(i, s)))));
     const megabytes = shots.reduce((n, s) => n + (s.length * 3) / 4, 0) / 1e6;
-    fs.writeFileSync(answers, JSON.stringify([file]));
+    fs.writeFileSync(answers, `${JSON.stringify(file)}\n`);
     await app.session.executeAsync(
       `const done = arguments[0];
        document.dispatchEvent(new KeyboardEvent('keydown', { key: 'o', ctrlKey: true, bubbles: true, cancelable: true }));

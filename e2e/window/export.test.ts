@@ -57,7 +57,7 @@ beforeAll(async () => {
   fs.mkdirSync(assets, { recursive: true });
   fs.writeFileSync(path.join(assets, 'green.png'), solidPng(8, 8, [0, 255, 0]));
   fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(project, null, 2));
-  app = await launchTavro({ dataHome, env: { TAVRO_TEST_DIALOG_ANSWERS: answers } });
+  app = await launchTavro({ dataHome, env: { TAVRO_DIALOG_ANSWERS: answers } });
   await app.session.waitFor('document.querySelector(".konvajs-content")');
   answerDialogs(path.join(home, 'project.json'));
   await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
@@ -69,9 +69,12 @@ afterAll(async () => {
   fs.rmSync(home, { recursive: true, force: true });
 });
 
+// The next dialogs answer these paths, one line each.
 function answerDialogs(...paths: Array<string | null>) {
-  fs.writeFileSync(answers, JSON.stringify(paths));
+  fs.writeFileSync(answers, paths.map((p) => `${JSON.stringify(p)}\n`).join(''));
 }
+const dialogsShown = () =>
+  fs.existsSync(`${answers}.requests`) ? fs.readFileSync(`${answers}.requests`, 'utf8').trim().split('\n').length : 0;
 
 async function until(check: () => boolean, what: string, timeoutMs = 20_000) {
   const deadline = Date.now() + timeoutMs;
@@ -188,6 +191,7 @@ describe('the single export in the real window', () => {
     const first = path.join(home, 'single-1.png');
     const second = path.join(home, 'single-2.png');
     answerDialogs(first, second);
+    const shownBefore = dialogsShown();
     await app.session.execute(
       `for (let i = 0; i < 2; i++) document.dispatchEvent(new KeyboardEvent('keydown', { key: 'e', ctrlKey: true, bubbles: true, cancelable: true }));`,
     );
@@ -195,6 +199,7 @@ describe('the single export in the real window', () => {
     expect(pngSize(fs.readFileSync(first))).toEqual({ width: 2640, height: 2868 });
     await new Promise((r) => setTimeout(r, 1000));
     expect(fs.existsSync(second)).toBe(false);
-    expect(JSON.parse(fs.readFileSync(answers, 'utf8'))).toEqual([second]);
+    expect(fs.readFileSync(answers, 'utf8')).toBe(`${JSON.stringify(second)}\n`);
+    expect(dialogsShown()).toBe(shownBefore + 1);
   });
 });

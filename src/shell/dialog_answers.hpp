@@ -1,20 +1,25 @@
 #pragma once
-// Scripted answers for the file dialogs, for automated window tests only: a
-// native dialog cannot be clicked through WebDriver. The shell asks for one
-// only when it runs with --automation and TAVRO_TEST_DIALOG_ANSWERS names a
-// file; the file holds a JSON array, and each dialog takes its first entry
-// (a path, a list of paths, or null for a cancelled dialog) as the user's
-// answer and writes the rest back. A missing file, an empty array or text
-// that is not an array shows the real dialog.
+// Scripted answers for the open and save dialogs, so that tests of the real
+// window can go through flows that ask for a file: a native dialog cannot be
+// clicked through WebDriver. With TAVRO_DIALOG_ANSWERS naming a file, no
+// dialog is shown: each request takes the file's first line, a JSON value (a
+// path, a list of paths, or null for a cancelled dialog), and appends itself
+// as one line {"operation", "args"} to the same name with ".requests" added.
+// No lines left answers null.
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "lib/result.hpp"
 
 namespace tavro {
 
-inline constexpr const char* kTestDialogAnswersVariable = "TAVRO_TEST_DIALOG_ANSWERS";
+// The answer file named by TAVRO_DIALOG_ANSWERS, or none (real dialogs).
+std::optional<std::filesystem::path> dialog_answers_file();
 
-// The next answer as the JSON text the dialog service replies with.
-std::optional<std::string> take_dialog_answer(const std::filesystem::path& file);
+// The JSON text to answer the request with.
+Result<std::string> take_dialog_answer(const std::filesystem::path& file, std::string_view operation,
+                                       std::string_view args_json);
 
 }  // namespace tavro

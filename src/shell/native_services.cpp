@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -86,6 +85,11 @@ void dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 void show_file_dialog(Shell& shell, bool save, const std::string& args_json, PendingReply* reply) {
+  if (const auto scripted = dialog_answers_file()) {
+    const auto taken = take_dialog_answer(*scripted, save ? "save" : "open", args_json);
+    answer(reply, taken.has_value(), taken ? *taken : taken.error().message);
+    return;
+  }
   simdjson::dom::parser parser;
   simdjson::dom::object args;
   if (parser.parse(args_json).get_object().get(args)) {
@@ -180,13 +184,6 @@ void restart(Shell& shell, PendingReply* reply) {
   gtk_widget_destroy(GTK_WIDGET(shell.window));
 }
 
-// Only an automated session may skip the user's choice.
-std::optional<std::string> scripted_dialog_answer(const Shell& shell) {
-  const char* file = shell.automation ? std::getenv(kTestDialogAnswersVariable) : nullptr;
-  if (!file || !*file) return std::nullopt;
-  return take_dialog_answer(file);
-}
-
 }  // namespace
 
 std::vector<std::string> service_page_scripts() {
@@ -218,10 +215,6 @@ std::vector<std::string> service_page_scripts() {
 void run_window_service(Shell& shell, const std::string& service, const std::string& operation,
                         const std::string& args_json, PendingReply* reply) {
   if (service == "dialog" && (operation == "open" || operation == "save")) {
-    if (auto scripted = scripted_dialog_answer(shell)) {
-      answer(reply, true, *scripted);
-      return;
-    }
     show_file_dialog(shell, operation == "save", args_json, reply);
   } else if (service == "opener" && operation == "open_url") {
     open_url(shell, args_json, reply);

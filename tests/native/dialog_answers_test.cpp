@@ -1,45 +1,63 @@
 #include "shell/dialog_answers.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "lib/files.hpp"
+#include "fake_adb.hpp"
 
 namespace tavro {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::EnvOverride;
+using testing::TempDir;
+using testing::read_file;
+using testing::write_file;
 
-class DialogAnswers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tavro-dialog-answers-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path write(const std::string& text) {
-    EXPECT_TRUE(write_file_atomic(file(), text));
-    return file();
-  }
-  fs::path file() const { return dir_ / "answers.json"; }
-  fs::path dir_;
-};
-
-TEST_F(DialogAnswers, TakesTheAnswersInOrderAndThenShowsTheRealDialog) {
-  write(R"(["/home/u/out", null, ["/a", "/b"]])");
-  EXPECT_EQ(take_dialog_answer(file()), R"("/home/u/out")");
-  EXPECT_EQ(*read_whole_file(file()), R"([null,["/a","/b"]])");
-  EXPECT_EQ(take_dialog_answer(file()), "null");
-  EXPECT_EQ(take_dialog_answer(file()), R"(["/a","/b"])");
-  EXPECT_EQ(take_dialog_answer(file()), std::nullopt);
+TEST(DialogAnswers, AreOffUnlessTheVariableNamesAFile) {
+  EnvOverride env;
+  env.unset("TAVRO_DIALOG_ANSWERS");
+  EXPECT_FALSE(dialog_answers_file());
+  env.set("TAVRO_DIALOG_ANSWERS", "");
+  EXPECT_FALSE(dialog_answers_file());
+  env.set("TAVRO_DIALOG_ANSWERS", "/tmp/answers");
+  EXPECT_EQ(dialog_answers_file(), std::filesystem::path("/tmp/answers"));
 }
 
-TEST_F(DialogAnswers, ShowsTheRealDialogForNoFileOrNoList) {
-  EXPECT_EQ(take_dialog_answer(dir_ / "missing.json"), std::nullopt);
-  for (const char* text : {"", "{\"a\":1}", "\"/x\"", "[", "[]"}) {
-    write(text);
-    EXPECT_EQ(take_dialog_answer(file()), std::nullopt) << text;
-  }
+TEST(DialogAnswers, AnswerLineByLineAndRecordEachRequest) {
+  TempDir dir;
+  const auto file = dir.path() / "answers";
+  write_file(file, "\"/home/me/captures\"\nnull\n[\"/a.png\",\"/b.png\"]");
+
+  EXPECT_EQ(take_dialog_answer(file, "open", R"({"title":"Choose folder","directory":true})"),
+            "\"/home/me/captures\"");
+  EXPECT_EQ(take_dialog_answer(file, "save", R"({"defaultPath":"slide-1.tavrotemplate"})"), "null");
+  EXPECT_EQ(take_dialog_answer(file, "open", "{}"), R"(["/a.png","/b.png"])");
+  // Once the lines run out every dialog reads as cancelled.
+  EXPECT_EQ(take_dialog_answer(file, "open", "{}"), "null");
+
+  EXPECT_EQ(read_file(dir.path() / "answers.requests"),
+            R"({"operation":"open","args":{"title":"Choose folder","directory":true}})"
+            "\n"
+            R"({"operation":"save","args":{"defaultPath":"slide-1.tavrotemplate"}})"
+            "\n"
+            R"({"operation":"open","args":{}})"
+            "\n"
+            R"({"operation":"open","args":{}})"
+            "\n");
+}
+
+TEST(DialogAnswers, RefuseALineThatIsNoJsonValue) {
+  TempDir dir;
+  const auto file = dir.path() / "answers";
+  write_file(file, "/home/me/unquoted\nnull\n");
+  const auto taken = take_dialog_answer(file, "open", "{}");
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().message, "dialog answers: not a JSON value: /home/me/unquoted");
+  EXPECT_EQ(take_dialog_answer(file, "open", "{}"), "null");
+}
+
+TEST(DialogAnswers, ReadAMissingFileAsCancelled) {
+  TempDir dir;
+  EXPECT_EQ(take_dialog_answer(dir.path() / "none", "open", "{}"), "null");
 }
 
 }  // namespace

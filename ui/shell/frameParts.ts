@@ -36,8 +36,8 @@ export interface RestoreDialogProps {
 
 const nothing = () => null;
 
-export const LibrarySidebar: ComponentType = nothing;
-export const TemplatesDialog: ComponentType<DialogProps> = nothing;
+export { LibrarySidebar } from '../library/LibrarySidebar';
+export { TemplatesDialog } from '../library/TemplatesDialog';
 export { SettingsDialog } from './settings/SettingsDialog';
 export const CredentialsDialog: ComponentType<DialogProps> = nothing;
 export const VideoDialog: ComponentType<DialogProps> = nothing;
