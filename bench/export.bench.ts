@@ -8,16 +8,10 @@ import { it } from 'vitest';
 import { noisePng } from '../e2e/support/png';
 import { launchTavro, type TavroApp } from '../e2e/support/tavro';
 import { report } from './support';
+import { presets } from '../ui/editor/presets';
+import { until } from '../e2e/support/poll';
 
-const preset = {
-  id: 'iphone-69',
-  label: 'iPhone 6.9"',
-  platform: 'ios',
-  exportWidth: 1320,
-  exportHeight: 2868,
-  previewWidth: 368,
-  previewHeight: 800,
-};
+const preset = presets[0];
 const dataUrl = (png: Buffer) => `data:image/png;base64,${png.toString('base64')}`;
 
 function slide(i: number, screenshot: string) {
@@ -59,14 +53,6 @@ async function openProject(app: TavroApp, answers: string, file: string, slides:
      look();`,
     slides,
   );
-}
-
-async function until(check: () => boolean, timeoutMs = 300_000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error('timed out');
-    await new Promise((r) => setTimeout(r, 20));
-  }
 }
 
 it('Export All against bare renders', async () => {
@@ -157,13 +143,13 @@ it('automatic save with ten 5 MB screenshots: second save against the first', as
     );
     await new Promise((r) => setTimeout(r, 2000));
     await app.session.click('.confirm .btn-secondary');
-    await until(() => !fs.existsSync(path.join(folder, 'tavro-autosave.json')));
+    await until(() => !fs.existsSync(path.join(folder, 'tavro-autosave.json')), 'the discard');
     written.length = 0;
 
     const timeSave = async () => {
       const before = written.length;
       const changed = await app.session.execute<number>("document.querySelector('.slide-add').click(); return Date.now();");
-      await until(() => written.length > before);
+      await until(() => written.length > before, 'the automatic save', 300_000);
       return written[before] - changed - 1500;
     };
     const first = await timeSave();

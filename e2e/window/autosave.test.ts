@@ -6,18 +6,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { launchTavro, type TavroApp } from '../support/tavro';
+import { presets } from '../../ui/editor/presets';
+import { until } from '../support/poll';
 
 const redPng =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
-const preset = {
-  id: 'iphone-69',
-  label: 'iPhone 6.9"',
-  platform: 'ios',
-  exportWidth: 1320,
-  exportHeight: 2868,
-  previewWidth: 368,
-  previewHeight: 800,
-};
+const preset = presets[0];
 const background = { type: 'solid', color: '#202020' };
 const emoji = (id: string) => ({ id, type: 'emoji', x: 20, y: 40, emoji: '🔥', fontSize: 52 });
 const slide = (id: string, elements: unknown[]) => ({ id, label: id, elements, screenshot: null, background });
@@ -52,14 +46,6 @@ function dataFolderWith(saved: unknown): { dataHome: string; file: string } {
   const file = path.join(folder, 'tavro-autosave.json');
   fs.writeFileSync(file, JSON.stringify(saved));
   return { dataHome, file };
-}
-
-async function until(check: () => boolean, what: string, timeoutMs = 10_000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 const layerNames = (a: TavroApp) =>

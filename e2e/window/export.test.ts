@@ -8,6 +8,8 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { decodePng, pixelAt, pngSize, solidPng, type Pixels } from '../support/png';
 import { launchTavro, type TavroApp } from '../support/tavro';
+import { presets } from '../../ui/editor/presets';
+import { until } from '../support/poll';
 
 const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-export-'));
 const answers = path.join(home, 'dialog-answers.json');
@@ -16,15 +18,7 @@ const dataUrl = (rgb: [number, number, number]) => `data:image/png;base64,${soli
 const black = { type: 'solid', color: '#000000' };
 const project = {
   version: 4,
-  preset: {
-    id: 'iphone-69',
-    label: 'iPhone 6.9"',
-    platform: 'ios',
-    exportWidth: 1320,
-    exportHeight: 2868,
-    previewWidth: 368,
-    previewHeight: 800,
-  },
+  preset: presets[0],
   currentSlideIndex: 0,
   projectLocales: ['de'],
   variants: [{ id: 'v1', name: 'Spring Sale!', background: { type: 'solid', color: '#330000' } }],
@@ -75,14 +69,6 @@ function answerDialogs(...paths: Array<string | null>) {
 }
 const dialogsShown = () =>
   fs.existsSync(`${answers}.requests`) ? fs.readFileSync(`${answers}.requests`, 'utf8').trim().split('\n').length : 0;
-
-async function until(check: () => boolean, what: string, timeoutMs = 20_000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 function listFiles(root: string): string[] {
   return fs
