@@ -98,6 +98,20 @@ describe('the top bar', () => {
     expect([locales.textContent, variants.textContent, variants.className]).toEqual(['2', '4', 'btn btn-secondary']);
   });
 
+  it('opens the variants dialog, whose preview marks the button until the dialog closes', () => {
+    const { q } = mount();
+    press(q('[data-action="variants"]')!);
+    const add = [...document.querySelectorAll<HTMLButtonElement>('.modal button')].find((b) => b.textContent === 'Add variant')!;
+    press(add);
+    press([...document.querySelectorAll<HTMLButtonElement>('.variant-box[data-variant-id] button')].find((b) => b.textContent === 'Preview')!);
+    expect(q('[data-action="variants"]')!.className).toBe('btn btn-secondary');
+    expect(q('[data-action="variants"]')!.textContent).toBe('2');
+    fire(window, 'keydown', { key: 'Escape' });
+    expect(document.querySelector('.modal')).toBeNull();
+    expect(S().exportVariant).toBeNull();
+    expect(q('[data-action="variants"]')!.className).toBe('btn btn-ghost');
+  });
+
   it('runs undo and redo only when there is something to undo or redo', () => {
     const { q } = mount();
     const [undo, redo] = ['Undo', 'Redo'].map((l) => q<HTMLButtonElement>(`[aria-label="${l}"]`)!);

@@ -38,7 +38,7 @@ function imagesLoaded(stage: Konva.Stage): boolean {
 
 // Waits until the stage shows what the store holds now: two frames to draw,
 // then the pictures and the web fonts its texts asked for.
-async function settle(stage: Konva.Stage) {
+export async function settle(stage: Konva.Stage) {
   await frames(2);
   const deadline = performance.now() + imageWaitMs;
   while (!imagesLoaded(stage) && performance.now() < deadline) await nextFrame();

@@ -12,4 +12,4 @@ export interface TopBarDialogProps {
 const nothing = () => null;
 
 export const LocalesDialog: ComponentType<TopBarDialogProps> = nothing;
-export const VariantsDialog: ComponentType<TopBarDialogProps> = nothing;
+export { VariantsDialog } from './VariantsDialog';

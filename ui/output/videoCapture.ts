@@ -6,7 +6,7 @@ import type Konva from 'konva';
 import type { CaptureLayer } from '../editor/model';
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
-import { nextFrame } from './captureSeam';
+import { nextFrame, settle } from './exportImages';
 
 export const canvasNotReadyMessage = 'Canvas not ready';
 
@@ -21,10 +21,6 @@ export type ProgressCallback = (progress: VideoProgress) => void;
 export type LayerCapture = Record<CaptureLayer, HTMLCanvasElement>;
 
 export const captureOrder = ['bg', 'device', 'text', 'decor'] as const satisfies readonly CaptureLayer[];
-
-const frames = async (n: number) => {
-  for (let i = 0; i < n; i++) await nextFrame();
-};
 
 function stage(): Konva.Stage {
   const s = getActiveStage();
@@ -47,7 +43,7 @@ async function eachSlide<T>(onProgress: ProgressCallback, render: (stage: Konva.
   try {
     for (let i = 0; i < count; i++) {
       useEditorStore.getState().switchSlide(i);
-      await frames(2);
+      await settle(stage());
       out.push(await render(stage()));
       onProgress({ phase: 'capturing', done: i + 1, total: count });
     }
@@ -56,7 +52,7 @@ async function eachSlide<T>(onProgress: ProgressCallback, render: (stage: Konva.
     s.setCaptureLayer(null);
     s.setIsCapturing(false);
     s.switchSlide(current);
-    await frames(1);
+    await nextFrame();
   }
   return out;
 }
@@ -77,7 +73,7 @@ export function captureLayers(contentHeight: number, onProgress: ProgressCallbac
     const layers: Partial<LayerCapture> = {};
     for (const layer of captureOrder) {
       useEditorStore.getState().setCaptureLayer(layer);
-      await frames(2);
+      await settle(stage());
       layers[layer] = stage().toCanvas({ pixelRatio });
     }
     useEditorStore.getState().setCaptureLayer(null);

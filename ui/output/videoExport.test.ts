@@ -29,6 +29,7 @@ function fakeStage(failOn = -1) {
   const renders: Render[] = [];
   const stage = {
     width: () => S().canvasWidth,
+    find: () => [],
     height: () => S().canvasHeight,
     toCanvas: ({ pixelRatio }: { pixelRatio: number }) => {
       const s = S();

@@ -4,6 +4,7 @@
 
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
+import { downloadBlob } from '../shell/browserFiles';
 import { isDesktop } from '../shell/native';
 import { noEncoderMessage } from './h264';
 import { motionPreset } from './motion';
@@ -99,13 +100,7 @@ export async function saveVideo(video: EncodedVideo, title: string): Promise<voi
     await writeFile(path, video.bytes);
     return;
   }
-  const url = URL.createObjectURL(new Blob([video.bytes as Uint8Array<ArrayBuffer>], { type: 'video/mp4' }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = video.fileName;
-  link.click();
-  // The download has taken its copy by the time the page is idle again.
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+  downloadBlob(new Blob([video.bytes as BlobPart], { type: 'video/mp4' }), video.fileName);
 }
 
 export async function exportAppPreview(options: AppPreviewOptions, onProgress: ProgressCallback): Promise<void> {
