@@ -1,0 +1,228 @@
+// Video export and A/B variants in the real program: a project opened from
+// its file, an App Preview and a social video made through the top bar's
+// video dialog in the desktop web view (WebKitGTK's encoder over GStreamer)
+// and saved through the shell's save dialog, answered by the test; then a
+// variant's own background and text overrides in its Export All folder.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { decodeFrame, hex, near, probe, topLevelBoxes } from '../support/mp4';
+import { decodePng, pixelAt, solidPng, type Pixels } from '../support/png';
+import { until } from '../support/poll';
+import { launchTavro, type TavroApp } from '../support/tavro';
+import { presets } from '../../ui/editor/presets';
+
+const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-video-'));
+const answers = path.join(home, 'dialog-answers.json');
+const shots = process.env.TAVRO_SCREENSHOT_DIR;
+const dataUrl = (rgb: [number, number, number]) => `data:image/png;base64,${solidPng(8, 8, rgb).toString('base64')}`;
+
+const colors = ['#e11d48', '#16a34a', '#2563eb'];
+const yellow = '#facc15';
+const caption = (id: string, text: string, y: number) => ({
+  id,
+  type: 'text',
+  x: 30,
+  y,
+  text,
+  fontSize: 44,
+  fontFamily: 'Inter',
+  fill: '#ffffff',
+  fontStyle: 'bold',
+});
+
+function projectFile(slides: unknown[], variants: unknown[] = []) {
+  return { version: 4, preset: presets[0], currentSlideIndex: 1 % slides.length, projectLocales: [], variants, slides };
+}
+
+// Three solid slides, each with a yellow screenshot in the middle, a caption
+// and an arrow; the second is current.
+const videoProject = projectFile(
+  colors.map((color, i) => ({
+    id: `s${i}`,
+    label: `Slide ${i + 1}`,
+    elements: [caption(`t${i}`, `Caption ${i + 1}`, 40), { id: `a${i}`, type: 'arrow', x: 250, y: 740, points: [0, 0, 90, -40], stroke: '#ffffff', strokeWidth: 6 }],
+    screenshot: { url: dataUrl(hex(yellow)), x: 34, y: 160, width: 300, height: 560 },
+    background: { type: 'solid', color },
+  })),
+);
+
+// One slide with two wide captions, and variant B with its own background
+// and one narrow letter in place of each caption.
+const variantProject = projectFile(
+  [
+    {
+      id: 'v0',
+      label: 'Slide 1',
+      elements: [caption('wide1', 'WWWWWWW', 40), caption('wide2', 'MMMMMMM', 680)],
+      screenshot: null,
+      background: { type: 'solid', color: '#e11d48' },
+    },
+  ],
+  [{ id: 'b1', name: 'B', background: { type: 'solid', color: '#7c3aed' }, textOverrides: { wide1: 'i', wide2: 'l', gone: 'no such element' } }],
+);
+
+let app: TavroApp;
+
+function answerDialogs(...paths: string[]) {
+  fs.writeFileSync(answers, paths.map((p) => `${JSON.stringify(p)}\n`).join(''));
+}
+
+// The last dialog the program asked for.
+function lastDialog(): { operation: string; args: Record<string, unknown> } {
+  const lines = fs.readFileSync(`${answers}.requests`, 'utf8').trim().split('\n');
+  return JSON.parse(lines[lines.length - 1]);
+}
+
+async function openProject(name: string, project: unknown, slides: number) {
+  const file = path.join(home, name);
+  fs.writeFileSync(file, JSON.stringify(project));
+  answerDialogs(file);
+  await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
+  await app.session.waitFor(`document.querySelectorAll(".slide-thumb").length === ${slides}`);
+}
+
+// A page-side change of a controlled field, through the element's own value
+// setter so that React takes it as the user's.
+async function setField(css: string, value: string) {
+  await app.session.execute(
+    `const [css, value] = arguments;
+     const field = document.querySelector(css);
+     Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value').set.call(field, value);
+     field.dispatchEvent(new Event('input', { bubbles: true }));
+     field.dispatchEvent(new Event('change', { bubbles: true }));`,
+    css,
+    value,
+  );
+}
+
+async function exportVideo(file: string, choose: () => Promise<void> = async () => {}) {
+  await app.session.click('.split-caret');
+  await app.session.execute("[...document.querySelectorAll('.menu-item')].find((b) => b.textContent.includes('Video')).click();");
+  await app.session.waitFor("document.querySelector('.video-settings') !== null");
+  await choose();
+  answerDialogs(file);
+  await app.session.execute("[...document.querySelectorAll('.modal-footer button')].find((b) => b.textContent === 'Export video').click();");
+  await until(() => fs.existsSync(file), 'the saved video', 150_000);
+  await app.session.waitFor("document.querySelector('.modal') === null", 20_000);
+  // Back on the slide that was current.
+  expect(await app.session.execute<string[]>("return [...document.querySelectorAll('.slide-thumb')].map((t) => t.className);")).toEqual([
+    'slide-thumb',
+    'slide-thumb active',
+    'slide-thumb',
+  ]);
+}
+
+const shot = (name: string) => (shots ? path.join(shots, `window-${name}`) : undefined);
+
+function expectFastStart(file: string) {
+  const boxes = topLevelBoxes(file);
+  expect(boxes[0]).toBe('ftyp');
+  expect(boxes.indexOf('moov')).toBeGreaterThan(0);
+  expect(boxes.indexOf('moov')).toBeLessThan(boxes.indexOf('mdat'));
+}
+
+beforeAll(async () => {
+  app = await launchTavro({ env: { TAVRO_DIALOG_ANSWERS: answers } });
+  await app.session.waitFor('document.querySelector(".konvajs-content")');
+  await openProject('video.json', videoProject, 3);
+});
+
+afterAll(async () => {
+  await app?.close();
+  fs.rmSync(home, { recursive: true, force: true });
+});
+
+describe('video in the desktop web view', () => {
+  it('saves a 3-slide App Preview as a fast-start H.264 MP4 at 30 fps', async () => {
+    const file = path.join(home, 'preview.mp4');
+    await exportVideo(file);
+    expect(lastDialog()).toEqual({
+      operation: 'save',
+      args: { title: 'Save app preview', filters: [{ name: 'MP4 Video', extensions: ['mp4'] }], defaultPath: 'tavro-preview-iphone-69.mp4' },
+    });
+    expectFastStart(file);
+    const stream = probe(file);
+    expect(stream).toMatchObject({ codec: 'h264', width: 884, height: 1920, frameRate: '30/1', averageFrameRate: '30/1', frames: 270, hasAudio: false });
+    // WebKitGTK's encoder keeps a short key-frame interval of its own and does
+    // not place a key frame exactly where one is asked for; the video still
+    // starts with one and never goes two seconds without.
+    expect(stream.keyFrames[0]).toBe(0);
+    const gaps = stream.keyFrames.map((k, i) => (stream.keyFrames[i + 1] ?? stream.frames) - k);
+    expect(Math.max(...gaps)).toBeLessThanOrEqual(60);
+
+    const [red, green, blue] = colors.map(hex);
+    const frame = (n: number) => decodeFrame(file, n, 884, 1920, shot(`preview-${n}.png`));
+    expect(near(frame(10).pixel(30, 30), red)).toBe(true);
+    const a = 8 / 18;
+    expect(near(frame(80).pixel(30, 30), red.map((c, i) => c * (1 - a) + green[i] * a) as [number, number, number])).toBe(true);
+    expect(near(frame(100).pixel(30, 30), green)).toBe(true);
+    expect(near(frame(269).pixel(30, 30), blue)).toBe(true);
+    expect(near(frame(45).pixel(442, 1060), hex(yellow))).toBe(true);
+  }, 180_000);
+
+  it('saves the upright social format with its layers rising in', async () => {
+    const file = path.join(home, 'social.mp4');
+    await exportVideo(file, async () => {
+      await setField('#video-format', 'tiktok-9x16');
+      await setField('#video-seconds', '1');
+    });
+    expect(lastDialog()).toMatchObject({ operation: 'save', args: { title: 'Save video', defaultPath: 'tavro-tiktok-9x16.mp4' } });
+    expectFastStart(file);
+    expect(probe(file)).toMatchObject({ codec: 'h264', width: 1080, height: 1920, frameRate: '30/1', frames: 90, hasAudio: false });
+    const k = 1766 / 800;
+    const at = (n: number) => decodeFrame(file, n, 1080, 1920, shot(`social-${n}.png`)).pixel(134 + 184 * k, 77 + 440 * k);
+    const [red, green] = colors.map(hex);
+    expect(near(at(0), red)).toBe(true);
+    expect(near(at(29), hex(yellow))).toBe(true);
+    expect(near(at(30), green)).toBe(true);
+  }, 180_000);
+});
+
+describe('a variant in Export All', () => {
+  // White pixels of a caption's band (canvas y from top to bottom) in an image
+  // of the 368 × 800 canvas scaled to the image's width.
+  function whiteIn(p: Pixels, top: number, bottom: number): number {
+    const k = p.width / 368;
+    let n = 0;
+    for (let y = Math.round(top * k); y < Math.round(bottom * k); y += 2) {
+      for (let x = 0; x < p.width; x += 2) {
+        const [r, g, b] = pixelAt(p, x, y);
+        if (r > 230 && g > 230 && b > 230) n++;
+      }
+    }
+    return n;
+  }
+
+  it('writes the project into A and the variant, with its background and both overrides, into its own folder', async () => {
+    await openProject('variant.json', variantProject, 1);
+    const out = path.join(home, 'all');
+    fs.mkdirSync(out);
+    answerDialogs(out);
+    await app.session.click('[data-action="export-all"]');
+    const names = presets.filter((p) => p.platform === 'ios').map((p) => `tavro-${p.id}.png`);
+    await until(() => ['A', 'b'].every((d) => names.every((n) => fs.existsSync(path.join(out, d, n)))), 'the exported files', 110_000);
+    await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
+
+    const read = (name: string) => decodePng(fs.readFileSync(path.join(out, name)));
+    const project = read('A/tavro-iphone-69.png');
+    const variant = read('b/tavro-iphone-69.png');
+    if (shots) {
+      fs.copyFileSync(path.join(out, 'A/tavro-iphone-69.png'), path.join(shots, 'window-export-A.png'));
+      fs.copyFileSync(path.join(out, 'b/tavro-iphone-69.png'), path.join(shots, 'window-export-b.png'));
+    }
+    expect(pixelAt(project, 4, project.height - 4)).toEqual([...hex('#e11d48'), 255]);
+    expect(pixelAt(variant, 4, variant.height - 4)).toEqual([...hex('#7c3aed'), 255]);
+    for (const [top, bottom] of [
+      [30, 110],
+      [670, 750],
+    ]) {
+      const wide = whiteIn(project, top, bottom);
+      expect(wide).toBeGreaterThan(1000);
+      // One thin letter instead of seven wide ones.
+      expect(whiteIn(variant, top, bottom)).toBeLessThan(wide / 5);
+      expect(whiteIn(variant, top, bottom)).toBeGreaterThan(0);
+    }
+  }, 150_000);
+});
