@@ -1,21 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { Background, TextElement } from '../editor/model';
+import type { Background } from '../editor/model';
 import { useEditorStore } from '../editor/store';
+import { caption } from '../shell/testing/projectFixtures';
 import { cleanup, press, render, typeInto } from '../shell/testing/render';
 import { VariantsDialog } from './VariantsDialog';
 
 const S = () => useEditorStore.getState();
-const caption = (id: string, text: string): TextElement => ({
-  id,
-  type: 'text',
-  x: 0,
-  y: 0,
-  text,
-  fontSize: 28,
-  fontFamily: 'Inter',
-  fill: '#fff',
-  fontStyle: 'bold',
-});
 const solid = (color: string): Background => ({ type: 'solid', color });
 
 beforeEach(() => useEditorStore.setState(useEditorStore.getInitialState(), true));

@@ -2,23 +2,13 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { defaultBackground, type Background, type TextElement } from '../editor/model';
 import { shownText } from '../editor/nodes/textLayout';
 import { useEditorStore } from '../editor/store';
+import { caption } from '../shell/testing/projectFixtures';
 import { addVariant, backgroundSwatch, captionOf, maxVariants, removeVariant, setTextOverride, updateVariant } from './variants';
 
 const S = () => useEditorStore.getState();
 const byName = () => S().variants.map((v) => v.name);
 const variant = (name: string) => S().variants.find((v) => v.name === name)!;
 const solid = (color: string): Background => ({ type: 'solid', color });
-const caption = (id: string, text: string): TextElement => ({
-  id,
-  type: 'text',
-  x: 0,
-  y: 0,
-  text,
-  fontSize: 28,
-  fontFamily: 'Inter',
-  fill: '#fff',
-  fontStyle: 'bold',
-});
 
 beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);

@@ -13,6 +13,7 @@ import { renderRotY } from '../../../ui/editor/nodes/rotY';
 import { getActiveStage } from '../../../ui/editor/stageHolder';
 import { useEditorStore } from '../../../ui/editor/store';
 import { presets } from '../../../ui/editor/presets';
+import { nextFrames, pictureUrl } from '../pageHelpers';
 
 function startLibraryDrag(payload: DragPayload) {
   const ghost = document.createElement('div');
@@ -20,32 +21,6 @@ function startLibraryDrag(payload: DragPayload) {
   ghost.style.cssText = 'position:fixed;pointer-events:none;width:40px;height:40px;background:#fff3;transform:translate(-50%,-50%)';
   beginDrag(payload, ghost);
 }
-
-// A plain picture as a data URL, for screenshots and stickers.
-function pictureUrl(width: number, height: number, from: string, to: string, label = ''): string {
-  const c = document.createElement('canvas');
-  c.width = width;
-  c.height = height;
-  const ctx = c.getContext('2d')!;
-  const g = ctx.createLinearGradient(0, 0, 0, height);
-  g.addColorStop(0, from);
-  g.addColorStop(1, to);
-  ctx.fillStyle = g;
-  ctx.fillRect(0, 0, width, height);
-  if (label) {
-    ctx.fillStyle = '#fff';
-    ctx.font = `${Math.round(width / 8)}px sans-serif`;
-    ctx.textAlign = 'center';
-    ctx.fillText(label, width / 2, height / 2);
-  }
-  return c.toDataURL('image/png');
-}
-
-const nextFrames = (n: number) =>
-  new Promise<void>((resolve) => {
-    const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
-    step(n);
-  });
 
 // Back to a new project: one empty slide, zoom 1, nothing selected.
 function reset() {

@@ -16,38 +16,7 @@ import { socialContentBox } from '../../../ui/output/videoTiming';
 import { socialFormats } from '../../../ui/output/videoTiming';
 import { VariantsDialog } from '../../../ui/output/VariantsDialog';
 import { VideoDialog } from '../../../ui/output/VideoDialog';
-
-// A plain picture as a data URL, for screenshots.
-function pictureUrl(width: number, height: number, from: string, to: string, label = ''): string {
-  const c = document.createElement('canvas');
-  c.width = width;
-  c.height = height;
-  const ctx = c.getContext('2d')!;
-  const g = ctx.createLinearGradient(0, 0, 0, height);
-  g.addColorStop(0, from);
-  g.addColorStop(1, to);
-  ctx.fillStyle = g;
-  ctx.fillRect(0, 0, width, height);
-  if (label) {
-    ctx.fillStyle = '#fff';
-    ctx.font = `${Math.round(width / 6)}px sans-serif`;
-    ctx.textAlign = 'center';
-    ctx.fillText(label, width / 2, height / 2);
-  }
-  return c.toDataURL('image/png');
-}
-
-const nextFrames = (n: number) =>
-  new Promise<void>((resolve) => {
-    const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
-    step(n);
-  });
-
-function base64(bytes: Uint8Array): string {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary);
-}
+import { nextFrames, pictureUrl } from '../pageHelpers';
 
 function reset() {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
@@ -61,7 +30,6 @@ const page = {
   pictureUrl,
   nextFrames,
   reset,
-  base64,
   encodeAppPreview,
   encodeSocialVideo,
   compose: { drawSocialFrame, layerBounds, visibleBounds, motionPreset, socialContentBox },
