@@ -37,9 +37,9 @@ export const TopBar: ComponentType<TopBarProps> = nothing;
 export const LibrarySidebar: ComponentType = nothing;
 export const TemplatesDialog: ComponentType<DialogProps> = nothing;
 export const SettingsDialog: ComponentType<SettingsDialogProps> = nothing;
-export const CredentialsDialog: ComponentType<DialogProps> = nothing;
+export { CredentialsDialog } from '../output/CredentialsDialog';
 export const VideoDialog: ComponentType<DialogProps> = nothing;
-export const PublishDialog: ComponentType<DialogProps> = nothing;
+export { PublishDialog } from '../output/PublishDialog';
 export const RestoreDialog: ComponentType<RestoreDialogProps> = nothing;
 export const UpdateBanner: ComponentType = nothing;
 
