@@ -2,7 +2,8 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Driver, type Session } from './webdriver';
+import { spawn } from 'node:child_process';
+import { Driver, freePort, type Session } from './webdriver';
 import { tavroBinary } from './paths';
 
 export interface TavroApp {
@@ -47,4 +48,80 @@ export function invokeInPage(session: Session, command: string, args?: unknown) 
     command,
     args ?? null,
   );
+}
+
+export interface AttachedTavro {
+  session: Session;
+  dataHome: string;
+  // Connects anew once the program has started itself again (process restart).
+  reattach(): Promise<Session>;
+  close(): Promise<void>;
+}
+
+// Processes now running this executable file (the program restarted by
+// itself is no child of ours).
+function processesOf(binary: string): number[] {
+  const pids: number[] = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readlinkSync(`/proc/${entry}/exe`) === binary) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return pids;
+}
+
+// Starts the program itself, with its remote-inspector server on a free port,
+// and attaches WebKitWebDriver to that port. Unlike launchTavro, the program
+// outlives a session, so a restart it performs can be followed: the new
+// process inherits the environment and serves the same port.
+export async function launchAttached(binary: string, options: LaunchOptions = {}): Promise<AttachedTavro> {
+  const dataHome = options.dataHome ?? fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: dataHome,
+    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}`,
+    ...options.env,
+  };
+  const program = spawn(binary, ['--automation'], { env, stdio: 'ignore' });
+  let driver: Driver | undefined;
+  let session: Session | undefined;
+
+  const attach = async (): Promise<Session> => {
+    driver?.stop();
+    driver = await Driver.start('WebKitWebDriver', env, [`--target=127.0.0.1:${port}`]);
+    const deadline = Date.now() + 30_000;
+    for (;;) {
+      try {
+        session = await driver.newSession({ browserName: 'Tavro' });
+        break;
+      } catch (error) {
+        // The program's inspector server is not listening yet.
+        if (Date.now() > deadline) throw error;
+        await new Promise((r) => setTimeout(r, 200));
+      }
+    }
+    await session.waitFor<boolean>("document.readyState === 'complete' && !!document.querySelector('.app')");
+    return session;
+  };
+
+  const attached: AttachedTavro = {
+    session: await attach(),
+    dataHome,
+    async reattach() {
+      if (program.exitCode === null) await new Promise((resolve) => program.once('exit', resolve));
+      attached.session = await attach();
+      return attached.session;
+    },
+    async close() {
+      await session?.delete();
+      driver?.stop();
+      if (program.exitCode === null) program.kill('SIGTERM');
+      for (const pid of processesOf(binary)) process.kill(pid, 'SIGTERM');
+    },
+  };
+  return attached;
 }

@@ -113,9 +113,13 @@ export class Driver {
     readonly base: string,
   ) {}
 
-  static async start(program = 'WebKitWebDriver', env: NodeJS.ProcessEnv = process.env): Promise<Driver> {
+  static async start(
+    program = 'WebKitWebDriver',
+    env: NodeJS.ProcessEnv = process.env,
+    args: string[] = [],
+  ): Promise<Driver> {
     const port = await freePort();
-    const child = spawn(program, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    const child = spawn(program, [`--port=${port}`, ...args], { env, stdio: ['ignore', 'ignore', 'pipe'] });
     const base = `http://127.0.0.1:${port}`;
     const deadline = Date.now() + 15_000;
     for (;;) {

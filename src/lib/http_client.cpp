@@ -84,14 +84,37 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
 }
 
 struct Transfer {
+  CURL* easy = nullptr;
   HttpResponse response;
   bool status_seen = false;
   bool headers_done = false;
+  const BodyReceiver* receiver = nullptr;
+  bool begun = false;
+  bool streaming = false;
+
+  void take_status() {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.status = int(status);
+    response.reason = std::string(reason_phrase(int(status)));
+  }
+  void begin() {
+    begun = true;
+    take_status();
+    streaming = receiver->begin(response);
+  }
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
-  return size * count;
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::string_view piece(data, size * count);
+  if (transfer.receiver && !transfer.begun) transfer.begin();
+  if (!transfer.streaming) {
+    transfer.response.body.append(piece);
+  } else if (!transfer.receiver->piece(piece)) {
+    return 0;  // ends the transfer with a write error
+  }
+  return piece.size();
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -139,7 +162,9 @@ void HttpClient::trust_plain_http(std::string_view url) {
   if (std::find(origins.begin(), origins.end(), parsed->origin) == origins.end()) origins.push_back(parsed->origin);
 }
 
-Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) { return send(request, BodyReceiver{}); }
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyReceiver& receiver) {
   auto parsed = parse_url(request.url);
   if (!parsed) return fail("invalid URL");
   const std::string step = request.method + " " + parsed->shown;
@@ -183,6 +208,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   CURL* easy = handle_->easy;
   curl_easy_reset(easy);  // keeps the live connections for the next request
   Transfer transfer;
+  transfer.easy = easy;
+  if (receiver.begin && receiver.piece) transfer.receiver = &receiver;
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, plain_http_allowed ? "http,https" : "https");
@@ -211,10 +238,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   }
 
   const CURLcode code = curl_easy_perform(easy);
-  long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  transfer.response.status = int(status);
-  transfer.response.reason = std::string(reason_phrase(int(status)));
+  // A reply without a body still tells its receiver that it began.
+  if (transfer.receiver && !transfer.begun && transfer.headers_done) transfer.begin();
+  transfer.take_status();
+  const long status = transfer.response.status;
   if (code == CURLE_OK) return std::move(transfer.response);
 
   std::string why;
@@ -245,6 +272,13 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 std::string HttpResponse::status_line() const { return std::to_string(status) + " " + reason; }
 
 std::string HttpResponse::text() const { return utf8_lossy(body); }
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  for (const auto& h : headers) {
+    if (iequals(h.name, name)) return h.value;
+  }
+  return std::nullopt;
+}
 
 std::string_view reason_phrase(int status) {
   switch (status) {

@@ -5,6 +5,7 @@
 // redirects and speaks plain http only to origins it was told to trust, which
 // are the test and developer overrides of the remote addresses.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ struct HttpResponse {
   std::string status_line() const;  // "401 Unauthorized"
   // The body as UTF-8, with ill-formed sequences replaced.
   std::string text() const;
+  // The first header of that name (case-insensitive), or nothing.
+  std::optional<std::string> header(std::string_view name) const;
 };
 
 struct HttpClientOptions {
@@ -49,6 +52,17 @@ struct HttpClientOptions {
   int stall_timeout_secs = 60;
   // Origins ("http://127.0.0.1:8080") that may be reached without TLS.
   std::vector<std::string> plain_http_origins;
+};
+
+// Takes a reply's body piece by piece instead of collecting it (downloads).
+struct BodyReceiver {
+  // Called once, when the status and headers are in and before any of the
+  // body. Answering false collects the body into the response as usual (the
+  // text of an error reply).
+  std::function<bool(const HttpResponse& head)> begin;
+  // Each received piece; answering false ends the transfer, which then
+  // reports a body error.
+  std::function<bool(std::string_view piece)> piece;
 };
 
 class HttpClient {
@@ -61,6 +75,7 @@ class HttpClient {
   // Fails only when no status arrived (bad URL or header, connection, TLS,
   // timeout); the text names the request without its query.
   Result<HttpResponse> send(const HttpRequest& request);
+  Result<HttpResponse> send(const HttpRequest& request, const BodyReceiver& receiver);
 
   // Lets the client reach this URL's origin over plain http; other schemes
   // and https URLs change nothing.

@@ -2,12 +2,8 @@
 
 #include <cstdlib>
 
-#ifndef TAVRO_UPDATE_ENDPOINT
-#define TAVRO_UPDATE_ENDPOINT "https://tavro.dunmo.com/api/update/latest.json"
-#endif
-#ifndef TAVRO_UPDATE_PUBKEY
-#define TAVRO_UPDATE_PUBKEY ""
-#endif
+// TAVRO_VERSION, TAVRO_UPDATE_ENDPOINT and TAVRO_UPDATE_PUBKEY come from the
+// build (CMakeLists.txt).
 
 namespace tavro {
 
@@ -15,6 +11,7 @@ UpdaterConfig updater_config() {
   UpdaterConfig config{{TAVRO_UPDATE_ENDPOINT}, TAVRO_UPDATE_PUBKEY};
   if (const char* endpoint = std::getenv("TAVRO_UPDATE_ENDPOINT"); endpoint && *endpoint) {
     config.endpoints = {endpoint};
+    config.overridden = true;
   }
   if (const char* key = std::getenv("TAVRO_UPDATE_PUBKEY"); key && *key) config.pubkey = key;
   return config;
@@ -24,7 +21,7 @@ AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> wi
   AppConfig config{
       .product_name = "Tavro",
       .version = TAVRO_VERSION,
-      .semver = {0, 1, 3},
+      .semver = parse_semantic_version(TAVRO_VERSION).value_or(SemanticVersion{}),
       .identifier = "com.dunmo.tavro",
       .description = "Desktop editor for app store screenshots",
       .windows = {{.label = "main",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/asset_table.hpp"
+#include "shell/semver.hpp"
 
 namespace tavro {
 
@@ -26,10 +27,9 @@ struct WindowConfig {
 struct UpdaterConfig {
   std::vector<std::string> endpoints;
   std::string pubkey;  // base64 of a minisign public-key file
-};
-
-struct SemanticVersion {
-  int major, minor, patch;
+  // The endpoint came from the environment: only then may it, and packages
+  // on its origin, be reached over plain http.
+  bool overridden = false;
 };
 
 struct AppConfig {
@@ -68,8 +68,9 @@ struct AppContext {
 
 inline constexpr int kWindowIconSize = 32;
 
-// Update endpoint and key: build settings, overridable from the environment
-// (TAVRO_UPDATE_ENDPOINT, TAVRO_UPDATE_PUBKEY) so tests can bring their own.
+// Update endpoint and key: build settings (the CMake cache variables of the
+// same names), overridable from the environment (TAVRO_UPDATE_ENDPOINT,
+// TAVRO_UPDATE_PUBKEY) so tests can bring their own server and key.
 UpdaterConfig updater_config();
 
 AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> window_icon);

@@ -1,10 +1,12 @@
 // The shell services that need the window: file dialogs, opening links,
-// restarting the process; the updater is registered but refuses until it is
-// built.
+// restarting the process; the updater has its own file (updater_service.cpp).
 #include <simdjson.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "lib/json.hpp"
@@ -164,23 +166,14 @@ void reveal_item(Shell& shell, const std::string& args_json, PendingReply* reply
   answer(reply, ok, ok ? "null" : text);
 }
 
-// Starts this program again with the same arguments, then ends this one.
+// Ends this program; the installed one starts again once this window is gone
+// (start_again), so the two never share the window's data at the same time.
 void restart(Shell& shell, PendingReply* reply) {
-  std::vector<char*> argv;
-  std::string self = "/proc/self/exe";
-  char resolved[4096];
-  const ssize_t n = ::readlink(self.c_str(), resolved, sizeof resolved - 1);
-  std::string program = n > 0 ? std::string(resolved, static_cast<std::size_t>(n)) : shell.argv.front();
-  argv.push_back(program.data());
-  for (std::size_t i = 1; i < shell.argv.size(); ++i) argv.push_back(shell.argv[i].data());
-  argv.push_back(nullptr);
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
-    std::string text = error ? error->message : "cannot restart";
-    g_clear_error(&error);
-    answer(reply, false, text);
+  if (::access(shell.executable.c_str(), X_OK) != 0) {
+    answer(reply, false, "cannot restart " + shell.executable.string() + ": " + std::strerror(errno));
     return;
   }
+  shell.restart_requested = true;
   answer(reply, true, "null");
   gtk_widget_destroy(GTK_WIDGET(shell.window));
 }
@@ -224,9 +217,22 @@ void run_window_service(Shell& shell, const std::string& service, const std::str
   } else if (service == "process" && operation == "restart") {
     restart(shell, reply);
   } else if (service == "updater") {
-    answer(reply, false, "updater." + operation + " is not available in this build");
+    run_updater(shell, operation, args_json, reply);
   } else {
     answer(reply, false, service + "." + operation + " is not supported by this shell");
+  }
+}
+
+void start_again(const Shell& shell) {
+  std::vector<std::string> args = shell.argv;
+  args.front() = shell.executable.string();
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+    std::fprintf(stderr, "tavro: cannot restart: %s\n", error ? error->message : "unknown error");
+    g_clear_error(&error);
   }
 }
 

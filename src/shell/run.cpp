@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -73,12 +74,16 @@ int run(int argc, char** argv) {
       .page_scripts = std::move(scripts),
   };
   shell.app.identifier = shell.context.config.identifier;
+  std::error_code no_link;
+  shell.executable = std::filesystem::read_symlink("/proc/self/exe", no_link);
+  if (no_link) shell.executable = std::filesystem::absolute(shell.argv.front());
 
   if (!gtk_init_check(&argc, &argv)) fatal("running the application failed: cannot open the display");
   if (std::string error = open_main_window(shell); !error.empty()) {
     fatal("running the application failed: " + error);
   }
   gtk_main();
+  if (shell.restart_requested) start_again(shell);
   return 0;
 }
 

@@ -6,11 +6,14 @@
 
 #include "lib/command_table.hpp"
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/app_handle.hpp"
 #include "shell/app_context.hpp"
+#include "shell/updater.hpp"
 #include "shell/worker_pool.hpp"
 
 namespace tavro {
@@ -18,12 +21,24 @@ namespace tavro {
 inline constexpr const char* kScheme = "tavro";
 inline constexpr const char* kPageOrigin = "tavro://localhost/";
 
+// The updater service's handles, on the main thread only.
+struct UpdaterState {
+  std::optional<UpdateOffer> offer;  // found by the last check that found one
+  std::optional<std::pair<std::string, StagedUpdate>> staged;  // version and package, downloaded and verified
+  bool busy = false;                                            // a download is running
+};
+
 struct Shell {
   AppContext context;
   AppHandle app;
   WorkerPool workers;
   bool automation = false;
   std::vector<std::string> argv;  // for restart
+  // The installed program, found at start: once an update has been renamed
+  // into its place, the running process's own file is no longer that one.
+  std::filesystem::path executable;
+  bool restart_requested = false;
+  UpdaterState updater;
   std::vector<std::string> services;
   std::vector<std::string> page_scripts;
   GtkWindow* window = nullptr;
@@ -47,6 +62,13 @@ struct PendingReply;
 void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page);
 void run_window_service(Shell& shell, const std::string& service, const std::string& operation,
                         const std::string& args_json, PendingReply* reply);
+
+// The updater service: check, download, install, download_and_install.
+void run_updater(Shell& shell, const std::string& operation, const std::string& args_json, PendingReply* reply);
+
+// Starts the installed program again with this one's arguments; called once
+// this one's window is gone.
+void start_again(const Shell& shell);
 
 // The page scripts that the services install (link opening, alert routing).
 std::vector<std::string> service_page_scripts();

@@ -70,9 +70,10 @@ WebKitWebView* create_web_view_for_automation(WebKitAutomationSession*, gpointer
 }
 
 void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  const SemanticVersion& version = static_cast<Shell*>(data)->context.config.semver;
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Tavro");
-  webkit_application_info_set_version(info, 0, 1, 3);
+  webkit_application_info_set_version(info, version.major, version.minor, version.patch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(create_web_view_for_automation), data);

@@ -3,6 +3,7 @@
 // answered by the test's responder, in the order it arrives.
 #include <httplib.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ struct Reply {
   int status = 200;
   std::string body;
   std::string content_type = "application/json";
+  // Sent in chunked transfer coding, without a Content-Length.
+  bool chunked = false;
 };
 
 class FakeService {
@@ -50,7 +53,19 @@ class FakeService {
       }
       Reply reply = responder_(received);
       response.status = reply.status;
-      response.set_content(reply.body, reply.content_type.c_str());
+      if (!reply.chunked) {
+        response.set_content(reply.body, reply.content_type.c_str());
+        return;
+      }
+      response.set_chunked_content_provider(
+          reply.content_type, [body = std::move(reply.body)](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < body.size()) {
+              sink.write(body.data() + offset, std::min<std::size_t>(body.size() - offset, 40000));
+            } else {
+              sink.done();
+            }
+            return true;
+          });
     };
     server_.Get(".*", handle);
     server_.Post(".*", handle);

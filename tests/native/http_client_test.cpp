@@ -179,3 +179,71 @@ TEST(RemoteAddresses, DefaultsAreHttpsAndOverridesComeFromTheEnvironment) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+TEST(HttpClient, HandsABodyOverPieceByPieceOnlyWhenTheReceiverTakesIt) {
+  const std::string big(300'000, 'x');
+  FakeService fake([&](const Received& r) {
+    if (r.target == "/big") return Reply{200, big, "application/octet-stream"};
+    if (r.target == "/chunked") return Reply{200, big, "application/octet-stream", true};
+    if (r.target == "/empty") return Reply{200, "", "application/octet-stream"};
+    return Reply{404, "missing", "text/plain"};
+  });
+  struct Case {
+    const char* path;
+    int status;
+    std::optional<std::string> length;  // Content-Length as begin saw it
+    std::size_t streamed;
+    std::string collected;
+  };
+  const Case cases[] = {
+      {"/big", 200, "300000", big.size(), ""},
+      {"/chunked", 200, std::nullopt, big.size(), ""},
+      {"/empty", 200, "0", 0, ""},
+      {"/other", 404, "7", 0, "missing"},
+  };
+  for (const auto& c : cases) {
+    HttpClient client = trusting(fake);
+    int begun = 0;
+    std::optional<std::string> length;
+    std::size_t streamed = 0;
+    BodyReceiver receiver{
+        .begin =
+            [&](const HttpResponse& head) {
+              ++begun;
+              EXPECT_EQ(head.status, c.status);
+              length = head.header("content-length");
+              return head.ok();
+            },
+        .piece =
+            [&](std::string_view piece) {
+              streamed += piece.size();
+              return true;
+            },
+    };
+    auto reply = client.send({"GET", fake.url(c.path)}, receiver);
+    ASSERT_TRUE(reply) << c.path;
+    EXPECT_EQ(begun, 1) << c.path;
+    EXPECT_EQ(length, c.length) << c.path;
+    EXPECT_EQ(streamed, c.streamed) << c.path;
+    EXPECT_EQ(reply->body, c.collected) << c.path;
+    EXPECT_FALSE(reply->body_error) << c.path;
+  }
+}
+
+TEST(HttpClient, AReceiverThatStopsEndsTheTransferAsABodyError) {
+  FakeService fake([](const Received&) { return Reply{200, std::string(500'000, 'y'), "application/octet-stream"}; });
+  HttpClient client = trusting(fake);
+  std::size_t pieces = 0;
+  auto reply = client.send({"GET", fake.url("/big")},
+                           {[](const HttpResponse&) { return true; }, [&](std::string_view) { return ++pieces < 2; }});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(pieces, 2u);
+  ASSERT_TRUE(reply->body_error);
+  EXPECT_TRUE(reply->body_error->starts_with("GET " + fake.url("/big") + ": ")) << *reply->body_error;
+}
+
+}  // namespace
+}  // namespace tavro

@@ -6,6 +6,7 @@
 import type { ComponentType } from 'react';
 import type { HydrateInput } from '../editor/model';
 import type { StartupServices } from './startup';
+import { useUpdateStore } from './updates/updateStore';
 
 export { CanvasStage } from '../editor/canvas/CanvasStage';
 
@@ -36,19 +37,18 @@ const nothing = () => null;
 export const TopBar: ComponentType<TopBarProps> = nothing;
 export const LibrarySidebar: ComponentType = nothing;
 export const TemplatesDialog: ComponentType<DialogProps> = nothing;
-export const SettingsDialog: ComponentType<SettingsDialogProps> = nothing;
+export { SettingsDialog } from './settings/SettingsDialog';
 export { CredentialsDialog } from '../output/CredentialsDialog';
 export const VideoDialog: ComponentType<DialogProps> = nothing;
 export { PublishDialog } from '../output/PublishDialog';
 export const RestoreDialog: ComponentType<RestoreDialogProps> = nothing;
-export const UpdateBanner: ComponentType = nothing;
+export { UpdateBanner } from './updates/UpdateBanner';
 
 // Until the automatic save lands nothing is read back (as in a plain browser)
 // and nothing is written. The content rule is already the real one, so an
 // automatic save wired in without it could never start over a stored session.
 export const startupServices: StartupServices = {
-  // useUpdateStore.getState().checkForUpdate({ manual: false })
-  checkForUpdateSilently: () => undefined,
+  checkForUpdateSilently: () => useUpdateStore.getState().checkForUpdate({ manual: false }),
   readAutosave: async () => null,
   hasContent: (input: HydrateInput) =>
     input.slides.some((s) => (s.elements?.length ?? 0) > 0 || (s.screenshot ?? null) !== null),

@@ -59,12 +59,22 @@ describe('the silent update check', () => {
 
   it('handles its own failure, leaving no trace', async () => {
     const s = services(async () => null);
-    const failing = Promise.reject(new Error('offline'));
-    const then = vi.spyOn(failing, 'then');
-    // A plain function: a mock would attach handlers of its own to track the result.
-    runStartup({ ...s, checkForUpdateSilently: () => failing }, vi.fn());
+    const handlers: unknown[] = [];
+    // A plain function: a mock would attach handlers of its own to track the
+    // result. The rejection is made only when the check runs, so nothing is
+    // left unhandled while the timer waits.
+    const checkForUpdateSilently = () => {
+      const failing = Promise.reject(new Error('offline'));
+      const then = failing.then.bind(failing);
+      failing.then = ((onFulfilled, onRejected) => {
+        handlers.push(onRejected);
+        return then(onFulfilled, onRejected);
+      }) as typeof failing.then;
+      return failing;
+    };
+    runStartup({ ...s, checkForUpdateSilently }, vi.fn());
     await vi.advanceTimersByTimeAsync(silentCheckDelayMs);
-    expect(then.mock.calls.some(([, onRejected]) => typeof onRejected === 'function')).toBe(true);
+    expect(handlers.some((h) => typeof h === 'function')).toBe(true);
   });
 });
 
