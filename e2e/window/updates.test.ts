@@ -81,7 +81,11 @@ describe('updating the real program', () => {
   });
 
   it('restarts into the new build, which reports its version and offers nothing more', async () => {
-    await app.session.click('.update-banner .btn-primary');
+    // The click ends this window; the driver's answer to a real click can be
+    // lost with it, so the page clicks once the command has been answered.
+    await app.session.execute(
+      "setTimeout(() => document.querySelector('.update-banner .btn-primary').click(), 200); return true;",
+    );
     const session = await app.reattach();
     expect(await invokeInPage(session, 'plugin:app|version')).toEqual({ ok: true, value: nextVersion });
     // The manifest names the version it runs now: nothing is offered.

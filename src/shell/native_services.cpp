@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "lib/json.hpp"
+#include "shell/dialog_answers.hpp"
 #include "shell/permissions.hpp"
 #include "shell/shell.hpp"
 
@@ -84,6 +85,11 @@ void dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 void show_file_dialog(Shell& shell, bool save, const std::string& args_json, PendingReply* reply) {
+  if (const auto scripted = dialog_answers_file()) {
+    const auto taken = take_dialog_answer(*scripted, save ? "save" : "open", args_json);
+    answer(reply, taken.has_value(), taken ? *taken : taken.error().message);
+    return;
+  }
   simdjson::dom::parser parser;
   simdjson::dom::object args;
   if (parser.parse(args_json).get_object().get(args)) {

@@ -3,11 +3,11 @@
 
 export type Attrs = Record<string, string | number>;
 
-function escapeAttr(value: string | number): string {
+export function escapeAttr(value: string | number): string {
   return String(value).replace(/[&<>"]/g, (ch) => `&${{ '&': 'amp', '<': 'lt', '>': 'gt', '"': 'quot' }[ch]};`);
 }
 
-function attrText(attrs: Attrs): string {
+export function attrText(attrs: Attrs): string {
   return Object.entries(attrs)
     .map(([k, v]) => ` ${k}="${escapeAttr(v)}"`)
     .join('');

@@ -35,8 +35,8 @@ export interface RestoreDialogProps {
 const nothing = () => null;
 
 export const TopBar: ComponentType<TopBarProps> = nothing;
-export const LibrarySidebar: ComponentType = nothing;
-export const TemplatesDialog: ComponentType<DialogProps> = nothing;
+export { LibrarySidebar } from '../library/LibrarySidebar';
+export { TemplatesDialog } from '../library/TemplatesDialog';
 export { SettingsDialog } from './settings/SettingsDialog';
 export { CredentialsDialog } from '../output/CredentialsDialog';
 export const VideoDialog: ComponentType<DialogProps> = nothing;

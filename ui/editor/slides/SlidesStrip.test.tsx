@@ -27,7 +27,7 @@ function strip() {
 }
 
 describe('SlidesStrip', () => {
-  it('starts with one slide, the add button and only the panoramic action', () => {
+  it('starts with one slide, the add button, the save-as-template and panoramic actions', () => {
     const s = strip();
     expect(s.thumbs().map((t) => [t.className, t.title, t.textContent])).toEqual([
       ['slide-thumb active', 'Slide 1', '1Slide 1'],
@@ -35,7 +35,7 @@ describe('SlidesStrip', () => {
     expect(s.add().title).toBe('Add slide');
     expect(s.add().querySelector('svg')!.getAttribute('width')).toBe('16');
     expect(s.groups()).toHaveLength(1);
-    expect(s.titles()).toEqual(['Panoramic: spans 1 store slot(s). Click to change.']);
+    expect(s.titles()).toEqual(['Save slide as template', 'Panoramic: spans 1 store slot(s). Click to change.']);
     expect(s.pano().textContent).toBe('⬌');
   });
 
@@ -58,6 +58,7 @@ describe('SlidesStrip', () => {
     const s = strip();
     press(s.add());
     expect(s.titles()).toEqual([
+      'Save slide as template',
       'Panoramic: spans 1 store slot(s). Click to change.',
       'Duplicate current slide',
       'Remove current slide',

@@ -1,5 +1,5 @@
 import { act } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useSettingsStore } from '../i18n/settingsStore';
 import { cleanup, press, render } from '../testing/render';
 import { useUpdateStore, type UpdateState } from '../updates/updateStore';
@@ -16,6 +16,12 @@ vi.mock('../native', async (original) => ({
 const { SettingsDialog } = await import('./SettingsDialog');
 
 const initial = useUpdateStore.getState();
+
+// The dialog loads the shell's modules on first use; loading them once here
+// keeps a cold import from outlasting settle() below.
+beforeAll(async () => {
+  await Promise.all([import('../api/core'), import('../api/path'), import('../api/updater'), import('../api/opener')]);
+});
 
 beforeEach(() => {
   shell.desktop = false;
