@@ -36,12 +36,14 @@ describe('the frame in a plain browser', () => {
     expect(await browser.page.locator('.modal-overlay').count()).toBe(0);
   });
 
-  it('fills the window: canvas column with the strip under it, inspector on the right', async () => {
+  it('fills the window: top bar, canvas column with the strip under it, inspector on the right', async () => {
     if (shots) await browser.page.screenshot({ path: path.join(shots, 'frame.png') });
     const app = await box('.app');
     expect([app.width, app.height]).toEqual([1440, 900]);
+    const bar = await box('header.topbar');
+    expect([bar.x, bar.y, bar.width, bar.height]).toEqual([0, 0, 1440, 52]);
     const inspector = await box('aside.inspector');
-    expect([inspector.x + inspector.width, inspector.y, inspector.width, inspector.height]).toEqual([1440, 0, 260, 900]);
+    expect([inspector.x + inspector.width, inspector.y, inspector.width, inspector.height]).toEqual([1440, 52, 260, 848]);
     const strip = await box('.slides-strip');
     const area = await box('main.canvas-area');
     expect(strip.height).toBe(88);

@@ -4,11 +4,13 @@
 // replacing its stand-in line with an import (or re-export) of the real one.
 
 import type { ComponentType } from 'react';
-import type { HydrateInput } from '../editor/model';
+import { discardAutosave, hasContent, readAutosave, startAutosave } from './autosave';
 import type { StartupServices } from './startup';
 import { useUpdateStore } from './updates/updateStore';
 
 export { CanvasStage } from '../editor/canvas/CanvasStage';
+export { RestoreDialog } from './RestoreDialog';
+export { TopBar } from '../output/TopBar';
 
 export interface TopBarProps {
   onOpenTemplates(): void;
@@ -34,24 +36,18 @@ export interface RestoreDialogProps {
 
 const nothing = () => null;
 
-export const TopBar: ComponentType<TopBarProps> = nothing;
 export { LibrarySidebar } from '../library/LibrarySidebar';
 export { TemplatesDialog } from '../library/TemplatesDialog';
 export { SettingsDialog } from './settings/SettingsDialog';
 export { CredentialsDialog } from '../output/CredentialsDialog';
 export const VideoDialog: ComponentType<DialogProps> = nothing;
 export { PublishDialog } from '../output/PublishDialog';
-export const RestoreDialog: ComponentType<RestoreDialogProps> = nothing;
 export { UpdateBanner } from './updates/UpdateBanner';
 
-// Until the automatic save lands nothing is read back (as in a plain browser)
-// and nothing is written. The content rule is already the real one, so an
-// automatic save wired in without it could never start over a stored session.
 export const startupServices: StartupServices = {
   checkForUpdateSilently: () => useUpdateStore.getState().checkForUpdate({ manual: false }),
-  readAutosave: async () => null,
-  hasContent: (input: HydrateInput) =>
-    input.slides.some((s) => (s.elements?.length ?? 0) > 0 || (s.screenshot ?? null) !== null),
-  startAutosave: () => undefined,
-  discardAutosave: async () => undefined,
+  readAutosave,
+  hasContent,
+  startAutosave,
+  discardAutosave,
 };

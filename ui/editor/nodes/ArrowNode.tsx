@@ -3,7 +3,7 @@ import type Konva from 'konva';
 import { Arrow } from 'react-konva';
 import type { ArrowElement } from '../model';
 import { useEditorStore } from '../store';
-import { droppedAt, finishTransform, selectHandler } from './interaction';
+import { elementDragEnd, finishTransform, selectHandler } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
 import { round, scaledPoints } from './writeBack';
 
@@ -16,10 +16,7 @@ export const ArrowNode = memo(function ArrowNode({ el, onDragEnd }: Props) {
   const ref = useRegisteredNode<Konva.Arrow>(el.id);
   const head = Math.max(8, 2.4 * el.strokeWidth);
 
-  const dragEnd = (e: Konva.KonvaEventObject<DragEvent>) => {
-    onDragEnd?.();
-    useEditorStore.getState().updateElement(el.id, droppedAt(e.target));
-  };
+  const dragEnd = elementDragEnd(el.id, onDragEnd);
   // A resize stretches the path; the line keeps its width.
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
     const t = finishTransform(e.target);

@@ -2,11 +2,9 @@ import { memo, useEffect } from 'react';
 import type Konva from 'konva';
 import { Label, Tag, Text } from 'react-konva';
 import type { CalloutElement } from '../model';
-import { useEditorStore } from '../store';
 import { requestFonts } from './fontLoading';
-import { droppedAt, finishTransform, selectHandler } from './interaction';
+import { elementDragEnd, fontScaleTransformEnd, selectHandler } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
-import { round, scaledFontSize } from './writeBack';
 
 interface Props {
   el: CalloutElement;
@@ -21,19 +19,8 @@ export const CalloutNode = memo(function CalloutNode({ el, editingId, onDblClick
   const ref = useRegisteredNode<Konva.Label>(el.id);
   useEffect(() => requestFonts('bold', calloutFamily, el.text), [el.text]);
 
-  const dragEnd = (e: Konva.KonvaEventObject<DragEvent>) => {
-    onDragEnd?.();
-    useEditorStore.getState().updateElement(el.id, droppedAt(e.target));
-  };
-  const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
-    const t = finishTransform(e.target);
-    useEditorStore.getState().updateElement(el.id, {
-      x: round(t.x),
-      y: round(t.y),
-      fontSize: scaledFontSize(el.fontSize, t.scaleX, t.scaleY, 8),
-      rotation: t.rotation,
-    });
-  };
+  const dragEnd = elementDragEnd(el.id, onDragEnd);
+  const transformEnd = fontScaleTransformEnd(el.id, el.fontSize, 8);
   const select = selectHandler(el.id);
 
   // The label's origin is the pointer's tip. The canvas library takes

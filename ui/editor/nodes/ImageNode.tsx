@@ -3,7 +3,7 @@ import type Konva from 'konva';
 import { Image as KImage } from 'react-konva';
 import type { ImageElement } from '../model';
 import { useEditorStore } from '../store';
-import { droppedAt, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
+import { elementDragEnd, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
 import { useLoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
 import { scaledBox } from './writeBack';
@@ -19,10 +19,7 @@ export const ImageNode = memo(function ImageNode({ el, onDragMove, onDragEnd }: 
   const image = useLoadedImage(el.src);
   const ref = useRegisteredNode<Konva.Image>(el.id);
 
-  const dragEnd = (e: Konva.KonvaEventObject<DragEvent>) => {
-    onDragEnd?.();
-    useEditorStore.getState().updateElement(el.id, droppedAt(e.target));
-  };
+  const dragEnd = elementDragEnd(el.id, onDragEnd);
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
     const node = e.target;
     const t = finishTransform(node, el.tilt ?? 0);

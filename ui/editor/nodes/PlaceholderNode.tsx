@@ -4,7 +4,7 @@ import { Group, Rect, Text } from 'react-konva';
 import type { PlaceholderElement } from '../model';
 import { useEditorStore } from '../store';
 import { requestFonts } from './fontLoading';
-import { droppedAt, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
+import { elementDragEnd, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
 import { fillPlaceholder } from './fillPlaceholder';
 import { useRegisteredNode } from './useRegisteredNode';
 import { scaledBox } from './writeBack';
@@ -22,10 +22,7 @@ export const PlaceholderNode = memo(function PlaceholderNode({ el, onDragMove, o
   const caption = el.slot === 'screenshot' ? 'Your screenshot' : 'Your image';
   useEffect(() => requestFonts('normal', captionFamily, caption), [caption]);
 
-  const dragEnd = (e: Konva.KonvaEventObject<DragEvent>) => {
-    onDragEnd?.();
-    useEditorStore.getState().updateElement(el.id, droppedAt(e.target));
-  };
+  const dragEnd = elementDragEnd(el.id, onDragEnd);
   // Placeholders never rotate: the stage offers them no rotation handle.
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
     const t = finishTransform(e.target);

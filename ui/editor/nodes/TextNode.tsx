@@ -5,10 +5,10 @@ import type { EmojiElement, TextElement } from '../model';
 import { useEditorStore } from '../store';
 import { fitScale } from './fitScale';
 import { requestFonts, useFontsEpoch } from './fontLoading';
-import { droppedAt, finishTransform, pointDrag, selectHandler, type PointDragMove } from './interaction';
+import { elementDragEnd, fontScaleTransformEnd, pointDrag, selectHandler, type PointDragMove } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
 import { availableTextWidth, shownText, withFallback } from './textLayout';
-import { round, scaledFontSize } from './writeBack';
+import { round } from './writeBack';
 
 interface Props {
   el: TextElement | EmojiElement;
@@ -38,19 +38,8 @@ export const TextNode = memo(function TextNode({ el, editingId, onDblClick, onDr
     // A font that finished loading changes the measured width.
   }, [isText, shown.localized, shown.text, el, canvasWidth, fontsEpoch]);
 
-  const dragEnd = (e: Konva.KonvaEventObject<DragEvent>) => {
-    onDragEnd?.();
-    useEditorStore.getState().updateElement(el.id, droppedAt(e.target));
-  };
-  const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
-    const t = finishTransform(e.target);
-    useEditorStore.getState().updateElement(el.id, {
-      x: round(t.x),
-      y: round(t.y),
-      fontSize: scaledFontSize(el.fontSize, t.scaleX, t.scaleY, 6),
-      rotation: t.rotation,
-    });
-  };
+  const dragEnd = elementDragEnd(el.id, onDragEnd);
+  const transformEnd = fontScaleTransformEnd(el.id, el.fontSize, 6);
   const select = selectHandler(el.id);
 
   return (

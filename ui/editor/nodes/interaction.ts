@@ -2,7 +2,7 @@
 
 import type Konva from 'konva';
 import { useEditorStore } from '../store';
-import { decomposeTransform, round } from './writeBack';
+import { decomposeTransform, round, scaledFontSize } from './writeBack';
 
 export interface SnapAnswer {
   snapX?: number;
@@ -55,4 +55,26 @@ export function finishTransform(node: Konva.Node, tilt = 0): Finished {
 
 export function selectHandler(id: string) {
   return () => useEditorStore.getState().setSelectedId(id);
+}
+
+// Drag end of an element: the drop is written back to its record.
+export function elementDragEnd(id: string, onDragEnd: (() => void) | undefined) {
+  return (e: Konva.KonvaEventObject<DragEvent>) => {
+    onDragEnd?.();
+    useEditorStore.getState().updateElement(id, droppedAt(e.target));
+  };
+}
+
+// Transform end of a text-like element: a resize becomes a font size (at
+// least `minimum`), the turn its rotation.
+export function fontScaleTransformEnd(id: string, fontSize: number, minimum: number) {
+  return (e: Konva.KonvaEventObject<Event>) => {
+    const t = finishTransform(e.target);
+    useEditorStore.getState().updateElement(id, {
+      x: round(t.x),
+      y: round(t.y),
+      fontSize: scaledFontSize(fontSize, t.scaleX, t.scaleY, minimum),
+      rotation: t.rotation,
+    });
+  };
 }

@@ -1,0 +1,114 @@
+// The automatic session save in the real program: the offer to restore it at
+// the next start, what Restore and Start fresh do, and the save written after
+// a change.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { launchTavro, type TavroApp } from '../support/tavro';
+import { presets } from '../../ui/editor/presets';
+import { until } from '../support/poll';
+
+const redPng =
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+const preset = presets[0];
+const background = { type: 'solid', color: '#202020' };
+const emoji = (id: string) => ({ id, type: 'emoji', x: 20, y: 40, emoji: '🔥', fontSize: 52 });
+const slide = (id: string, elements: unknown[]) => ({ id, label: id, elements, screenshot: null, background });
+
+// The session a previous window left: two slides, the second current, with one
+// undo step that takes its second element away again.
+const session = {
+  version: 6,
+  preset,
+  currentSlideIndex: 1,
+  projectLocales: ['de'],
+  variants: [],
+  slides: [
+    slide('First', [emoji('e1')]),
+    slide('Second', [emoji('e2'), { id: 'i1', type: 'image', src: 'asset://0000000000000001.png', x: 0, y: 0, width: 50, height: 50 }]),
+  ],
+  past: [{ background, screenshot: null, elements: [emoji('e2')] }],
+  future: [],
+};
+
+let app: TavroApp | undefined;
+afterEach(async () => {
+  await app?.close();
+  app = undefined;
+});
+
+function dataFolderWith(saved: unknown): { dataHome: string; file: string } {
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
+  const folder = path.join(dataHome, 'com.dunmo.tavro');
+  fs.mkdirSync(path.join(folder, 'assets'), { recursive: true });
+  fs.writeFileSync(path.join(folder, 'assets', '0000000000000001.png'), Buffer.from(redPng.split(',')[1], 'base64'));
+  const file = path.join(folder, 'tavro-autosave.json');
+  fs.writeFileSync(file, JSON.stringify(saved));
+  return { dataHome, file };
+}
+
+const layerNames = (a: TavroApp) =>
+  a.session.execute<string[]>("return [...document.querySelectorAll('.layers-list .layer-row')].map((r) => r.className);");
+
+describe('the automatic save across restarts', () => {
+  it('offers the last session, and Restore brings back its slides and undo history', async () => {
+    const { dataHome, file } = dataFolderWith(session);
+    app = await launchTavro({ dataHome });
+    const overlay = await app.session.waitFor<{ z: string; title: string; buttons: string[] }>(
+      `(() => { const o = document.querySelector('.modal-overlay'); if (!o) return null;
+         return { z: getComputedStyle(o).zIndex, title: o.querySelector('.confirm-title').textContent,
+                  buttons: [...o.querySelectorAll('button')].map((b) => b.textContent) }; })()`,
+    );
+    expect(overlay).toEqual({ z: '1200', title: 'Restore previous session?', buttons: ['Start fresh', 'Restore'] });
+    // Behind the offer nothing is saved, whatever happens.
+    await new Promise((r) => setTimeout(r, 2000));
+    expect(JSON.parse(fs.readFileSync(file, 'utf8'))).toEqual(session);
+
+    await app.session.click('.confirm .btn-primary');
+    expect(await app.session.execute('return document.querySelector(".modal-overlay") === null;')).toBe(true);
+    const strip = await app.session.execute<string[]>(
+      "return [...document.querySelectorAll('.slide-thumb')].map((t) => t.className + ' ' + t.querySelector('.slide-name').textContent);",
+    );
+    expect(strip).toEqual(['slide-thumb First', 'slide-thumb active Second']);
+    expect((await layerNames(app)).length).toBe(2);
+
+    // The undo step came back with the session.
+    await app.session.click('.topbar-left [aria-label="Undo"]');
+    expect((await layerNames(app)).length).toBe(1);
+
+    // That change is saved 1500 ms later, the image still a reference.
+    await until(() => JSON.parse(fs.readFileSync(file, 'utf8')).future?.length === 1, 'the automatic save');
+    const written = fs.readFileSync(file, 'utf8');
+    expect(written.startsWith('{"version":6,"preset":')).toBe(true);
+    const doc = JSON.parse(written);
+    expect(doc.slides[1].elements).toEqual([emoji('e2')]);
+    expect(doc.future[0].elements[1]).toMatchObject({ type: 'image', src: expect.stringMatching(/^asset:\/\/[0-9a-f]{16}\.png$/) });
+    expect(doc.projectLocales).toEqual(['de']);
+  });
+
+  it('removes the stored session on Start fresh, so the next start offers nothing', async () => {
+    const { dataHome, file } = dataFolderWith(session);
+    app = await launchTavro({ dataHome });
+    await app.session.waitFor('document.querySelector(".confirm .btn-secondary")');
+    await app.session.click('.confirm .btn-secondary');
+    await until(() => !fs.existsSync(file), 'the stored session to go');
+    expect((await layerNames(app)).length).toBe(0);
+    await app.close();
+
+    app = await launchTavro({ dataHome });
+    await app.session.waitFor('document.querySelector(".slide-thumb")');
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(await app.session.execute('return document.querySelector(".modal-overlay") === null;')).toBe(true);
+  });
+
+  it('offers nothing for a session whose slides are all empty, and overwrites it after the next change', async () => {
+    const { dataHome, file } = dataFolderWith({ ...session, slides: [slide('Empty', [])], past: [] });
+    app = await launchTavro({ dataHome });
+    await app.session.waitFor('document.querySelector(".slide-thumb")');
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(await app.session.execute('return document.querySelector(".modal-overlay") === null;')).toBe(true);
+    await app.session.click('.slide-add');
+    await until(() => JSON.parse(fs.readFileSync(file, 'utf8')).slides.length === 2, 'the automatic save');
+  });
+});

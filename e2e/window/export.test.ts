@@ -1,0 +1,191 @@
+// Image export in the real program: a project opened from its file (two
+// slides, the second panoramic, a variant and a language with its own
+// screenshot), Export All into a folder and the single export, with the
+// shell's dialogs answered by the test.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { decodePng, pixelAt, pngSize, solidPng, type Pixels } from '../support/png';
+import { launchTavro, type TavroApp } from '../support/tavro';
+import { presets } from '../../ui/editor/presets';
+import { until } from '../support/poll';
+
+const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-export-'));
+const answers = path.join(home, 'dialog-answers.json');
+const dataUrl = (rgb: [number, number, number]) => `data:image/png;base64,${solidPng(8, 8, rgb).toString('base64')}`;
+
+const black = { type: 'solid', color: '#000000' };
+const project = {
+  version: 4,
+  preset: presets[0],
+  currentSlideIndex: 0,
+  projectLocales: ['de'],
+  variants: [{ id: 'v1', name: 'Spring Sale!', background: { type: 'solid', color: '#330000' } }],
+  slides: [
+    {
+      id: 's1',
+      label: 'Slide 1',
+      // A red square in the middle, over a blue screenshot near the top left.
+      elements: [{ id: 'red', type: 'image', src: dataUrl([255, 0, 0]), x: 134, y: 350, width: 100, height: 100 }],
+      screenshot: { url: dataUrl([0, 0, 255]), x: 20, y: 20, width: 100, height: 200 },
+      background: black,
+      screenshotLocalized: { de: 'asset://green.png' },
+    },
+    { id: 's2', label: 'Slide 2', elements: [], screenshot: null, background: black, pano: 2 },
+  ],
+};
+
+const sizes: Array<[string, number, number]> = [
+  ['iphone-69', 1320, 2868],
+  ['iphone-67', 1290, 2796],
+  ['iphone-61', 1179, 2556],
+  ['ipad-pro-13', 2064, 2752],
+];
+
+let app: TavroApp;
+
+beforeAll(async () => {
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
+  const assets = path.join(dataHome, 'com.dunmo.tavro', 'assets');
+  fs.mkdirSync(assets, { recursive: true });
+  fs.writeFileSync(path.join(assets, 'green.png'), solidPng(8, 8, [0, 255, 0]));
+  fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(project, null, 2));
+  app = await launchTavro({ dataHome, env: { TAVRO_DIALOG_ANSWERS: answers } });
+  await app.session.waitFor('document.querySelector(".konvajs-content")');
+  answerDialogs(path.join(home, 'project.json'));
+  await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
+  await app.session.waitFor('document.querySelectorAll(".slide-thumb").length === 2');
+});
+
+afterAll(async () => {
+  await app?.close();
+  fs.rmSync(home, { recursive: true, force: true });
+});
+
+// The next dialogs answer these paths, one line each.
+function answerDialogs(...paths: Array<string | null>) {
+  fs.writeFileSync(answers, paths.map((p) => `${JSON.stringify(p)}\n`).join(''));
+}
+const dialogsShown = () =>
+  fs.existsSync(`${answers}.requests`) ? fs.readFileSync(`${answers}.requests`, 'utf8').trim().split('\n').length : 0;
+
+function listFiles(root: string): string[] {
+  return fs
+    .readdirSync(root, { recursive: true, withFileTypes: true })
+    .filter((e) => e.isFile())
+    .map((e) => path.relative(root, path.join(e.parentPath, e.name)))
+    .sort();
+}
+
+function everyPixel(p: Pixels, test: (px: [number, number, number, number]) => boolean): boolean {
+  for (let i = 0; i < p.data.length; i += 4) {
+    if (!test([p.data[i], p.data[i + 1], p.data[i + 2], p.data[i + 3]])) return false;
+  }
+  return true;
+}
+
+// The transformer's handles and border are white and indigo; nothing on these
+// slides has both green and blue in it.
+const noHandles = ([, g, b]: number[]) => !(g > 30 && b > 60);
+
+describe('Export All in the real window', () => {
+  const out = path.join(home, 'export');
+  const expected = ['A', 'spring-sale'].flatMap((v) =>
+    ['', 'de/'].flatMap((l) =>
+      sizes.flatMap(([id]) => [
+        `${v}/${l}tavro-${id}-slide-1.png`,
+        `${v}/${l}tavro-${id}-slide-2-pano-1.png`,
+        `${v}/${l}tavro-${id}-slide-2-pano-2.png`,
+      ]),
+    ),
+  );
+
+  it('writes every size, slide, slot, variant and language into the chosen folder, each at its store size', async () => {
+    // Something is selected: its handles must not reach the images.
+    // (The red square can be hit once its picture has loaded.)
+    for (let i = 0; i < 50 && !(await app.session.execute('return !!document.querySelector(".layer-row.selected");')); i++) {
+      await app.session.click('.konvajs-content');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    await app.session.waitFor('document.querySelector(".layer-row.selected")');
+
+    fs.mkdirSync(out);
+    answerDialogs(out);
+    await app.session.click('[data-action="export-all"]');
+    const totals = new Set<string>();
+    await until(() => {
+      void app.session
+        .execute<string | null>('return document.querySelector(".export-progress-count")?.textContent ?? null;')
+        .then((t) => t && totals.add(t.split(' / ')[1]));
+      return listFiles(out).length === expected.length;
+    }, 'the exported files', 110_000);
+    await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
+
+    expect(listFiles(out)).toEqual([...expected].sort());
+    expect([...totals]).toEqual([String(expected.length)]);
+    for (const name of expected) {
+      const [, w, h] = sizes.find(([id]) => name.includes(`tavro-${id}-`))!;
+      expect([name, pngSize(fs.readFileSync(path.join(out, name)))]).toEqual([name, { width: w, height: h }]);
+    }
+    // Back on the slide that was current, nothing previewed.
+    const state = await app.session.execute<string[]>(
+      "return [...document.querySelectorAll('.slide-thumb')].map((t) => t.className);",
+    );
+    expect(state).toEqual(['slide-thumb active', 'slide-thumb']);
+  }, 120_000);
+
+  it.each([
+    ['A/tavro-iphone-69-slide-1.png', [0, 0, 0], [0, 0, 255]],
+    ['A/de/tavro-iphone-61-slide-1.png', [0, 0, 0], [0, 255, 0]],
+    ['spring-sale/tavro-ipad-pro-13-slide-1.png', [0x33, 0, 0], [0, 0, 255]],
+    ['spring-sale/de/tavro-iphone-67-slide-1.png', [0x33, 0, 0], [0, 255, 0]],
+  ])('%s shows the variant, the language\'s screenshot and the content, without handles', (name, bg, shot) => {
+    const p = decodePng(fs.readFileSync(path.join(out, name)));
+    expect(pixelAt(p, p.width / 2, p.height / 2)).toEqual([255, 0, 0, 255]);
+    expect(pixelAt(p, 2, p.height - 3)).toEqual([...bg, 255]);
+    // The screenshot's middle, (70, 120) on the 368 × 800 canvas, fitted whole on a tablet.
+    const fit = Math.min(p.width / 368, p.height / 800);
+    expect(pixelAt(p, (p.width - 368 * fit) / 2 + 70 * fit, (p.height - 800 * fit) / 2 + 120 * fit)).toEqual([...shot, 255]);
+    expect(everyPixel(p, noHandles)).toBe(true);
+  });
+
+  it.each([
+    ['A/tavro-iphone-69-slide-2-pano-1.png', [0, 0, 0]],
+    ['A/de/tavro-iphone-69-slide-2-pano-2.png', [0, 0, 0]],
+    ['spring-sale/tavro-ipad-pro-13-slide-2-pano-2.png', [0x33, 0, 0]],
+  ])('%s holds neither the empty-slide hint nor the slot divider', (name, bg) => {
+    const p = decodePng(fs.readFileSync(path.join(out, name)));
+    expect(everyPixel(p, ([r, g, b, a]) => r === bg[0] && g === bg[1] && b === bg[2] && a === 255)).toBe(true);
+  });
+});
+
+describe('a failed export in the real window', () => {
+  it('shows the reason and leaves the editor as it was', async () => {
+    answerDialogs('/etc');
+    await app.session.click('[data-action="export-all"]');
+    const shown = await app.session.waitFor<string>('document.querySelector(".export-error")?.textContent');
+    expect(shown).toBe('forbidden path: /etc/A');
+    expect(await app.session.execute('return document.querySelector("[data-action=export-all]").disabled;')).toBe(false);
+  });
+});
+
+describe('the single export in the real window', () => {
+  it('saves the panoramic slide as one wide image, once for two quick shortcuts', async () => {
+    await app.session.click('.slide-thumb:nth-child(2)');
+    await app.session.waitFor('document.querySelectorAll(".slide-thumb")[1].classList.contains("active")');
+    const first = path.join(home, 'single-1.png');
+    const second = path.join(home, 'single-2.png');
+    answerDialogs(first, second);
+    const shownBefore = dialogsShown();
+    await app.session.execute(
+      `for (let i = 0; i < 2; i++) document.dispatchEvent(new KeyboardEvent('keydown', { key: 'e', ctrlKey: true, bubbles: true, cancelable: true }));`,
+    );
+    await until(() => fs.existsSync(first), 'the exported file');
+    expect(pngSize(fs.readFileSync(first))).toEqual({ width: 2640, height: 2868 });
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(fs.existsSync(second)).toBe(false);
+    expect(fs.readFileSync(answers, 'utf8')).toBe(`${JSON.stringify(second)}\n`);
+    expect(dialogsShown()).toBe(shownBefore + 1);
+  });
+});

@@ -1,0 +1,203 @@
+import type Konva from 'konva';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { Variant } from '../editor/model';
+import { presets, type Preset } from '../editor/presets';
+import { useEditorStore } from '../editor/store';
+import { slide } from '../shell/testing/projectFixtures';
+import {
+  countExportImages,
+  dataUrlToBytes,
+  exportFileName,
+  localeFolderName,
+  renderAllExports,
+  variantFolderName,
+  type ExportPlan,
+  type SizeCapture,
+} from './exportImages';
+
+const S = () => useEditorStore.getState();
+const size = (id: string) => presets.find((p) => p.id === id)!;
+const variant = (name: string): Variant => ({ id: name, name });
+
+beforeEach(() => {
+  useEditorStore.setState(useEditorStore.getInitialState(), true);
+});
+
+describe('variantFolderName', () => {
+  it.each([
+    ['B', 'b'],
+    ['Spring Sale!', 'spring-sale'],
+    ['Ünïcode', 'n-code'],
+    ['  ', 'variant'],
+    ['', 'variant'],
+    ['A', 'a'],
+    ['../../etc', 'etc'],
+    ['..', 'variant'],
+    ['a/b\\c', 'a-b-c'],
+    ['C:\\Windows', 'c-windows'],
+    ['nul\0x', 'nul-x'],
+  ])('names the folder of variant %j %j', (name, folder) => {
+    expect(variantFolderName(variant(name), true)).toBe(folder);
+  });
+
+  it('names the project "A", and gives no folder at all without variants', () => {
+    expect(variantFolderName(null, true)).toBe('A');
+    expect(variantFolderName(null, false)).toBeNull();
+    expect(variantFolderName(variant('B'), false)).toBeNull();
+  });
+});
+
+describe('localeFolderName', () => {
+  it.each([
+    ['pt-BR', 'pt-BR'],
+    ['zh-Hans', 'zh-Hans'],
+    ['de', 'de'],
+    ['../..', 'locale'],
+    ['../x', 'x'],
+    ['..\\evil', 'evil'],
+    ['C:', 'C'],
+    ['/etc/passwd', 'etc-passwd'],
+  ])('keeps %j below the chosen folder as %j', (code, folder) => {
+    expect(localeFolderName(code)).toBe(folder);
+  });
+});
+
+describe('exportFileName', () => {
+  const one = { slideCount: 1, hasVariants: false };
+  const two = { slideCount: 2, hasVariants: true };
+  it.each<[string, Preset, number, string | null, Variant | null, number | null, typeof one]>([
+    ['tavro-iphone-69.png', size('iphone-69'), 0, null, null, null, one],
+    ['tavro-macos.png', size('macos'), 0, null, null, null, one],
+    ['tavro-android-phone-slide-2-pano-3.png', size('android-phone'), 1, null, null, 2, { slideCount: 3, hasVariants: false }],
+    ['de/tavro-iphone-61.png', size('iphone-61'), 0, 'de', null, null, one],
+    ['A/tavro-iphone-69-slide-1.png', size('iphone-69'), 0, null, null, null, two],
+    ['A/pt-BR/tavro-iphone-69-slide-1.png', size('iphone-69'), 0, 'pt-BR', null, null, two],
+    ['b/tavro-iphone-69-slide-1.png', size('iphone-69'), 0, null, variant('B'), null, two],
+    ['spring-sale/pt-BR/tavro-ipad-pro-13-slide-2.png', size('ipad-pro-13'), 1, 'pt-BR', variant('Spring Sale!'), null, two],
+    ['spring-sale/pt-BR/tavro-ipad-pro-13-slide-2-pano-1.png', size('ipad-pro-13'), 1, 'pt-BR', variant('Spring Sale!'), 0, two],
+    ['etc/x/tavro-iphone-69-slide-1.png', size('iphone-69'), 0, '../x', variant('../../etc'), null, two],
+  ])('%s', (expected, s, index, locale, v, slice, layout) => {
+    const name = exportFileName(s, index, locale, v, slice, layout);
+    expect(name).toBe(expected);
+    // Every folder level is a plain name: nothing climbs out or starts at a root.
+    for (const part of name.split('/')) expect(part).toMatch(/^[A-Za-z0-9-][A-Za-z0-9.-]*$/);
+    expect(name.split('/')).not.toContain('..');
+  });
+});
+
+describe('dataUrlToBytes', () => {
+  it('decodes the base64 after the first comma', () => {
+    expect([...dataUrlToBytes('data:image/png;base64,iVBORw==')]).toEqual([0x89, 0x50, 0x4e, 0x47]);
+  });
+});
+
+describe('renderAllExports', () => {
+  const stage = { find: () => [] } as unknown as Konva.Stage;
+  // What the canvas would show when each image is rendered.
+  type Seen = { name: string; slide: number; variant: string | null; locale: string | null; shot: string | null };
+
+  function setUp() {
+    S().hydrate({
+      preset: presets[0],
+      slides: [slide('one'), slide('two', [], { pano: 2, screenshotLocalized: { de: 'asset://de.png' } })],
+      currentSlideIndex: 0,
+      projectLocales: ['de'],
+      variants: [variant('B')],
+    });
+    S().setSelectedId('x');
+  }
+
+  const plan = (): ExportPlan => ({
+    stage,
+    base: presets[0],
+    sizes: presets.filter((p) => p.platform === 'ios').slice(0, 2),
+    slideCount: 2,
+    startIndex: S().currentSlideIndex,
+    locales: ['de'],
+    variants: S().variants,
+  });
+
+  async function run(capture: SizeCapture) {
+    const seen: Seen[] = [];
+    const writer = async (name: string) => {
+      const s = S();
+      seen.push({ name, slide: s.currentSlideIndex, variant: s.exportVariant?.name ?? null, locale: s.exportLocale, shot: s.exportScreenshotUrl });
+    };
+    let error: unknown = null;
+    await renderAllExports(writer, plan(), capture).catch((e) => (error = e));
+    return { seen, error };
+  }
+
+  const oneImagePerSlot: SizeCapture = async (_stage, s, _base, slots) => {
+    expect(S().isCapturing).toBe(true);
+    expect(S().selectedId).toBeNull();
+    return Array.from({ length: slots }, (_, k) => `data:image/png;base64,${s.id}${k}`);
+  };
+
+  it('writes slide, variant, language, size and slot in order, with the canvas showing each', async () => {
+    setUp();
+    S().addElement({ id: 'live', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 });
+    const { seen, error } = await run(oneImagePerSlot);
+    expect(error).toBeNull();
+    expect(seen.map((s) => s.name)).toEqual([
+      'A/tavro-iphone-69-slide-1.png',
+      'A/tavro-iphone-67-slide-1.png',
+      'A/de/tavro-iphone-69-slide-1.png',
+      'A/de/tavro-iphone-67-slide-1.png',
+      'b/tavro-iphone-69-slide-1.png',
+      'b/tavro-iphone-67-slide-1.png',
+      'b/de/tavro-iphone-69-slide-1.png',
+      'b/de/tavro-iphone-67-slide-1.png',
+      'A/tavro-iphone-69-slide-2-pano-1.png',
+      'A/tavro-iphone-69-slide-2-pano-2.png',
+      'A/tavro-iphone-67-slide-2-pano-1.png',
+      'A/tavro-iphone-67-slide-2-pano-2.png',
+      'A/de/tavro-iphone-69-slide-2-pano-1.png',
+      'A/de/tavro-iphone-69-slide-2-pano-2.png',
+      'A/de/tavro-iphone-67-slide-2-pano-1.png',
+      'A/de/tavro-iphone-67-slide-2-pano-2.png',
+      'b/tavro-iphone-69-slide-2-pano-1.png',
+      'b/tavro-iphone-69-slide-2-pano-2.png',
+      'b/tavro-iphone-67-slide-2-pano-1.png',
+      'b/tavro-iphone-67-slide-2-pano-2.png',
+      'b/de/tavro-iphone-69-slide-2-pano-1.png',
+      'b/de/tavro-iphone-69-slide-2-pano-2.png',
+      'b/de/tavro-iphone-67-slide-2-pano-1.png',
+      'b/de/tavro-iphone-67-slide-2-pano-2.png',
+    ]);
+    expect(seen.length).toBe(countExportImages(plan(), (i) => (i === 1 ? 2 : 1)));
+    const at = (name: string) => seen.find((s) => s.name === name)!;
+    expect(at('b/de/tavro-iphone-67-slide-1.png')).toMatchObject({ slide: 0, variant: 'B', locale: 'de', shot: null });
+    // Without the shell the reference is handed on as it came.
+    expect(at('A/de/tavro-iphone-69-slide-2-pano-1.png')).toMatchObject({ slide: 1, variant: null, locale: 'de', shot: 'asset://de.png' });
+    expect(at('A/tavro-iphone-69-slide-2-pano-1.png')).toMatchObject({ locale: null, shot: null });
+    // Back where it started, the live slide's edit written into the list.
+    expect([S().currentSlideIndex, S().isCapturing, S().exportVariant, S().exportLocale, S().exportScreenshotUrl]).toEqual([0, false, null, null, null]);
+    expect(S().elements.map((e) => e.id)).toEqual(['live']);
+    expect(S().slides[0].elements.map((e) => e.id)).toEqual(['live']);
+  });
+
+  it('puts the canvas back where it was when a step fails', async () => {
+    setUp();
+    S().switchSlide(1);
+    const failing: SizeCapture = async (...args) => {
+      if (S().exportVariant !== null && S().currentSlideIndex === 0) {
+        // Someone picks another preset while the export runs, too.
+        S().setPreset(presets[6]);
+        throw new Error('pano slice: image decode failed');
+      }
+      return oneImagePerSlot(...args);
+    };
+    const { seen, error } = await run(failing);
+    expect(String(error)).toContain('pano slice');
+    expect(seen).toHaveLength(4);
+    expect({
+      slide: S().currentSlideIndex,
+      pano: S().pano,
+      capturing: S().isCapturing,
+      variant: S().exportVariant,
+      view: [S().exportLocale, S().exportScreenshotUrl],
+      preset: S().preset.id,
+    }).toEqual({ slide: 1, pano: 2, capturing: false, variant: null, view: [null, null], preset: 'iphone-69' });
+  });
+});

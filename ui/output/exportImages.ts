@@ -1,0 +1,388 @@
+// Image export: the current slide as one PNG, and Export All (every size of
+// the platform, every slide, the project and each variant, the base language
+// and each project language, panoramic slides cut into one image per slot).
+//
+// Captures steer the canvas through the editor store (slide, export view,
+// variant, capture flag and layer) and wait two animation frames after each
+// change so that the stage has redrawn before it is rendered.
+
+import type Konva from 'konva';
+import type { Background, Slide, Variant } from '../editor/model';
+import { presets, type Preset } from '../editor/presets';
+import { getActiveStage } from '../editor/stageHolder';
+import { useEditorStore } from '../editor/store';
+import { resolveAssetRef } from '../shell/assetRefs';
+import { base64ToBytes } from '../shell/base64';
+import { isDesktop } from '../shell/native';
+import { anyExportBusy, errorText, useExportStatus } from './exportStatus';
+
+export function nextFrame(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+}
+
+async function frames(n: number) {
+  for (let i = 0; i < n; i++) await nextFrame();
+}
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+// Image nodes load their pictures on their own after a slide or view change,
+// which for a large screenshot or a device frame takes longer than two frames.
+// A picture that never loads (a missing asset) must not hold the export up
+// for good.
+const imageWaitMs = 5000;
+
+function imagesLoaded(stage: Konva.Stage): boolean {
+  return stage.find<Konva.Image>('Image').every((node) => node.image() !== undefined);
+}
+
+// Waits until the stage shows what the store holds now: two frames to draw,
+// then the pictures and the web fonts its texts asked for.
+async function settle(stage: Konva.Stage) {
+  await frames(2);
+  const deadline = performance.now() + imageWaitMs;
+  while (!imagesLoaded(stage) && performance.now() < deadline) await nextFrame();
+  if (typeof document !== 'undefined' && document.fonts?.status === 'loading') {
+    await document.fonts.ready;
+    await nextFrame();
+  }
+}
+
+// A localized screenshot needs a moment to decode after it is shown.
+const localizedDecodeMs = 120;
+// Browsers drop downloads that follow each other too closely.
+const downloadSpacingMs = 200;
+
+export function dataUrlToBytes(url: string): Uint8Array {
+  return base64ToBytes(url.slice(url.indexOf(',') + 1));
+}
+
+// Folder and file names below the chosen folder are made only of a to z,
+// 0 to 9 and "-" (language codes keep their upper-case region), so no name
+// from a project file can climb out of the folder or name a device.
+function safeSegment(text: string, allowed: RegExp): string {
+  return text.replace(allowed, '-').replace(/^-+|-+$/g, '');
+}
+
+export function variantFolderName(variant: Variant | null, projectHasVariants: boolean): string | null {
+  if (!projectHasVariants) return null;
+  if (!variant) return 'A';
+  return safeSegment(String(variant.name ?? '').toLowerCase(), /[^a-z0-9]+/g) || 'variant';
+}
+
+// A project language code as a folder name. Codes that pass the languages
+// dialog's rule come out unchanged.
+export function localeFolderName(code: string): string {
+  return safeSegment(String(code), /[^A-Za-z0-9-]+/g) || 'locale';
+}
+
+export interface ExportLayout {
+  slideCount: number;
+  hasVariants: boolean;
+}
+
+// The relative name of one Export All image, "/" between folders. `slice` is
+// the slot of a panoramic slide from 0, or null for a slide one slot wide.
+export function exportFileName(
+  size: Preset,
+  slideIndex: number,
+  locale: string | null,
+  variant: Variant | null,
+  slice: number | null,
+  layout: ExportLayout,
+): string {
+  let name = layout.slideCount >= 2 ? `tavro-${size.id}-slide-${slideIndex + 1}` : `tavro-${size.id}`;
+  name += slice === null ? '.png' : `-pano-${slice + 1}.png`;
+  if (locale !== null) name = `${localeFolderName(locale)}/${name}`;
+  const folder = variantFolderName(variant, layout.hasVariants);
+  return folder === null ? name : `${folder}/${name}`;
+}
+
+function makeCanvas(width: number, height: number): HTMLCanvasElement {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
+}
+
+// WebKit holds canvas memory until collection; a full-size export canvas is
+// tens of megabytes, so give it back as soon as it is drawn.
+function release(canvas: HTMLCanvasElement) {
+  canvas.width = 0;
+  canvas.height = 0;
+}
+
+function loadImage(url: string): Promise<HTMLImageElement> {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    image.onload = () => resolve(image);
+    image.onerror = () => reject(new Error('pano slice: image decode failed'));
+    image.src = url;
+  });
+}
+
+// One PNG per slot, left to right. Takes the wide image as a data URL or as
+// a canvas already drawn (which spares an encode and a decode).
+export async function slicePanorama(source: string | HTMLCanvasElement, count: number): Promise<string[]> {
+  const image = typeof source === 'string' ? await loadImage(source) : source;
+  const width = image instanceof HTMLImageElement ? image.naturalWidth : image.width;
+  const height = image instanceof HTMLImageElement ? image.naturalHeight : image.height;
+  const sliceWidth = Math.round(width / count);
+  const out: string[] = [];
+  for (let k = 0; k < count; k++) {
+    const canvas = makeCanvas(sliceWidth, height);
+    canvas.getContext('2d')!.drawImage(image, k * sliceWidth, 0, sliceWidth, height, 0, 0, sliceWidth, height);
+    out.push(canvas.toDataURL('image/png'));
+    release(canvas);
+  }
+  return out;
+}
+
+// Sizes whose aspect is within this of the canvas's are scaled to their exact
+// pixel size (the store sizes of one device family differ by well under 1%).
+const aspectTolerance = 0.02;
+const transparent: Background = { type: 'solid', color: 'rgba(0,0,0,0)' };
+
+// The stage as drawn now, as a canvas of exactly the store size: `size`'s
+// export width × pano by its export height. The canvas keeps the layout of
+// `base` (the preset being edited). A size of another aspect (a tablet for a
+// phone layout) gets the background stretched across the whole image and the
+// content fitted whole and centred, so nothing designed is cut off and a
+// panorama stays one picture across its slots.
+export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Preset): Promise<HTMLCanvasElement> {
+  const { canvasWidth: W, canvasHeight: H, pano } = useEditorStore.getState();
+  const w = size.exportWidth * pano;
+  const h = size.exportHeight;
+  const region = { x: 0, y: 0, width: W, height: H };
+  const out = makeCanvas(w, h);
+  const ctx = out.getContext('2d')!;
+  ctx.imageSmoothingQuality = 'high';
+
+  if (Math.abs(W / H / (w / h) - 1) <= aspectTolerance) {
+    const drawn = stage.toCanvas({ ...region, pixelRatio: size.exportWidth / base.previewWidth });
+    ctx.drawImage(drawn, 0, 0, w, h);
+    release(drawn);
+    return out;
+  }
+
+  const store = useEditorStore.getState;
+  const shown = store().exportVariant;
+  const layer = store().captureLayer;
+  const fit = Math.min(w / W, h / H);
+  try {
+    // A solid or gradient fill loses nothing by being stretched.
+    store().setCaptureLayer('bg');
+    await settle(stage);
+    const background = stage.toCanvas({ ...region, pixelRatio: fit });
+    ctx.drawImage(background, 0, 0, w, h);
+    release(background);
+
+    // The content without its background, text overrides of a shown variant kept.
+    store().setCaptureLayer(layer);
+    store().setExportVariant({ ...(shown ?? { id: '', name: '' }), background: transparent });
+    await settle(stage);
+    const content = stage.toCanvas({ ...region, pixelRatio: fit });
+    ctx.drawImage(content, (w - W * fit) / 2, (h - H * fit) / 2, W * fit, H * fit);
+    release(content);
+  } finally {
+    store().setCaptureLayer(layer);
+    store().setExportVariant(shown);
+    await settle(stage);
+  }
+  return out;
+}
+
+// The images of one size as PNG data URLs: one per slot of a panoramic slide.
+export async function captureSize(stage: Konva.Stage, size: Preset, base: Preset, slots: number): Promise<string[]> {
+  const canvas = await renderExactSize(stage, size, base);
+  try {
+    return slots > 1 ? await slicePanorama(canvas, slots) : [canvas.toDataURL('image/png')];
+  } finally {
+    release(canvas);
+  }
+}
+
+export type ExportFileWriter = (name: string, dataUrl: string) => Promise<void>;
+export type SizeCapture = typeof captureSize;
+
+export interface ExportPlan {
+  stage: Konva.Stage;
+  // The preset being edited when the export started.
+  base: Preset;
+  sizes: Preset[];
+  slideCount: number;
+  startIndex: number;
+  locales: string[];
+  variants: Variant[];
+}
+
+function localizedScreenshot(slide: Slide | undefined, locale: string): string | null {
+  const map = slide?.screenshotLocalized;
+  return map && Object.hasOwn(map, locale) && typeof map[locale] === 'string' && map[locale] ? map[locale] : null;
+}
+
+// How many images the plan writes, for the progress shown while it runs.
+export function countExportImages(plan: Omit<ExportPlan, 'stage'>, slotsOf: (index: number) => number): number {
+  let slots = 0;
+  for (let i = 0; i < plan.slideCount; i++) slots += slotsOf(i);
+  return slots * (plan.variants.length + 1) * (plan.locales.length + 1) * plan.sizes.length;
+}
+
+// Order: slide, variant (the project first), language (the base first), size
+// (table order), slot (left to right). Each image is written before the next
+// is rendered. The slide, export view, variant, capture flag and preset are
+// put back also when a step fails.
+export async function renderAllExports(
+  writer: ExportFileWriter,
+  plan: ExportPlan,
+  capture: SizeCapture = captureSize,
+): Promise<void> {
+  const store = useEditorStore.getState;
+  const layout: ExportLayout = { slideCount: plan.slideCount, hasVariants: plan.variants.length > 0 };
+  const variantList: Array<Variant | null> = [null, ...plan.variants];
+  const localeList: Array<string | null> = [null, ...plan.locales];
+  store().setSelectedId(null);
+  store().setIsCapturing(true);
+  try {
+    for (let i = 0; i < plan.slideCount; i++) {
+      store().switchSlide(i);
+      await settle(plan.stage);
+      const slots = store().pano;
+      for (const variant of variantList) {
+        store().setExportVariant(variant);
+        for (const locale of localeList) {
+          const ref = locale === null ? null : localizedScreenshot(store().slides[i], locale);
+          const shot = ref === null ? null : await resolveAssetRef(ref);
+          store().setExportView(locale, shot);
+          await settle(plan.stage);
+          if (shot !== null) await sleep(localizedDecodeMs);
+          for (const size of plan.sizes) {
+            const images = await capture(plan.stage, size, plan.base, slots);
+            for (let k = 0; k < images.length; k++) {
+              await writer(exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout), images[k]);
+            }
+          }
+        }
+      }
+      store().setExportVariant(null);
+      store().setExportView(null, null);
+    }
+  } finally {
+    store().setExportVariant(null);
+    store().setExportView(null, null);
+    store().setIsCapturing(false);
+    if (store().preset !== plan.base) store().setPreset(plan.base);
+    store().switchSlide(plan.startIndex);
+    await nextFrame();
+  }
+}
+
+function download(dataUrl: string, name: string) {
+  const link = document.createElement('a');
+  link.href = dataUrl;
+  link.download = name;
+  link.click();
+}
+
+// The desktop writer below the folder the user picks, with every variant and
+// language folder made before the first image is rendered; null when the
+// user cancels.
+async function folderWriter(plan: ExportPlan): Promise<ExportFileWriter | null> {
+  const { open } = await import('../shell/api/dialog');
+  const root = await open({ title: 'Choose folder to save all sizes', directory: true });
+  if (typeof root !== 'string' || !root) return null;
+  const [{ mkdir, writeFile }, { join }] = await Promise.all([import('../shell/api/fs'), import('../shell/api/path')]);
+  const hasVariants = plan.variants.length > 0;
+  for (const variant of [null, ...plan.variants]) {
+    const folder = variantFolderName(variant, hasVariants);
+    if (folder !== null) await mkdir(await join(root, folder), { recursive: true });
+    for (const locale of plan.locales) {
+      const inner = localeFolderName(locale);
+      await mkdir(await (folder === null ? join(root, inner) : join(root, folder, inner)), { recursive: true });
+    }
+    if (!hasVariants) break;
+  }
+  return async (name, dataUrl) => writeFile(await join(root, name), dataUrlToBytes(dataUrl));
+}
+
+const browserWriter: ExportFileWriter = async (name, dataUrl) => {
+  download(dataUrl, name.replaceAll('/', '-'));
+  await sleep(downloadSpacingMs);
+};
+
+export async function exportAll(): Promise<void> {
+  if (anyExportBusy()) return;
+  const base = useEditorStore.getState().preset;
+  useExportStatus.setState({ exportAllBusy: true, progress: null, error: null });
+  try {
+    const stage = getActiveStage();
+    if (!stage) return;
+    await document.fonts.ready;
+    const s = useEditorStore.getState();
+    const plan: ExportPlan = {
+      stage,
+      base,
+      sizes: presets.filter((p) => p.platform === base.platform),
+      slideCount: Math.max(1, s.slides.length),
+      startIndex: s.currentSlideIndex,
+      locales: s.projectLocales,
+      variants: s.variants,
+    };
+    const writer = isDesktop ? await folderWriter(plan) : browserWriter;
+    if (!writer) return;
+    const total = countExportImages(plan, (i) => (i === s.currentSlideIndex ? s.pano : (s.slides[i]?.pano ?? 1)));
+    let done = 0;
+    useExportStatus.setState({ progress: { done, total } });
+    await renderAllExports(async (name, dataUrl) => {
+      await writer(name, dataUrl);
+      done += 1;
+      useExportStatus.setState({ progress: { done, total } });
+    }, plan);
+  } catch (error) {
+    useExportStatus.setState({ error: errorText(error) });
+  } finally {
+    useExportStatus.setState({ exportAllBusy: false, progress: null });
+  }
+}
+
+export async function savePngFile(preset: Preset, dataUrl: string): Promise<void> {
+  const name = `tavro-${preset.id}.png`;
+  if (!isDesktop) {
+    download(dataUrl, name);
+    return;
+  }
+  const { save } = await import('../shell/api/dialog');
+  const path = await save({ title: 'Save screenshot', filters: [{ name: 'PNG Image', extensions: ['png'] }], defaultPath: name });
+  if (typeof path !== 'string' || !path) return;
+  const { writeFile } = await import('../shell/api/fs');
+  await writeFile(path, dataUrlToBytes(dataUrl));
+}
+
+// The canvas in its current state as one PNG at the preset's store size (a
+// panoramic slide as one wide image).
+export async function exportCurrentSize(): Promise<void> {
+  if (anyExportBusy()) return;
+  const stage = getActiveStage();
+  if (!stage) return;
+  useExportStatus.setState({ exportBusy: true, error: null });
+  const store = useEditorStore.getState;
+  try {
+    store().setSelectedId(null);
+    store().setIsCapturing(true);
+    const preset = store().preset;
+    let dataUrl: string;
+    try {
+      await settle(stage);
+      const canvas = await renderExactSize(stage, preset, preset);
+      dataUrl = canvas.toDataURL('image/png');
+      release(canvas);
+    } finally {
+      store().setIsCapturing(false);
+    }
+    await savePngFile(preset, dataUrl);
+  } catch (error) {
+    useExportStatus.setState({ error: errorText(error) });
+  } finally {
+    useExportStatus.setState({ exportBusy: false });
+  }
+}

@@ -1,0 +1,36 @@
+// Whether an image export runs and how far Export All has come. Kept outside
+// the top bar so that every way of starting an export (buttons, shortcuts)
+// sees the same flags, and a second start while one runs is dropped.
+
+import { create } from 'zustand';
+
+export interface ExportProgress {
+  done: number;
+  total: number;
+}
+
+export interface ExportStatus {
+  exportBusy: boolean;
+  exportAllBusy: boolean;
+  progress: ExportProgress | null;
+  // The text of the last failed export, until the user dismisses it.
+  error: string | null;
+}
+
+export const useExportStatus = create<ExportStatus>()(() => ({
+  exportBusy: false,
+  exportAllBusy: false,
+  progress: null,
+  error: null,
+}));
+
+export const anyExportBusy = () => {
+  const s = useExportStatus.getState();
+  return s.exportBusy || s.exportAllBusy;
+};
+
+export function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
