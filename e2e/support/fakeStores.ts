@@ -338,12 +338,6 @@ export async function fakeClaude(key: string) {
   });
 }
 
-// The width and height of a PNG, from its header.
-export function pngSize(bytes: Buffer): [number, number] | null {
-  if (bytes.length < 24 || bytes.toString('latin1', 1, 4) !== 'PNG') return null;
-  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
-}
-
 export function md5Hex(bytes: Buffer): string {
   return crypto.createHash('md5').update(bytes).digest('hex');
 }

@@ -6,7 +6,8 @@ import { useTranslation } from '../shell/i18n/useTranslation';
 import { Icon } from '../shell/primitives/Icon';
 import { Modal } from '../shell/primitives/Modal';
 import { ascCredentialText, playCredentialText } from './credentialForms';
-import { clearCredential, failureText, hasCredential, saveCredential } from './credentials';
+import { clearCredential, hasCredential, saveCredential } from './credentials';
+import { errorText } from './exportStatus';
 import { TextAreaField, TextField } from './dialogFields';
 import './publishing.css';
 
@@ -45,7 +46,7 @@ export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
     setP8('');
     setServiceAccount('');
     setMessage(null);
-    if (isOpen) refresh().catch((e: unknown) => setMessage({ text: failureText(e), failed: true }));
+    if (isOpen) refresh().catch((e: unknown) => setMessage({ text: errorText(e), failed: true }));
   }, [isOpen, refresh]);
 
   // A store failure leaves the fields and flags as they were and says why.
@@ -53,7 +54,7 @@ export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
     try {
       await step();
     } catch (e) {
-      setMessage({ text: failureText(e), failed: true });
+      setMessage({ text: errorText(e), failed: true });
     }
   };
 

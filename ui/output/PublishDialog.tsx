@@ -7,7 +7,7 @@ import { invokeCommand } from '../shell/native';
 import { useTranslation } from '../shell/i18n/useTranslation';
 import { Icon } from '../shell/primitives/Icon';
 import { Modal } from '../shell/primitives/Modal';
-import { failureText } from './credentials';
+import { errorText } from './exportStatus';
 import { ChoiceField, plainOptions, TextField } from './dialogFields';
 import { captureSlidesForPublish } from './publishCapture';
 import './publishing.css';
@@ -88,7 +88,7 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
     try {
       await step();
     } catch (e) {
-      setError(failureText(e));
+      setError(errorText(e));
     } finally {
       setBusy(null);
       running.current = false;

@@ -17,8 +17,3 @@ export async function clearCredential(kind: string): Promise<void> {
   if (!isDesktop) return;
   await invokeCommand('clear_credential', { kind });
 }
-
-// A command error arrives as plain text, a page failure as an Error.
-export function failureText(failure: unknown): string {
-  return failure instanceof Error ? failure.message : String(failure);
-}

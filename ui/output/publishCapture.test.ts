@@ -1,10 +1,38 @@
 import type Konva from 'konva';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultBackground, type Slide } from '../editor/model';
-import { presets } from '../editor/presets';
+import { presets, type Preset } from '../editor/presets';
 import { setActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
-import { captureSlidesForPublish } from './publishCapture';
+import { useExportStatus } from './exportStatus';
+
+// The stage cannot draw under happy-dom: each capture reports the editor state
+// it was made in instead of pixels.
+const drawn = vi.hoisted(() => ({
+  seen: [] as Record<string, unknown>[],
+  failAt: null as number | null,
+}));
+vi.mock('./exportImages', async (original) => ({
+  ...(await original<typeof import('./exportImages')>()),
+  captureSize: async (_stage: Konva.Stage, size: Preset, base: Preset, slots: number) => {
+    const s = useEditorStore.getState();
+    if (drawn.failAt === s.currentSlideIndex) throw new Error('stage lost');
+    drawn.seen.push({
+      slide: s.currentSlideIndex,
+      size: size.id,
+      base: base.id,
+      slots,
+      capturing: s.isCapturing,
+      selected: s.selectedId,
+      variant: s.exportVariant,
+      locale: s.exportLocale,
+      busy: useExportStatus.getState().exportBusy,
+    });
+    return [`data:image/png;base64,PNG${s.currentSlideIndex}`];
+  },
+}));
+
+const { captureSlidesForPublish } = await import('./publishCapture');
 
 const S = () => useEditorStore.getState();
 const slide = (id: string, pano?: number): Slide => ({
@@ -15,30 +43,13 @@ const slide = (id: string, pano?: number): Slide => ({
   background: { ...defaultBackground },
   ...(pano ? { pano } : {}),
 });
-
-// What the stage was asked to draw, and in which editor state.
-let seen: { slide: number; ratio: number; capturing: boolean; selected: string | null; variant: unknown; locale: unknown }[];
-let failAt: number | null;
-const stage = {
-  toDataURL({ pixelRatio }: { pixelRatio: number }) {
-    const s = S();
-    if (failAt === s.currentSlideIndex) throw new Error('stage lost');
-    seen.push({
-      slide: s.currentSlideIndex,
-      ratio: pixelRatio,
-      capturing: s.isCapturing,
-      selected: s.selectedId,
-      variant: s.exportVariant,
-      locale: s.exportLocale,
-    });
-    return `data:image/png;base64,PNG${s.currentSlideIndex}`;
-  },
-} as unknown as Konva.Stage;
+const stage = { find: () => [] } as unknown as Konva.Stage;
 
 beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
-  seen = [];
-  failAt = null;
+  useExportStatus.setState(useExportStatus.getInitialState(), true);
+  drawn.seen = [];
+  drawn.failAt = null;
   const android = presets.find((p) => p.id === 'android-phone')!;
   S().hydrate({ preset: android, slides: [slide('a'), slide('b', 2), slide('c')], currentSlideIndex: 1 });
   S().setSelectedId('x');
@@ -54,25 +65,29 @@ describe('capturing the slides for the stores', () => {
     await expect(captureSlidesForPublish()).rejects.toThrow('Canvas not ready');
   });
 
-  it('renders every slide at the export ratio without selection, variant or language, and puts the editor back', async () => {
+  it('renders every slide whole at the export size without selection, variant or language, and puts the editor back', async () => {
     setActiveStage(stage);
-    const ratio = S().preset.exportWidth / S().preset.previewWidth;
     expect(await captureSlidesForPublish()).toEqual(['PNG0', 'PNG1', 'PNG2']);
-    expect(seen).toEqual([0, 1, 2].map((i) => ({ slide: i, ratio, capturing: true, selected: null, variant: null, locale: null })));
-    expect(S().currentSlideIndex).toBe(1);
-    expect(S().pano).toBe(2);
-    expect(S().isCapturing).toBe(false);
-    expect(S().selectedId).toBeNull();
+    const shown = { size: 'android-phone', base: 'android-phone', slots: 1, capturing: true, selected: null, variant: null, locale: null, busy: true };
+    expect(drawn.seen).toEqual([0, 1, 2].map((i) => ({ slide: i, ...shown })));
+    expect(S()).toMatchObject({ currentSlideIndex: 1, pano: 2, isCapturing: false, selectedId: null, exportLocale: 'de' });
     expect(S().exportVariant).toMatchObject({ name: 'B' });
-    expect(S().exportLocale).toBe('de');
+    expect(useExportStatus.getState().exportBusy).toBe(false);
   });
 
   it('puts the editor back when a slide cannot be drawn', async () => {
     setActiveStage(stage);
-    failAt = 2;
+    drawn.failAt = 2;
     await expect(captureSlidesForPublish()).rejects.toThrow('stage lost');
-    expect(S().isCapturing).toBe(false);
+    expect(S()).toMatchObject({ currentSlideIndex: 1, isCapturing: false, exportLocale: 'de' });
+    expect(useExportStatus.getState().exportBusy).toBe(false);
+  });
+
+  it('does not start while an image export drives the canvas', async () => {
+    setActiveStage(stage);
+    useExportStatus.setState({ exportAllBusy: true });
+    await expect(captureSlidesForPublish()).rejects.toThrow('An export is running; publish when it has finished');
+    expect(drawn.seen).toEqual([]);
     expect(S().currentSlideIndex).toBe(1);
-    expect(S().exportLocale).toBe('de');
   });
 });

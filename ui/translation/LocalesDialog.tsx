@@ -4,7 +4,8 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { useEditorStore } from '../editor/store';
-import { clearCredential, failureText, hasCredential, saveCredential } from '../output/credentials';
+import { clearCredential, hasCredential, saveCredential } from '../output/credentials';
+import { errorText } from '../output/exportStatus';
 import { useTranslation } from '../shell/i18n/useTranslation';
 import { Icon } from '../shell/primitives/Icon';
 import { Modal } from '../shell/primitives/Modal';
@@ -50,7 +51,7 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
   const [keyConfigured, setKeyConfigured] = useState(false);
   const [status, setStatus] = useState<TranslateStatus>('idle');
   const [progress, setProgress] = useState<TranslateProgress>({ done: 0, total: 0 });
-  const [errorText, setErrorText] = useState('');
+  const [errorLine, setErrorLine] = useState('');
   // A translation goes on while the dialog is closed; reopening must not
   // reset its status, or the button would allow a second one alongside.
   const translating = useRef(false);
@@ -89,7 +90,7 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
       setKeyConfigured(true);
       setStatus('idle');
     } catch (e) {
-      setErrorText(failureText(e));
+      setErrorLine(errorText(e));
       setStatus('error');
     }
   };
@@ -103,12 +104,12 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
     if (translating.current) return;
     translating.current = true;
     setStatus('translating');
-    setErrorText('');
+    setErrorLine('');
     try {
       await translateProject((done, total) => setProgress({ done, total }));
       setStatus('done');
     } catch (e) {
-      setErrorText(failureText(e));
+      setErrorLine(errorText(e));
       setStatus('error');
     } finally {
       translating.current = false;
@@ -253,7 +254,7 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
           {isTranslating ? t('locales.aiTranslating', { ...progress }) : t('locales.aiTranslate')}
         </button>
         {status === 'done' && <p className="locales-done">{t('locales.aiDone')}</p>}
-        {status === 'error' && <p className="locales-error">{errorText}</p>}
+        {status === 'error' && <p className="locales-error">{errorLine}</p>}
       </div>
     </Modal>
   );
