@@ -43,7 +43,8 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
   const t = useTranslation();
   const locales = useEditorStore((s) => s.projectLocales);
   const setProjectLocales = useEditorStore((s) => s.setProjectLocales);
-  const hasTexts = useEditorStore((s) => collectProjectTexts(s).length > 0);
+  // Mounted for as long as the top bar, so the check runs only while shown.
+  const hasTexts = useEditorStore((s) => isOpen && collectProjectTexts(s).length > 0);
   const [codeInput, setCodeInput] = useState('');
   const [invalid, setInvalid] = useState(false);
   const [provider, setProvider] = useState<TranslateProvider>('deepl');
