@@ -48,12 +48,11 @@ export async function readEditor(session: Session): Promise<EditorView> {
   `);
 }
 
-// The frame's first component is App, whose first state is the templates
-// dialog's open flag.
+// Through the top bar's Templates button, the first of its right-hand group.
 export async function openTemplatesDialog(session: Session): Promise<void> {
   await session.execute(`
-    ${hookValues}
-    components[0].memoizedState.queue.dispatch(true);
+    const label = document.querySelector('.topbar-right svg')?.closest('button');
+    label.click();
   `);
   await session.waitFor<boolean>("document.querySelector('.tpl-grid, .tpl-empty') !== null");
 }

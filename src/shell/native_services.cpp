@@ -85,7 +85,8 @@ void dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 void show_file_dialog(Shell& shell, bool save, const std::string& args_json, PendingReply* reply) {
-  if (const auto scripted = dialog_answers_file()) {
+  // Scripted answers only in a WebDriver session, never in a normal start.
+  if (const auto scripted = shell.automation ? dialog_answers_file() : std::nullopt) {
     const auto taken = take_dialog_answer(*scripted, save ? "save" : "open", args_json);
     answer(reply, taken.has_value(), taken ? *taken : taken.error().message);
     return;

@@ -6,6 +6,7 @@ import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { invokeCommand, isDesktop } from '../shell/native';
 import { parseTemplate, templateExtension, type TemplateElement, type TemplateFile, type TemplateParseResult } from './templateFile';
+import { downloadBlob } from '../shell/browserFiles';
 
 export interface UserTemplateEntry {
   id: string;
@@ -75,12 +76,7 @@ export async function saveUserTemplate(json: string): Promise<string | null> {
 }
 
 function download(text: string, fileName: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = fileName;
-  a.click();
-  setTimeout(() => URL.revokeObjectURL(url), 0);
+  downloadBlob(new Blob([text], { type: 'application/json' }), fileName);
 }
 
 // The slides strip's action. It reports nothing: a cancelled or failing step

@@ -5,6 +5,7 @@ import { defaultBackground, makeSlide, type Element, type HydrateInput, type Sli
 import type { Preset } from '../editor/presets';
 import { useEditorStore, writeBackLiveSlide, type EditorState } from '../editor/store';
 import { isDesktop } from './native';
+import { downloadBlob, readAsDataUrl } from './browserFiles';
 
 export const projectFileVersion = 4;
 const projectFileName = 'tavro-project.json';
@@ -25,14 +26,6 @@ export function withLiveSlide(state: EditorState): Slide[] {
   return writeBackLiveSlide(state);
 }
 
-function readAsDataUrl(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(blob);
-  });
-}
 
 // An image the file cannot carry inline keeps its URL.
 export async function embedImageUrl(url: string): Promise<string> {
@@ -70,17 +63,6 @@ export async function buildProjectFile(state: EditorState): Promise<ProjectFile>
   };
 }
 
-// Offers a text as a file download in a plain browser.
-function downloadBlob(blob: Blob, name: string) {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.click();
-  // The download has taken its own reference by the time the click returns
-  // in every browser we know of, but a moment's grace costs nothing.
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
-}
 
 // A failed write rejects towards the caller; a cancelled dialog writes nothing.
 export async function saveProject(): Promise<void> {

@@ -1,5 +1,6 @@
 import { newId, type PlaceholderElement } from '../model';
 import { useEditorStore } from '../store';
+import { readAsDataUrl } from '../../shell/browserFiles';
 
 function chooseImageFile(): Promise<File | null> {
   return new Promise((resolve) => {
@@ -12,14 +13,6 @@ function chooseImageFile(): Promise<File | null> {
   });
 }
 
-function readDataUrl(file: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(file);
-  });
-}
 
 // Puts an image file into the placeholder's box, stretched to it, and removes
 // the placeholder. The placeholder is looked up again after the file is read:
@@ -27,7 +20,7 @@ function readDataUrl(file: Blob): Promise<string> {
 export async function fillPlaceholder(placeholder: PlaceholderElement, choose = chooseImageFile): Promise<void> {
   const file = await choose();
   if (!file) return;
-  const url = await readDataUrl(file);
+  const url = await readAsDataUrl(file);
   const store = useEditorStore.getState();
   if (!store.elements.some((e) => e.id === placeholder.id)) return;
   const { x, y, width, height } = placeholder;
