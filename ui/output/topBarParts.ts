@@ -1,15 +1,4 @@
-// The dialogs the top bar opens and keeps mounted. Until one lands it stands
-// in here as a component that renders nothing; landing it means replacing its
-// line with an import of the real one.
+// The dialogs the top bar opens and keeps mounted.
 
-import type { ComponentType } from 'react';
-
-export interface TopBarDialogProps {
-  isOpen: boolean;
-  onClose(): void;
-}
-
-const nothing = () => null;
-
-export const LocalesDialog: ComponentType<TopBarDialogProps> = nothing;
+export { LocalesDialog } from '../translation/LocalesDialog';
 export { VariantsDialog } from './VariantsDialog';

@@ -3,7 +3,6 @@
 // renders nothing or a function that does nothing; landing one means
 // replacing its stand-in line with an import (or re-export) of the real one.
 
-import type { ComponentType } from 'react';
 import { discardAutosave, hasContent, readAutosave, startAutosave } from './autosave';
 import type { StartupServices } from './startup';
 import { useUpdateStore } from './updates/updateStore';
@@ -34,14 +33,12 @@ export interface RestoreDialogProps {
   onDiscard(): void;
 }
 
-const nothing = () => null;
-
 export { LibrarySidebar } from '../library/LibrarySidebar';
 export { TemplatesDialog } from '../library/TemplatesDialog';
 export { SettingsDialog } from './settings/SettingsDialog';
-export const CredentialsDialog: ComponentType<DialogProps> = nothing;
+export { CredentialsDialog } from '../output/CredentialsDialog';
 export { VideoDialog } from '../output/VideoDialog';
-export const PublishDialog: ComponentType<DialogProps> = nothing;
+export { PublishDialog } from '../output/PublishDialog';
 export { UpdateBanner } from './updates/UpdateBanner';
 
 export const startupServices: StartupServices = {

@@ -165,7 +165,12 @@ export function CanvasStage() {
     const onKey = (e: KeyboardEvent) =>
       canvasKeyHandler(
         e,
-        { editing: editingId !== null, focused: document.activeElement, selectedId: useEditorStore.getState().selectedId },
+        {
+          editing: editingId !== null,
+          dialogOpen: document.querySelector('[aria-modal="true"]') !== null,
+          focused: document.activeElement,
+          selectedId: useEditorStore.getState().selectedId,
+        },
         keyTarget,
       );
     document.addEventListener('keydown', onKey);

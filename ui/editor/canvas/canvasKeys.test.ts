@@ -64,6 +64,7 @@ describe('canvasKeyHandler', () => {
     ['the inline editor is open', { editing: true }],
     ['an input field has the focus', { focused: document.createElement('input') }],
     ['a text area has the focus', { focused: document.createElement('textarea') }],
+    ['a dialog is open over the canvas', { dialogOpen: true }],
   ])('does nothing while %s', (_name, ctx) => {
     for (const e of [key('Backspace'), key('z', { ctrl: true }), key('d', { ctrl: true })]) {
       const r = run(e, ctx);

@@ -1,5 +1,6 @@
 // The canvas shortcuts. They stay out of the way of typing: nothing happens
-// while the inline editor is open or a field has the focus.
+// while the inline editor is open or a field has the focus; and nothing
+// happens to the slide hidden behind an open dialog.
 
 export type CanvasKeyAction = 'undo' | 'redo' | 'duplicate' | 'delete' | null;
 
@@ -39,12 +40,13 @@ export interface KeyTarget {
 
 export interface KeyContext {
   editing: boolean;
+  dialogOpen?: boolean;
   focused: Element | null;
   selectedId: string | null;
 }
 
 export function canvasKeyHandler(e: KeyLike & { preventDefault(): void }, ctx: KeyContext, target: KeyTarget): void {
-  if (ctx.editing || isTypingTarget(ctx.focused)) return;
+  if (ctx.editing || ctx.dialogOpen || isTypingTarget(ctx.focused)) return;
   switch (canvasKeyAction(e)) {
     case 'undo':
       e.preventDefault();

@@ -1,0 +1,235 @@
+// Project languages and caption translation in the real window: the key goes
+// into the session's real keyring, the captions are translated through
+// loopback stand-ins of DeepL and Claude, and Export All draws each language's
+// captions on the canvas.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { presets } from '../../ui/editor/presets';
+import { fakeClaude, fakeDeepl, translatedText, type FakeService } from '../support/fakeStores';
+import { until } from '../support/poll';
+import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
+import type { Session } from '../support/webdriver';
+
+const shots = process.env.TAVRO_SCREENSHOT_DIR;
+const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-translation-'));
+const answers = path.join(home, 'dialog-answers.json');
+const deeplKey = 'a1b2c3d4-0000-4000-8000-e2e000000001:fx';
+const claudeKey = 'sk-ant-e2e-key';
+
+const caption = (id: string, text: string, y: number) => ({
+  id,
+  type: 'text',
+  x: 40,
+  y,
+  text,
+  fontSize: 48,
+  fontFamily: 'Inter',
+  fill: '#ffffff',
+  fontStyle: 'bold',
+});
+const background = { type: 'solid', color: '#1e1b4b' };
+// One size on this platform, so Export All writes one image per slide and language.
+const project = {
+  version: 4,
+  preset: presets.find((p) => p.id === 'macos'),
+  currentSlideIndex: 0,
+  projectLocales: [],
+  variants: [],
+  slides: [
+    {
+      id: 's1',
+      label: 'Slide 1',
+      elements: [caption('t1', 'Hello', 60), { id: 'e1', type: 'emoji', x: 300, y: 300, emoji: '🔥', fontSize: 52 }],
+      screenshot: null,
+      background,
+    },
+    { id: 's2', label: 'Slide 2', elements: [caption('t2', 'Fast uploads', 60), caption('t3', 'Hello', 200)], screenshot: null, background },
+  ],
+};
+
+let deeplFree: FakeService;
+let deeplPro: FakeService;
+let claude: FakeService;
+let app: TavroApp;
+let session: Session;
+
+function keyring(): string | null {
+  try {
+    return execFileSync('secret-tool', ['lookup', 'service', 'com.dunmo.tavro.publishing', 'account', 'translate'], {
+      encoding: 'utf8',
+    });
+  } catch {
+    return null;
+  }
+}
+
+// The next dialogs answer these paths, one line each.
+function answerDialogs(...paths: string[]) {
+  fs.writeFileSync(answers, paths.map((p) => `${JSON.stringify(p)}\n`).join(''));
+}
+
+beforeAll(async () => {
+  deeplFree = await fakeDeepl(deeplKey);
+  deeplPro = await fakeDeepl('only-for-paid-keys');
+  claude = await fakeClaude(claudeKey);
+  fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(project, null, 2));
+  app = await launchTavro({
+    env: {
+      TAVRO_DEEPL_FREE_URL: deeplFree.url,
+      TAVRO_DEEPL_PRO_URL: deeplPro.url,
+      TAVRO_ANTHROPIC_URL: claude.url,
+      TAVRO_DIALOG_ANSWERS: answers,
+    },
+  });
+  session = app.session;
+  await invokeInPage(session, 'clear_credential', { kind: 'translate' });
+  await session.waitFor('document.querySelector(".konvajs-content")');
+  answerDialogs(path.join(home, 'project.json'));
+  await session.click('.topbar-left [aria-label="Load project from JSON file"]');
+  await session.waitFor('document.querySelectorAll(".slide-thumb").length === 2');
+});
+
+afterAll(async () => {
+  if (session) await invokeInPage(session, 'clear_credential', { kind: 'translate' });
+  await app?.close();
+  for (const fake of [deeplFree, deeplPro, claude]) await fake?.close();
+  fs.rmSync(home, { recursive: true, force: true });
+});
+
+const chips = () =>
+  session.execute<string[]>("return [...document.querySelectorAll('.locale-chip')].map((c) => c.dataset.locale);");
+
+async function addLanguage(code: string) {
+  await session.sendKeys('.locale-add-row input', `${code}\uE007`);
+}
+
+async function removeLanguage(code: string) {
+  await session.click(`.locale-chip[data-locale="${code}"] button`);
+}
+
+async function saveKey(provider: 'deepl' | 'claude', key: string) {
+  await session.click(`.locales-dialog [data-provider=${provider}]`);
+  await session.sendKeys('.locales-key', key);
+  await session.click('[data-action=save-key]');
+  await session.waitFor("document.querySelector('.locales-dialog .status-ok')?.textContent === '✓ API key configured'");
+}
+
+async function removeKey() {
+  await session.click('[data-action=remove-key]');
+  await session.waitFor("!!document.querySelector('.locales-key')");
+}
+
+async function translate() {
+  await session.click('[data-action=translate]');
+  await session.waitFor("!!document.querySelector('.locales-done, .locales-error')");
+}
+
+const requests = (fake: FakeService) =>
+  fake.received.map((r) => {
+    const body = JSON.parse(r.body.toString()) as { target_lang?: string; text?: string[]; messages?: { content: string }[] };
+    return body.target_lang ? [body.target_lang, body.text] : [/ to (\S+)\.\n/.exec(body.messages![0].content)![1]];
+  });
+
+describe('the languages dialog', () => {
+  it('keeps well-formed codes in the order added and refuses the rest', async () => {
+    await session.click('[data-action=locales]');
+    await session.waitFor("!!document.querySelector('.locales-dialog')");
+    await addLanguage('EN');
+    expect(await session.execute('return document.querySelector(".locale-invalid")?.textContent;')).toBe(
+      'Use a code like pt-BR, de or ja.',
+    );
+    await session.sendKeys('.locale-add-row input', '\uE003\uE003');
+    await addLanguage(' de ');
+    await addLanguage('fr');
+    await addLanguage('de');
+    expect(await chips()).toEqual(['de', 'fr']);
+    expect(await session.execute('return document.querySelector(".locale-invalid");')).toBeNull();
+  });
+
+  it('translates every caption once per language through DeepL, with the key kept in the keyring', async () => {
+    await saveKey('deepl', `  ${deeplKey} `);
+    expect(keyring()).toBe(JSON.stringify({ provider: 'deepl', key: deeplKey }));
+    // The key field is gone and the key is nowhere in the page.
+    expect(await session.execute('return document.documentElement.outerHTML.includes(arguments[0]);', deeplKey)).toBe(false);
+    await translate();
+    expect(await session.execute('return document.querySelector(".locales-done")?.textContent;')).toBe(
+      'Done. Review each field in the panel on the right.',
+    );
+    expect(requests(deeplFree)).toEqual([
+      ['DE', ['Hello', 'Fast uploads']],
+      ['FR', ['Hello', 'Fast uploads']],
+    ]);
+    expect(deeplPro.received).toEqual([]);
+    if (shots) fs.writeFileSync(path.join(shots, 'languages-deepl.png'), await session.screenshot());
+  });
+
+  it("shows a refused key with the provider's text and leaves the captions", async () => {
+    await removeKey();
+    expect(keyring()).toBeNull();
+    await saveKey('deepl', 'not-a-valid-key:fx');
+    const before = deeplFree.received.length;
+    await translate();
+    expect(await session.execute('return document.querySelector(".locales-error")?.textContent;')).toBe('DeepL: invalid API key');
+    // The language was asked once more before giving up.
+    expect(deeplFree.received.length - before).toBe(2);
+    if (shots) fs.writeFileSync(path.join(shots, 'languages-refused.png'), await session.screenshot());
+  });
+
+  it('translates the new languages through Claude and keeps the earlier ones', async () => {
+    await removeKey();
+    await saveKey('claude', claudeKey);
+    await removeLanguage('de');
+    await removeLanguage('fr');
+    await addLanguage('ja');
+    await session.click('.locale-suggestions .locale-suggestion:nth-child(2)');
+    expect(await chips()).toEqual(['ja', 'pt-BR']);
+    await translate();
+    expect(await session.execute('return document.querySelector(".locales-done") !== null;')).toBe(true);
+    expect(requests(claude)).toEqual([['ja'], ['pt-BR']]);
+    await addLanguage('de');
+    await addLanguage('fr');
+    await session.click('.modal-close');
+  });
+});
+
+describe('the translated captions', () => {
+  it('are drawn on the canvas for each exported language', async () => {
+    // What the stage holds each time the export renders it.
+    await session.execute(`
+      const stage = window.Konva.stages.find((s) => s.container().isConnected);
+      const render = stage.toCanvas.bind(stage);
+      window.__drawnTexts = [];
+      stage.toCanvas = (options) => {
+        window.__drawnTexts.push(stage.find('Text').map((t) => t.text()).filter((t) => t !== '🔥'));
+        return render(options);
+      };`);
+    const out = path.join(home, 'export');
+    fs.mkdirSync(out);
+    answerDialogs(out);
+    await session.click('[data-action="export-all"]');
+    const written = () => fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
+    await until(() => written() === 10, 'ten images', 90_000);
+    await session.waitFor('!document.querySelector("[data-action=export-all]").disabled', 30_000);
+    if (shots) fs.copyFileSync(path.join(out, 'pt-BR', 'tavro-macos-slide-2.png'), path.join(shots, 'export-pt-BR.png'));
+
+    const languages = [null, 'ja', 'pt-BR', 'de', 'fr'];
+    const shown = (code: string | null, text: string) => (code === null ? text : translatedText(code, text));
+    const drawn = await session.execute<string[][]>('return window.__drawnTexts;');
+    expect(drawn).toEqual([
+      ...languages.map((code) => [shown(code, 'Hello')]),
+      ...languages.map((code) => [shown(code, 'Fast uploads'), shown(code, 'Hello')]),
+    ]);
+    expect(
+      fs
+        .readdirSync(out, { recursive: true })
+        .map(String)
+        .filter((f) => f.endsWith('.png'))
+        .sort(),
+    ).toEqual(
+      ['', 'de/', 'fr/', 'ja/', 'pt-BR/'].flatMap((l) => [`${l}tavro-macos-slide-1.png`, `${l}tavro-macos-slide-2.png`]).sort(),
+    );
+  });
+});

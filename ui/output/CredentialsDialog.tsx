@@ -1,0 +1,211 @@
+// Stores, replaces and removes the two publishing keys in the OS keychain.
+// A stored key is never read back: the dialog only learns whether one exists.
+
+import { useCallback, useEffect, useState, type ChangeEvent } from 'react';
+import { useTranslation } from '../shell/i18n/useTranslation';
+import { Icon } from '../shell/primitives/Icon';
+import { Modal } from '../shell/primitives/Modal';
+import { ascCredentialText, playCredentialText } from './credentialForms';
+import { clearCredential, hasCredential, saveCredential } from './credentials';
+import { errorText } from './exportStatus';
+import { TextAreaField, TextField } from './dialogFields';
+import './publishing.css';
+
+export interface CredentialsDialogProps {
+  isOpen: boolean;
+  onClose(): void;
+}
+
+type Message = { text: string; failed: boolean } | null;
+
+interface Flags {
+  asc: boolean;
+  play: boolean;
+}
+
+export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
+  const t = useTranslation();
+  const [flags, setFlags] = useState<Flags>({ asc: false, play: false });
+  const [issuerId, setIssuerId] = useState('');
+  const [keyId, setKeyId] = useState('');
+  const [p8, setP8] = useState('');
+  const [serviceAccount, setServiceAccount] = useState('');
+  const [message, setMessage] = useState<Message>(null);
+
+  const refresh = useCallback(async () => {
+    const asc = await hasCredential('asc');
+    const play = await hasCredential('play');
+    setFlags({ asc, play });
+  }, []);
+
+  // Typed secrets are dropped on closing as well as on opening, so none stays
+  // in the page longer than the dialog is shown.
+  useEffect(() => {
+    setIssuerId('');
+    setKeyId('');
+    setP8('');
+    setServiceAccount('');
+    setMessage(null);
+    if (isOpen) refresh().catch((e: unknown) => setMessage({ text: errorText(e), failed: true }));
+  }, [isOpen, refresh]);
+
+  // A store failure leaves the fields and flags as they were and says why.
+  const attempt = async (step: () => Promise<void>) => {
+    try {
+      await step();
+    } catch (e) {
+      setMessage({ text: errorText(e), failed: true });
+    }
+  };
+
+  const saveAsc = () =>
+    attempt(async () => {
+      const text = ascCredentialText(issuerId, keyId, p8);
+      if (text === null) {
+        setMessage({ text: t('cred.fillAll'), failed: false });
+        return;
+      }
+      await saveCredential('asc', text);
+      setIssuerId('');
+      setKeyId('');
+      setP8('');
+      setMessage({ text: t('cred.saved'), failed: false });
+      await refresh();
+    });
+
+  const savePlay = () =>
+    attempt(async () => {
+      const text = playCredentialText(serviceAccount);
+      if (text === null) {
+        setMessage({ text: t('cred.invalidJson'), failed: false });
+        return;
+      }
+      await saveCredential('play', text);
+      setServiceAccount('');
+      setMessage({ text: t('cred.saved'), failed: false });
+      await refresh();
+    });
+
+  const remove = (kind: 'asc' | 'play') =>
+    attempt(async () => {
+      await clearCredential(kind);
+      await refresh();
+      setMessage({ text: t('cred.removed'), failed: false });
+    });
+
+  return (
+    <Modal
+      isOpen={isOpen}
+      onClose={onClose}
+      width={480}
+      zIndex={1100}
+      title={
+        <>
+          <Icon name="key" size={17} />
+          {t('cred.title')}
+        </>
+      }
+    >
+      <div className="cred-dialog">
+        <p className="intro-note">{t('cred.intro')}</p>
+
+        <section className="cred-section" data-store="asc">
+          <CredHead title="App Store Connect" configured={flags.asc} />
+          <TextField id="cred-issuer" label="Issuer ID" placeholder="69a6de70-…" value={issuerId} onChange={setIssuerId} />
+          <TextField id="cred-key-id" label="Key ID" placeholder="2X9R4HXF34" value={keyId} onChange={setKeyId} />
+          <TextAreaField
+            id="cred-p8"
+            label={t('cred.p8')}
+            placeholder="-----BEGIN PRIVATE KEY-----"
+            value={p8}
+            onChange={setP8}
+          />
+          <CredActions
+            accept=".p8,.pem,text/plain"
+            uploadLabel={t('cred.upload') + ' .p8'}
+            onFile={setP8}
+            configured={flags.asc}
+            onRemove={() => remove('asc')}
+            onSave={saveAsc}
+          />
+        </section>
+
+        <section className="cred-section" data-store="play">
+          <CredHead title="Google Play" configured={flags.play} />
+          <TextAreaField
+            id="cred-service-account"
+            label={t('cred.serviceAccount')}
+            placeholder={'{ "type": "service_account", … }'}
+            value={serviceAccount}
+            onChange={setServiceAccount}
+          />
+          <CredActions
+            accept=".json,application/json"
+            uploadLabel={t('cred.upload') + ' JSON'}
+            onFile={setServiceAccount}
+            configured={flags.play}
+            onRemove={() => remove('play')}
+            onSave={savePlay}
+          />
+        </section>
+
+        {message && <p className={message.failed ? 'msg-err' : 'msg-busy'}>{message.text}</p>}
+      </div>
+    </Modal>
+  );
+}
+
+function CredHead({ title, configured }: { title: string; configured: boolean }) {
+  const t = useTranslation();
+  return (
+    <div className="cred-head">
+      <h3>{title}</h3>
+      {configured ? (
+        <span className="status-ok">{'✓ ' + t('cred.configured')}</span>
+      ) : (
+        <span className="status-off">{t('cred.notConfigured')}</span>
+      )}
+    </div>
+  );
+}
+
+interface CredActionsProps {
+  accept: string;
+  uploadLabel: string;
+  onFile(text: string): void;
+  configured: boolean;
+  onRemove(): void;
+  onSave(): void;
+}
+
+function CredActions({ accept, uploadLabel, onFile, configured, onRemove, onSave }: CredActionsProps) {
+  const t = useTranslation();
+  // The file only fills the field; nothing is stored until Save.
+  const onChange = (e: ChangeEvent<HTMLInputElement>) => {
+    const input = e.currentTarget;
+    const file = input.files?.[0];
+    // Emptied so that choosing the same file again reads it again.
+    input.value = '';
+    // A file that cannot be read leaves the field as it was.
+    file?.text().then(onFile, () => {});
+  };
+  return (
+    <div className="cred-actions">
+      <label className="btn btn-secondary">
+        <Icon name="upload" size={13} />
+        {uploadLabel}
+        <input type="file" accept={accept} hidden onChange={onChange} />
+      </label>
+      <div className="cred-right">
+        {configured && (
+          <button type="button" className="btn btn-danger" data-action="remove" onClick={onRemove}>
+            {t('cred.remove')}
+          </button>
+        )}
+        <button type="button" className="btn btn-primary" data-action="save" onClick={onSave}>
+          {t('cred.save')}
+        </button>
+      </div>
+    </div>
+  );
+}

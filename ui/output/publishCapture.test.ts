@@ -1,0 +1,93 @@
+import type Konva from 'konva';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defaultBackground, type Slide } from '../editor/model';
+import { presets, type Preset } from '../editor/presets';
+import { setActiveStage } from '../editor/stageHolder';
+import { useEditorStore } from '../editor/store';
+import { useExportStatus } from './exportStatus';
+
+// The stage cannot draw under happy-dom: each capture reports the editor state
+// it was made in instead of pixels.
+const drawn = vi.hoisted(() => ({
+  seen: [] as Record<string, unknown>[],
+  failAt: null as number | null,
+}));
+vi.mock('./exportImages', async (original) => ({
+  ...(await original<typeof import('./exportImages')>()),
+  captureSize: async (_stage: Konva.Stage, size: Preset, base: Preset, slots: number) => {
+    const s = useEditorStore.getState();
+    if (drawn.failAt === s.currentSlideIndex) throw new Error('stage lost');
+    drawn.seen.push({
+      slide: s.currentSlideIndex,
+      size: size.id,
+      base: base.id,
+      slots,
+      capturing: s.isCapturing,
+      selected: s.selectedId,
+      variant: s.exportVariant,
+      locale: s.exportLocale,
+      busy: useExportStatus.getState().exportBusy,
+    });
+    return [`data:image/png;base64,PNG${s.currentSlideIndex}`];
+  },
+}));
+
+const { captureSlidesForPublish } = await import('./publishCapture');
+
+const S = () => useEditorStore.getState();
+const slide = (id: string, pano?: number): Slide => ({
+  id,
+  label: id,
+  elements: [],
+  screenshot: null,
+  background: { ...defaultBackground },
+  ...(pano ? { pano } : {}),
+});
+const stage = { find: () => [] } as unknown as Konva.Stage;
+
+beforeEach(() => {
+  useEditorStore.setState(useEditorStore.getInitialState(), true);
+  useExportStatus.setState(useExportStatus.getInitialState(), true);
+  drawn.seen = [];
+  drawn.failAt = null;
+  const android = presets.find((p) => p.id === 'android-phone')!;
+  S().hydrate({ preset: android, slides: [slide('a'), slide('b', 2), slide('c')], currentSlideIndex: 1 });
+  S().setSelectedId('x');
+  const variant = { id: 'v', name: 'B' };
+  S().setVariants([variant]);
+  S().setExportVariant(variant);
+  S().setExportView('de', null);
+});
+afterEach(() => setActiveStage(null));
+
+describe('capturing the slides for the stores', () => {
+  it('fails without a mounted canvas', async () => {
+    await expect(captureSlidesForPublish()).rejects.toThrow('Canvas not ready');
+  });
+
+  it('renders every slide whole at the export size without selection, variant or language, and puts the editor back', async () => {
+    setActiveStage(stage);
+    expect(await captureSlidesForPublish()).toEqual(['PNG0', 'PNG1', 'PNG2']);
+    const shown = { size: 'android-phone', base: 'android-phone', slots: 1, capturing: true, selected: null, variant: null, locale: null, busy: true };
+    expect(drawn.seen).toEqual([0, 1, 2].map((i) => ({ slide: i, ...shown })));
+    expect(S()).toMatchObject({ currentSlideIndex: 1, pano: 2, isCapturing: false, selectedId: null, exportLocale: 'de' });
+    expect(S().exportVariant).toMatchObject({ name: 'B' });
+    expect(useExportStatus.getState().exportBusy).toBe(false);
+  });
+
+  it('puts the editor back when a slide cannot be drawn', async () => {
+    setActiveStage(stage);
+    drawn.failAt = 2;
+    await expect(captureSlidesForPublish()).rejects.toThrow('stage lost');
+    expect(S()).toMatchObject({ currentSlideIndex: 1, isCapturing: false, exportLocale: 'de' });
+    expect(useExportStatus.getState().exportBusy).toBe(false);
+  });
+
+  it('does not start while an image export drives the canvas', async () => {
+    setActiveStage(stage);
+    useExportStatus.setState({ exportAllBusy: true });
+    await expect(captureSlidesForPublish()).rejects.toThrow('An export is running; publish when it has finished');
+    expect(drawn.seen).toEqual([]);
+    expect(S().currentSlideIndex).toBe(1);
+  });
+});

@@ -1,0 +1,38 @@
+// Every slide rendered at the export size for the store uploads, through the
+// export's own capture sequence.
+
+import { getActiveStage } from '../editor/stageHolder';
+import { useEditorStore } from '../editor/store';
+import { captureSize, renderAllExports } from './exportImages';
+import { anyExportBusy, useExportStatus } from './exportStatus';
+
+// The images show the project's own design and base texts, one whole image
+// per slide (a panorama is not cut into slots): the chosen store locale only
+// says where they go. A variant or language being previewed is put back
+// afterwards.
+export async function captureSlidesForPublish(): Promise<string[]> {
+  const stage = getActiveStage();
+  if (!stage) throw new Error('Canvas not ready');
+  // Both drive the canvas through the store; interleaved, each would capture
+  // the other's slides.
+  if (anyExportBusy()) throw new Error('An export is running; publish when it has finished');
+  const { preset, slides, currentSlideIndex, exportVariant, exportLocale, exportScreenshotUrl } =
+    useEditorStore.getState();
+  const images: string[] = [];
+  useExportStatus.setState({ exportBusy: true });
+  try {
+    await renderAllExports(
+      async (_name, dataUrl) => {
+        images.push(dataUrl.slice(dataUrl.indexOf(',') + 1));
+      },
+      { stage, base: preset, sizes: [preset], slideCount: slides.length, startIndex: currentSlideIndex, locales: [], variants: [] },
+      (s, size, base) => captureSize(s, size, base, 1),
+    );
+  } finally {
+    useExportStatus.setState({ exportBusy: false });
+    const store = useEditorStore.getState();
+    store.setExportVariant(exportVariant);
+    store.setExportView(exportLocale, exportScreenshotUrl);
+  }
+  return images;
+}
