@@ -7,8 +7,10 @@ import type { CaptureLayer } from '../editor/model';
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { nextFrame, settle } from './exportImages';
+import { anyExportBusy, useExportStatus } from './exportStatus';
 
 export const canvasNotReadyMessage = 'Canvas not ready';
+export const exportRunningMessage = 'An export is running; make the video when it has finished';
 
 export interface VideoProgress {
   phase: 'capturing' | 'encoding' | 'saving';
@@ -34,6 +36,11 @@ function stage(): Konva.Stage {
 // slide drawn.
 async function eachSlide<T>(onProgress: ProgressCallback, render: (stage: Konva.Stage) => Promise<T>): Promise<T[]> {
   stage();
+  // Every capture drives the canvas through the store; interleaved, each
+  // would capture the other's slides. The image exports and publishing see
+  // this flag and wait their turn.
+  if (anyExportBusy()) throw new Error(exportRunningMessage);
+  useExportStatus.setState({ exportBusy: true });
   const store = useEditorStore.getState();
   const current = store.currentSlideIndex;
   const count = store.slides.length;
@@ -53,6 +60,7 @@ async function eachSlide<T>(onProgress: ProgressCallback, render: (stage: Konva.
     s.setIsCapturing(false);
     s.switchSlide(current);
     await nextFrame();
+    useExportStatus.setState({ exportBusy: false });
   }
   return out;
 }

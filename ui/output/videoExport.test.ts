@@ -8,7 +8,8 @@ import { defaultPreset } from '../editor/presets';
 import { setActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { noCodecMessage, noEncoderMessage } from './h264';
-import type { VideoProgress } from './videoCapture';
+import { useExportStatus } from './exportStatus';
+import { exportRunningMessage, type VideoProgress } from './videoCapture';
 import { encodeAppPreview, encodeSocialVideo } from './videoExport';
 import { defaultAppPreviewOptions, socialFormats } from './videoTiming';
 
@@ -16,6 +17,7 @@ const S = () => useEditorStore.getState();
 const slide = (id: string): Slide => ({ id, label: id, elements: [], screenshot: null, background: { ...defaultBackground } });
 
 interface Render {
+  busy: boolean;
   slide: number;
   layer: CaptureLayer | null;
   capturing: boolean;
@@ -33,7 +35,7 @@ function fakeStage(failOn = -1) {
     height: () => S().canvasHeight,
     toCanvas: ({ pixelRatio }: { pixelRatio: number }) => {
       const s = S();
-      renders.push({ slide: s.currentSlideIndex, layer: s.captureLayer, capturing: s.isCapturing, selected: s.selectedId, pixelRatio });
+      renders.push({ busy: useExportStatus.getState().exportBusy, slide: s.currentSlideIndex, layer: s.captureLayer, capturing: s.isCapturing, selected: s.selectedId, pixelRatio });
       if (renders.length - 1 === failOn) throw new Error('stage render failed');
       const c = document.createElement('canvas');
       c.width = Math.round(s.canvasWidth * pixelRatio);
@@ -89,6 +91,7 @@ function fakeEncoder(options: { supported?: boolean; failure?: Error } = {}) {
 
 beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
+  useExportStatus.setState(useExportStatus.getInitialState(), true);
   S().hydrate({ preset: defaultPreset, slides: [slide('a'), slide('b'), slide('c')], currentSlideIndex: 1 });
   S().setSelectedId('some-element');
 });
@@ -104,6 +107,7 @@ const social = socialFormats[0];
 const quick = { ...defaultAppPreviewOptions, secondsPerSlide: 1 };
 
 function expectEditorBack() {
+  expect(useExportStatus.getState().exportBusy).toBe(false);
   expect(S().currentSlideIndex).toBe(1);
   expect(S().isCapturing).toBe(false);
   expect(S().captureLayer).toBeNull();
@@ -127,13 +131,25 @@ describe('before anything is captured', () => {
 });
 
 describe('capturing', () => {
+  it('waits for a running image export rather than steering the canvas with it', async () => {
+    fakeEncoder();
+    const renders = fakeStage();
+    useExportStatus.setState({ exportAllBusy: true });
+    await expect(encodeAppPreview(quick, () => {})).rejects.toThrow(exportRunningMessage);
+    await expect(encodeSocialVideo(social, 'rise', 1, 30, () => {})).rejects.toThrow(exportRunningMessage);
+    expect(renders).toEqual([]);
+    expect(S().selectedId).toBe('some-element');
+    expect(useExportStatus.getState()).toMatchObject({ exportAllBusy: true, exportBusy: false });
+  });
+
+
   it('renders every slide once without selection while capturing, at one preset width of the video', async () => {
     fakeEncoder();
     const renders = fakeStage();
     const progress: VideoProgress[] = [];
     const video = await encodeAppPreview(quick, (p) => progress.push(p));
     const ratio = W / defaultPreset.previewWidth;
-    expect(renders).toEqual([0, 1, 2].map((i) => ({ slide: i, layer: null, capturing: true, selected: null, pixelRatio: ratio })));
+    expect(renders).toEqual([0, 1, 2].map((i) => ({ busy: true, slide: i, layer: null, capturing: true, selected: null, pixelRatio: ratio })));
     expect(progress.filter((p) => p.phase === 'capturing')).toEqual([1, 2, 3].map((done) => ({ phase: 'capturing', done, total: 3 })));
     expect(progress.filter((p) => p.phase === 'encoding').map((p) => p.done)).toEqual([5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90]);
     expect(progress.at(-1)).toEqual({ phase: 'saving', done: 90, total: 90 });
@@ -149,7 +165,7 @@ describe('capturing', () => {
     expect(renders.map((r) => [r.slide, r.layer])).toEqual(
       [0, 1, 2].flatMap((i) => ['bg', 'device', 'text', 'decor'].map((layer) => [i, layer])),
     );
-    for (const r of renders) expect(r).toMatchObject({ capturing: true, selected: null, pixelRatio: ratio });
+    for (const r of renders) expect(r).toMatchObject({ busy: true, capturing: true, selected: null, pixelRatio: ratio });
     expect(video.fileName).toBe('tavro-tiktok-9x16.mp4');
     expectEditorBack();
   });
