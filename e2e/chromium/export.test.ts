@@ -66,7 +66,8 @@ async function saved(d: Download): Promise<[string, ReturnType<typeof pngSize>]>
 
 async function nextDownloads(n: number) {
   const from = downloads.length;
-  for (let i = 0; i < 300 && downloads.length < from + n; i++) await new Promise((r) => setTimeout(r, 100));
+  // Generous: on a loaded machine the first PNG encode of a large stage can take long.
+  for (let i = 0; i < 900 && downloads.length < from + n; i++) await new Promise((r) => setTimeout(r, 100));
   return Promise.all(downloads.slice(from).map(saved));
 }
 

@@ -78,6 +78,12 @@ int run(int argc, char** argv) {
   shell.executable = std::filesystem::read_symlink("/proc/self/exe", no_link);
   if (no_link) shell.executable = std::filesystem::absolute(shell.argv.front());
 
+  // The web view encodes H.264 through GStreamer and picks the encoder by
+  // rank: x264enc ignores the bit rate the page asks for (files two to five
+  // times too large), openh264enc keeps it at the same speed. Raising the
+  // latter changes nothing where it is not installed; the user's own ranks win.
+  g_setenv("GST_PLUGIN_FEATURE_RANK", "openh264enc:MAX", FALSE);
+
   if (!gtk_init_check(&argc, &argv)) fatal("running the application failed: cannot open the display");
   if (std::string error = open_main_window(shell); !error.empty()) {
     fatal("running the application failed: " + error);
