@@ -59,22 +59,22 @@ class ArgReader {
     }
   }
 
-  Result<std::string> read(Text spec) const {
-    auto value = lookup(spec.key);
+  Result<std::string> read(Text arg) const {
+    auto value = lookup(arg.key);
     if (!value) return std::unexpected(value.error());
     std::string_view text;
     if (value->get_string().get(text)) {
-      return invalid(spec.key, "invalid type: " + describe(*value) + ", expected a string");
+      return invalid(arg.key, "invalid type: " + describe(*value) + ", expected a string");
     }
     return std::string(text);
   }
 
-  Result<std::vector<std::string>> read(TextList spec) const {
-    auto value = lookup(spec.key);
+  Result<std::vector<std::string>> read(TextList arg) const {
+    auto value = lookup(arg.key);
     if (!value) return std::unexpected(value.error());
     simdjson::dom::array array;
     if (value->get_array().get(array)) {
-      return invalid(spec.key, "invalid type: " + describe(*value) + ", expected a list of strings");
+      return invalid(arg.key, "invalid type: " + describe(*value) + ", expected a list of strings");
     }
     std::vector<std::string> out;
     out.reserve(array.size());
@@ -82,7 +82,7 @@ class ArgReader {
     for (simdjson::dom::element item : array) {
       std::string_view text;
       if (item.get_string().get(text)) {
-        return invalid(spec.key, "invalid type: " + describe(item) + " at index " + std::to_string(index) +
+        return invalid(arg.key, "invalid type: " + describe(item) + " at index " + std::to_string(index) +
                                      ", expected a string");
       }
       out.emplace_back(text);
@@ -135,14 +135,14 @@ Answer encode(const Result<T>& result) {
 // then runs the body with the values.
 template <class Body, class... Specs>
 Answer run_with(const ArgReader& reader, Body&& body, Specs... specs) {
-  std::tuple<Specs...> spec_tuple{specs...};
+  std::tuple<Specs...> key_tuple{specs...};
   std::tuple<std::optional<typename Specs::type>...> values;
   std::optional<CommandError> failure;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (
         [&] {
           if (failure) return;
-          auto value = reader.read(std::get<I>(spec_tuple));
+          auto value = reader.read(std::get<I>(key_tuple));
           if (value) {
             std::get<I>(values) = std::move(*value);
           } else {
