@@ -21,13 +21,10 @@ namespace {
 
 constexpr const char* kHandler = "tavro";
 
-// The bridge object. A call posts one text: "j" or "b" (JSON arguments or a
-// binary payload), the command name, a line feed and the JSON arguments. The
-// answer comes back as JSON text; a rejection carries the error text alone.
 // The bridge object. Small calls post one text to the script message handler:
 // "j" or "b" (JSON arguments or a binary payload), the command name, a line
 // feed and the JSON arguments. Large arguments go as the body of a POST to the
-// scheme instead, which moves big texts into the core about twice as fast
+// scheme instead, which moves big texts into the core about 1.5 times as fast
 // (bench/shell.bench.ts). Either way the answer is JSON text, and a rejection
 // carries the error text alone.
 constexpr const char* kBridgeScript = R"JS((() => {
