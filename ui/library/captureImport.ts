@@ -7,7 +7,7 @@ import { deviceFramesById } from '../editor/deviceFrames';
 import { newId, type Background, type Element, type Screenshot, type Slide } from '../editor/model';
 import { useEditorStore } from '../editor/store';
 import { invokeCommand, isDesktop } from '../shell/native';
-import { resolveAssetRef } from './seams';
+import { resolveAssetRef } from '../shell/assetRefs';
 
 export interface CaptureFileInfo {
   rel: string;

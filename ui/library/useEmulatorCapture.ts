@@ -7,7 +7,7 @@ import { useEditorStore } from '../editor/store';
 import { invokeCommand } from '../shell/native';
 import { darkCaptureBackground, lightCaptureBackground } from './captureImport';
 import { measureFitted, setScreenshotFitted } from './fitImage';
-import { copyDiagnostics } from './seams';
+import { copyDiagnostics } from '../shell/updates/diagnostics';
 
 export interface EmulatorDevice {
   id: string;

@@ -6,7 +6,7 @@ import { isDesktop } from '../shell/native';
 import { cleanup, press, render } from '../shell/testing/render';
 import { scanCaptureDir } from './captureImport';
 import { LibrarySidebar } from './LibrarySidebar';
-import { resolveAssetRef } from './seams';
+import { resolveAssetRef } from '../shell/assetRefs';
 import { TemplatesDialog } from './TemplatesDialog';
 import { deleteUserTemplate, importTemplateFile, loadUserTemplates, saveSlideAsTemplate, saveUserTemplate } from './userTemplates';
 

@@ -1,7 +1,5 @@
 // Everything the frame mounts or calls that belongs to other parts of the
-// program. A part that has not landed yet stands in here as a component that
-// renders nothing or a function that does nothing; landing one means
-// replacing its stand-in line with an import (or re-export) of the real one.
+// program, in one place, so the frame itself (and its tests) name only these.
 
 import { discardAutosave, hasContent, readAutosave, startAutosave } from './autosave';
 import type { StartupServices } from './startup';
