@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Element } from '../editor/model';
 import { useEditorStore } from '../editor/store';
 import { cleanup, fire, press, render, typeInto } from '../shell/testing/render';
+import { caption as textFixture } from '../shell/testing/projectFixtures';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn() }));
 vi.mock('../shell/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
@@ -10,17 +11,7 @@ vi.mock('../shell/native', () => ({ isDesktop: true, invokeCommand: bridge.invok
 const { LocalesDialog } = await import('./LocalesDialog');
 
 const S = () => useEditorStore.getState();
-const caption = (id: string, t: string): Element => ({
-  id,
-  type: 'text',
-  x: 0,
-  y: 0,
-  text: t,
-  fontSize: 40,
-  fontFamily: 'Inter',
-  fill: '#fff',
-  fontStyle: 'bold',
-});
+const caption = (id: string, t: string): Element => ({ ...textFixture(id, t), fontSize: 40, fill: '#fff' });
 
 // Commands answered by name; a function answer sees the arguments.
 let answers: Record<string, unknown>;

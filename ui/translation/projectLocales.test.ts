@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Element, Slide } from '../editor/model';
 import { defaultBackground } from '../editor/model';
 import { useEditorStore } from '../editor/store';
+import { caption } from '../shell/testing/projectFixtures';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn() }));
 vi.mock('../shell/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
@@ -18,15 +19,9 @@ const {
 
 const S = () => useEditorStore.getState();
 const text = (id: string, t: string, localized?: Record<string, string>): Element => ({
-  id,
-  type: 'text',
-  x: 0,
-  y: 0,
-  text: t,
+  ...caption(id, t),
   fontSize: 40,
-  fontFamily: 'Inter',
   fill: '#fff',
-  fontStyle: 'bold',
   ...(localized ? { localized } : {}),
 });
 const slide = (id: string, elements: Element[]): Slide => ({

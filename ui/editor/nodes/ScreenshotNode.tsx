@@ -6,7 +6,7 @@ import { useEditorStore } from '../store';
 import { droppedAt, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
 import { useLoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
-import { carriesScreenshot, round } from './writeBack';
+import { carriesScreenshot, scaledBox } from './writeBack';
 
 interface Props {
   onDragMove?: BoxDragMove;
@@ -33,10 +33,7 @@ export const ScreenshotNode = memo(function ScreenshotNode({ onDragMove, onDragE
     const node = e.target;
     const t = finishTransform(node, shot.tilt ?? 0);
     useEditorStore.getState().updateScreenshot({
-      x: round(t.x),
-      y: round(t.y),
-      width: round(node.width() * t.scaleX),
-      height: round(node.height() * t.scaleY),
+      ...scaledBox(t.x, t.y, node.width(), node.height(), t.scaleX, t.scaleY),
       rotation: t.rotation,
     });
   };
