@@ -68,7 +68,7 @@ Answer run_fs(const AppContext& context, const std::string& op, const Args& args
       fs::create_directories(*path, ec);
     } else {
       fs::create_directory(*path, ec);
-      if (!ec && !fs::is_directory(*path)) ec = std::make_error_code(std::errc::file_exists);
+      if (!ec && !fs::is_directory(*path, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
     }
     if (ec) return error("failed to create directory at path: " + path->string() + ": " + ec.message());
     return ok(nullptr);
@@ -102,7 +102,12 @@ Answer run_path(const std::string& op, const Args& args) {
     if (!parts) return error("invalid args: missing `paths`");
     fs::path joined;
     for (const auto& part : *parts) joined /= part;
-    if (op == "resolve") joined = fs::absolute(joined).lexically_normal();
+    if (op == "resolve") {
+      std::error_code ec;
+      auto absolute = fs::absolute(joined, ec);
+      if (ec) return error("path.resolve: " + ec.message());
+      joined = absolute.lexically_normal();
+    }
     return ok(joined.string());
   }
   auto path = args.text("path");

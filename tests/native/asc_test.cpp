@@ -311,7 +311,7 @@ TEST_F(AscPublishing, ListAppsMapsTheFirstPage) {
 
 TEST_F(AscPublishing, RunsAsAWorkerTaskAndAnswersFromIt) {
   routes["GET /v1/apps?limit=200"] = {200, R"({"data":[{"id":"1","attributes":{"name":"A","bundleId":"a"}}]})"};
-  WorkerPool pool(2);
+  WorkerPool pool(2, 2);
   auto run = [&](std::string name, std::string args) {
     std::promise<Answer> answered;
     Call call{std::move(name), std::move(args), [&](Answer a) { answered.set_value(std::move(a)); }};

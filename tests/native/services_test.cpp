@@ -36,7 +36,7 @@ class PlainServices : public ::testing::Test {
   }
   std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 
-  AppContext context_ = build_app_context(AssetTable{}, {});
+  AppContext context_ = build_app_context(AssetTable{}, {}, false);
   fs::path home_;
   std::string saved_home_;
 };
