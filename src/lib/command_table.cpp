@@ -57,8 +57,13 @@ class ArgReader {
       simdjson::dom::element root;
       if (!parser_.parse(text->data(), text->size(), true).get(root) && root.is_object()) {
         object_ = root.get_object().value_unsafe();
-      } else if (has_lone_surrogate(*text)) {
-        read_around_lone_surrogates(*text);
+      } else if (auto repaired = repair_lone_surrogates(*text)) {
+        // The other members are read as sent.
+        simdjson::dom::object object;
+        if (!parser_.parse(repaired->text).get_object().get(object)) {
+          object_ = object;
+          not_text_ = std::move(repaired->not_text);
+        }
       }
     }
   }
@@ -107,27 +112,6 @@ class ArgReader {
     }
     if (not_text_.contains(key)) return invalid(key, "invalid value: not valid text (a lone UTF-16 surrogate)");
     return value;
-  }
-
-  // The text read twice, each lone surrogate replaced by another character:
-  // the members whose values differ between the two readings are the ones
-  // that hold one. The others are read as sent.
-  void read_around_lone_surrogates(const std::string& text) {
-    const std::string first = replace_lone_surrogates(text, "\\uFFFD");
-    const std::string second = replace_lone_surrogates(text, "\\uFFFE");
-    simdjson::dom::parser other;
-    simdjson::dom::object one, two;
-    if (parser_.parse(first.data(), first.size(), true).get_object().get(one) ||
-        other.parse(second.data(), second.size(), true).get_object().get(two)) {
-      return;
-    }
-    object_ = one;
-    for (auto [key, value] : one) {
-      simdjson::dom::element twin;
-      if (two.at_key(key).get(twin) || simdjson::minify(value) != simdjson::minify(twin)) {
-        not_text_.emplace(key);
-      }
-    }
   }
 
   std::unexpected<CommandError> invalid(std::string_view key, const std::string& detail) const {

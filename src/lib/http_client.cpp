@@ -263,9 +263,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
     curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
     curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsed);
     const std::string stalled = "no data for " + std::to_string(options_.stall_timeout_secs) + " s ";
+    // The clock read here may stop a little short of the deadline.
     if (connected == 0) {
       why = "no connection after " + std::to_string(options_.connect_timeout_secs) + " s";
-    } else if (std::uint64_t(elapsed) / 1'000'000 >= deadline_secs) {
+    } else if (std::uint64_t(elapsed) + 500'000 >= deadline_secs * 1'000'000) {
       why = "not finished within " + std::to_string(deadline_secs) + " s";
     } else if (transfer.status_seen) {
       why = stalled + "while reading the reply";

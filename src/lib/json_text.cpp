@@ -68,6 +68,26 @@ std::string replace_lone_surrogates(std::string_view json, std::string_view esca
   return out;
 }
 
+// The text read twice, each lone surrogate replaced by another character:
+// the members whose values differ between the two readings are the ones
+// that hold one.
+std::optional<RepairedObject> repair_lone_surrogates(std::string_view json) {
+  if (!has_lone_surrogate(json)) return std::nullopt;
+  RepairedObject out{replace_lone_surrogates(json, "\\uFFFD"), {}};
+  const std::string other_text = replace_lone_surrogates(json, "\\uFFFE");
+  simdjson::dom::parser parser, other_parser;
+  simdjson::dom::object one, other;
+  if (parser.parse(out.text.data(), out.text.size(), true).get_object().get(one) ||
+      other_parser.parse(other_text.data(), other_text.size(), true).get_object().get(other)) {
+    return std::nullopt;
+  }
+  for (auto [key, value] : one) {
+    simdjson::dom::element twin;
+    if (other.at_key(key).get(twin) || simdjson::minify(value) != simdjson::minify(twin)) out.not_text.emplace(key);
+  }
+  return out;
+}
+
 std::optional<std::string> decode_call_name(std::string_view json) {
   const std::string text = has_lone_surrogate(json) ? replace_lone_surrogates(json, "\\uFFFD") : std::string(json);
   simdjson::dom::parser parser;
