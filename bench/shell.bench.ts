@@ -48,7 +48,7 @@ async function bridgeFigures(session: import('../e2e/support/webdriver').Session
        const median = (v) => v.sort((a, b) => a - b)[Math.floor(v.length / 2)];
        const viaMessage = (command, args) => window.__TAVRO__.invoke(command, args).catch((e) => e);
        const viaFetch = (command, args) => fetch('/.tavro/invoke', {
-         method: 'POST', headers: { 'X-Tavro-Command': encodeURIComponent(command) }, body: JSON.stringify(args ?? {}),
+         method: 'POST', headers: { 'X-Tavro-Command': encodeURIComponent(JSON.stringify(command)) }, body: JSON.stringify(args ?? {}),
        }).then((r) => r.text());
        const time = async (fn, n) => { const t = []; for (let i = 0; i < n; i++) { const s = performance.now(); await fn(); t.push(performance.now() - s); } return median(t); };
        const out = {};

@@ -2,6 +2,9 @@
 // WebKitWebDriver.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
 
 let app: TavroApp;
@@ -145,5 +148,82 @@ describe('the command bridge from the page', () => {
       value:
         'invalid args `reference` for command `read_asset`: command read_asset expected a value for key reference but the IPC call used a bytes payload',
     });
+  });
+});
+
+describe('names and texts on both transports', () => {
+  // Arguments past 256 KiB of JSON go as a POST to the program's scheme, the
+  // rest through the script message handler.
+  const transports: Array<[string, number]> = [
+    ['the message handler', 0],
+    ['a fetch POST', 300 * 1024],
+  ];
+  const callAll = `const [pad, done] = arguments;
+     const extra = 'x'.repeat(pad);
+     const lone = String.fromCharCode(0xdc00);
+     const call = ([c, a]) => window.__TAVRO__.invoke(c, { ...a, extra }).then(
+       (v) => ({ ok: true, v: typeof v }), (v) => ({ ok: false, v }));`;
+
+  it.each(transports)('compares names exactly and reports them as sent, over %s', async (_transport, pad) => {
+    const result = await app.session.executeAsync<unknown[]>(
+      `${callAll}
+       Promise.all([
+         'read_autosave\\n', '\\nread_autosave', 'read_autosave ', 'Read_autosave', 'read_autosave\\r\\n',
+         'has_credential\\n{"kind":"asc"}', 'héllo wörld', 'x' + lone, 'has_credential',
+       ].map((name) => call([name, { kind: 'asc' }]))).then(done);`,
+      pad,
+    );
+    expect(result).toEqual([
+      { ok: false, v: 'Command read_autosave\n not found' },
+      { ok: false, v: 'Command \nread_autosave not found' },
+      { ok: false, v: 'Command read_autosave  not found' },
+      { ok: false, v: 'Command Read_autosave not found' },
+      { ok: false, v: 'Command read_autosave\r\n not found' },
+      { ok: false, v: 'Command has_credential\n{"kind":"asc"} not found' },
+      { ok: false, v: 'Command héllo wörld not found' },
+      { ok: false, v: 'Command x\ufffd not found' },
+      { ok: true, v: 'boolean' },
+    ]);
+  });
+
+  it.each(transports)('names the argument that holds a lone surrogate, over %s', async (_transport, pad) => {
+    const result = await app.session.executeAsync<unknown[]>(
+      `${callAll}
+       Promise.all([
+         ['save_asset', { data: 'AA==', ext: 'p' + lone + 'ng' }],
+         ['save_asset', { data: lone, ext: 'png' }],
+         ['import_capture_files', { dir: '/nowhere', rels: ['a.png', lone] }],
+         ['has_credential', { kind: 'asc', other: lone }],
+       ].map(call)).then(done);`,
+      pad,
+    );
+    const notText = (key: string, command: string) =>
+      `invalid args \`${key}\` for command \`${command}\`: invalid value: not valid text (a lone UTF-16 surrogate)`;
+    expect(result).toEqual([
+      { ok: false, v: notText('ext', 'save_asset') },
+      { ok: false, v: notText('data', 'save_asset') },
+      { ok: false, v: notText('rels', 'import_capture_files') },
+      { ok: true, v: 'boolean' },
+    ]);
+  });
+});
+
+describe('a dialog asked for a default path the system cannot look at', () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-dialog-'));
+  const loop = path.join(folder, 'loop');
+  fs.symlinkSync(loop, loop);
+  const tooLong = path.join(folder, 'n'.repeat(300));
+  const cases: Array<[string, string, string]> = [
+    ['open', tooLong, 'File name too long'],
+    ['save', path.join(tooLong, 'shot.png'), 'File name too long'],
+    ['open', loop, 'Too many levels of symbolic links'],
+    ['save', path.join(loop, 'shot.png'), 'Too many levels of symbolic links'],
+  ];
+  it.each(cases)('%s %s answers an error and the next call is answered', async (operation, defaultPath, why) => {
+    expect(await invokeInPage(app.session, `plugin:dialog|${operation}`, { defaultPath })).toEqual({
+      ok: false,
+      value: `invalid default path ${defaultPath}: ${why}`,
+    });
+    expect(await invokeInPage(app.session, 'plugin:app|version')).toEqual({ ok: true, value: '0.1.3' });
   });
 });

@@ -1,6 +1,5 @@
 #include "emulator/adb.hpp"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "platform/android_sdk.hpp"
@@ -23,13 +22,13 @@ std::optional<Adb> find_adb(AdbTimeLimits limits) {
   if (auto probe = run_adb(on_path, {"version"}, limits.quick); probe && probe->status == 0) return on_path;
 
   for (const char* variable : {"ANDROID_HOME", "ANDROID_SDK_ROOT", "ANDROID_SDK"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr) continue;
-    const auto candidate = platform::sdk_adb_path(value);
-    if (something_exists_at(candidate)) return Adb{candidate.string(), limits};
+    const auto root = platform::sdk_root_variable(variable);
+    if (!root) continue;
+    const auto candidate = platform::sdk_adb_path(*root);
+    if (something_exists_at(candidate)) return Adb{platform::path_utf8(candidate), limits};
   }
   for (const auto& candidate : standard_adb_paths()) {
-    if (something_exists_at(candidate)) return Adb{candidate.string(), limits};
+    if (something_exists_at(candidate)) return Adb{platform::path_utf8(candidate), limits};
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "emulator/adb.hpp"
 #include "lib/utf8.hpp"
+#include "platform/android_sdk.hpp"
 
 namespace tavro {
 
@@ -9,7 +10,7 @@ std::string adb_diagnostics(const std::optional<Adb>& adb) {
     text += "ADB: not found\n";
     text += "Checked: PATH, ANDROID_HOME, ANDROID_SDK_ROOT\n";
     for (const auto& candidate : standard_adb_paths()) {
-      text += "  - " + candidate.string() +
+      text += "  - " + platform::path_utf8(candidate) +
               " (exists: " + (something_exists_at(candidate) ? "true" : "false") + ")\n";
     }
     return text;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "lib/ascii.hpp"
 #include "lib/assets.hpp"
 #include "lib/data_folder.hpp"
 #include "lib/file_names.hpp"
@@ -32,9 +33,7 @@ Result<std::filesystem::path> canonical_dir(const std::string& dir) {
 bool is_capture_image(std::string_view name) {
   const auto extension = file_extension(name);
   if (!extension || !is_valid_utf8(*extension)) return false;
-  std::string lower(*extension);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  const std::string lower = ascii_lower(std::string(*extension));
   return lower == "png" || lower == "jpg" || lower == "jpeg";
 }
 

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <optional>
+#include <set>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "lib/capture_dir.hpp"
 #include "lib/credential_vault.hpp"
 #include "lib/json.hpp"
+#include "lib/json_text.hpp"
 #include "lib/user_templates.hpp"
 #include "publish/asc.hpp"
 #include "publish/play.hpp"
@@ -55,6 +57,13 @@ class ArgReader {
       simdjson::dom::element root;
       if (!parser_.parse(text->data(), text->size(), true).get(root) && root.is_object()) {
         object_ = root.get_object().value_unsafe();
+      } else if (auto repaired = repair_lone_surrogates(*text)) {
+        // The other members are read as sent.
+        simdjson::dom::object object;
+        if (!parser_.parse(repaired->text).get_object().get(object)) {
+          object_ = object;
+          not_text_ = std::move(repaired->not_text);
+        }
       }
     }
   }
@@ -101,6 +110,7 @@ class ArgReader {
     if (!object_ || object_->at_key(key).get(value)) {
       return invalid(key, "command " + std::string(command_) + " missing required key " + key);
     }
+    if (not_text_.contains(key)) return invalid(key, "invalid value: not valid text (a lone UTF-16 surrogate)");
     return value;
   }
 
@@ -112,6 +122,7 @@ class ArgReader {
   bool bytes_ = true;
   simdjson::dom::parser parser_;
   std::optional<simdjson::dom::object> object_;
+  std::set<std::string, std::less<>> not_text_;  // keys whose values hold a lone surrogate
 };
 
 // Answer encoding: the bare JSON value of the result, or the error text.
@@ -260,6 +271,18 @@ const Command* find(std::string_view name) {
   return nullptr;
 }
 
+// The boundary of every call: whatever still escapes a body (a library
+// call that throws, memory running out) becomes this call's error answer
+// instead of ending the program and the user's unsaved work with it.
+Answer run_guarded(const Command& command, const CallArgs& args, const AppHandle& app) {
+  try {
+    ArgReader reader(command.info.name, args);
+    return command.run(reader, app);
+  } catch (...) {
+    return Answer{false, escaped_error_text(command.info.name)};
+  }
+}
+
 }  // namespace
 
 const std::vector<CommandInfo>& command_table() {
@@ -276,22 +299,19 @@ std::string not_found_error(std::string_view name) { return "Command " + std::st
 Answer run_command(std::string_view name, const CallArgs& args, const AppHandle& app) {
   const Command* command = find(name);
   if (!command) return Answer{false, not_found_error(name)};
-  ArgReader reader(command->info.name, args);
-  return command->run(reader, app);
+  return run_guarded(*command, args, app);
 }
 
 bool dispatch_command(Call& call, const AppHandle& app, const Spawn& spawn) {
   const Command* command = find(call.name);
   if (!command) return false;
   if (command->info.runs == Runs::Main) {
-    ArgReader reader(command->info.name, call.args);
-    call.reply(command->run(reader, app));
+    call.reply(run_guarded(*command, call.args, app));
     return true;
   }
   // The task owns the call: it reads the arguments, runs the body and answers.
   spawn([command, app, args = std::move(call.args), reply = std::move(call.reply)]() mutable {
-    ArgReader reader(command->info.name, args);
-    reply(command->run(reader, app));
+    reply(run_guarded(*command, args, app));
   });
   return true;
 }

@@ -3,9 +3,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
+#include "lib/ascii.hpp"
 #include "lib/utf8.hpp"
 
 namespace tavro {
@@ -40,17 +40,6 @@ bool is_header_value(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* raw = nullptr;
   if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || !raw) return std::nullopt;
@@ -75,8 +64,8 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   auto port = url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
   ParsedUrl out;
-  out.scheme = lower(*scheme);
-  out.origin = out.scheme + "://" + lower(*host) + ":" + *port;
+  out.scheme = ascii_lower(*scheme);
+  out.origin = out.scheme + "://" + ascii_lower(*host) + ":" + *port;
   out.shown = out.scheme + "://" + *host;
   if (auto explicit_port = url_part(url.get(), CURLUPART_PORT)) out.shown += ":" + *explicit_port;
   out.shown += url_part(url.get(), CURLUPART_PATH).value_or("/");
@@ -91,6 +80,10 @@ struct Transfer {
   const BodyReceiver* receiver = nullptr;
   bool begun = false;
   bool streaming = false;
+  std::size_t max_reply_bytes = 0;
+  bool status_taken = false;
+  bool too_large = false;  // a 2xx body passed its limit
+  bool cut = false;        // an error body was cut at its limit
 
   void take_status() {
     long status = 0;
@@ -110,7 +103,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   const std::string_view piece(data, size * count);
   if (transfer.receiver && !transfer.begun) transfer.begin();
   if (!transfer.streaming) {
-    transfer.response.body.append(piece);
+    if (!transfer.status_taken) {
+      transfer.status_taken = true;
+      transfer.take_status();
+    }
+    const bool ok = transfer.response.ok();
+    const std::size_t limit = ok ? transfer.max_reply_bytes : std::min(transfer.max_reply_bytes, kErrorBodyBytes);
+    std::string& body = transfer.response.body;
+    if (piece.size() > limit - body.size()) {
+      // The status is the answer of an error reply: its body is only quoted.
+      if (!ok) body.append(piece.substr(0, limit - body.size()));
+      (ok ? transfer.too_large : transfer.cut) = true;
+      return 0;
+    }
+    body.append(piece);
   } else if (!transfer.receiver->piece(piece)) {
     return 0;  // ends the transfer with a write error
   }
@@ -201,7 +207,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
   }
   for (const char* automatic : {"Accept", "Expect", "Content-Type"}) {
     const bool given = std::any_of(request.headers.begin(), request.headers.end(),
-                                   [&](const HttpHeader& h) { return iequals(h.name, automatic); });
+                                   [&](const HttpHeader& h) { return ascii_iequals(h.name, automatic); });
     if (!given && !append(std::string(automatic) + ":")) return refuse("out of memory");
   }
 
@@ -209,7 +215,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
   curl_easy_reset(easy);  // keeps the live connections for the next request
   Transfer transfer;
   transfer.easy = easy;
+  transfer.max_reply_bytes = options_.max_reply_bytes;
   if (receiver.begin && receiver.piece) transfer.receiver = &receiver;
+  const std::uint64_t moved = request.body.value_or(std::string_view()).size() + request.expected_reply_bytes;
+  const std::uint64_t deadline_secs = std::uint64_t(std::max(options_.deadline_secs, 1)) + moved / kSlowestBytesPerSec;
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, plain_http_allowed ? "http,https" : "https");
@@ -218,6 +227,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(options_.connect_timeout_secs));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(options_.stall_timeout_secs));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, long(deadline_secs));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
@@ -242,16 +252,22 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
   if (transfer.receiver && !transfer.begun && transfer.headers_done) transfer.begin();
   transfer.take_status();
   const long status = transfer.response.status;
-  if (code == CURLE_OK) return std::move(transfer.response);
+  if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.cut)) return std::move(transfer.response);
 
   std::string why;
-  if (code == CURLE_OPERATION_TIMEDOUT) {
-    curl_off_t connected = 0, sent = 0;
+  if (transfer.too_large) {
+    why = "the reply is larger than " + std::to_string(options_.max_reply_bytes) + " bytes";
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    curl_off_t connected = 0, sent = 0, elapsed = 0;
     curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
     curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsed);
     const std::string stalled = "no data for " + std::to_string(options_.stall_timeout_secs) + " s ";
+    // The clock read here may stop a little short of the deadline.
     if (connected == 0) {
       why = "no connection after " + std::to_string(options_.connect_timeout_secs) + " s";
+    } else if (std::uint64_t(elapsed) + 500'000 >= deadline_secs * 1'000'000) {
+      why = "not finished within " + std::to_string(deadline_secs) + " s";
     } else if (transfer.status_seen) {
       why = stalled + "while reading the reply";
     } else if (request.body && !head && std::size_t(sent) < request.body->size()) {
@@ -275,7 +291,7 @@ std::string HttpResponse::text() const { return utf8_lossy(body); }
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
   for (const auto& h : headers) {
-    if (iequals(h.name, name)) return h.value;
+    if (ascii_iequals(h.name, name)) return h.value;
   }
   return std::nullopt;
 }

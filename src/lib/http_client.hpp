@@ -5,6 +5,7 @@
 // redirects and speaks plain http only to origins it was told to trust, which
 // are the test and developer overrides of the remote addresses.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ struct HttpRequest {
   std::vector<HttpHeader> headers;
   // Sent as the raw body when set; it must stay alive until send() returns.
   std::optional<std::string_view> body;
+  // The size of a reply body known to be large (a download), for the deadline.
+  std::uint64_t expected_reply_bytes = 0;
 };
 
 struct HttpResponse {
@@ -46,10 +49,29 @@ struct HttpResponse {
   std::optional<std::string> header(std::string_view name) const;
 };
 
+// What a reply may hold and how long a request may take. A service that
+// answers without end, or a byte at a time, ends the call with an error
+// instead of filling the memory or holding the call forever.
+inline constexpr std::size_t kJsonReplyBytes = 16u << 20;   // API replies: lists of apps, translations
+inline constexpr std::size_t kSmallReplyBytes = 64u << 10;  // token and update-manifest replies
+inline constexpr std::size_t kErrorBodyBytes = 64u << 10;   // an error reply's body, quoted in texts
+inline constexpr int kRequestDeadlineSecs = 120;
+// Bodies are given time for this rate on top of the deadline: a slow
+// mobile uplink (256 kbit/s).
+inline constexpr std::uint64_t kSlowestBytesPerSec = 32u << 10;
+
 struct HttpClientOptions {
   int connect_timeout_secs = 30;
   // A transfer that moves no bytes for this long is cut off.
   int stall_timeout_secs = 60;
+  // A request, from its start to the reply's last byte, ends after this
+  // long plus the time its body (and an expected large reply) needs at
+  // kSlowestBytesPerSec.
+  int deadline_secs = kRequestDeadlineSecs;
+  // A collected 2xx body longer than this fails the request; an error
+  // reply's body is kept up to kErrorBodyBytes and the rest is dropped.
+  // Bodies given to a BodyReceiver are the receiver's to bound.
+  std::size_t max_reply_bytes = kJsonReplyBytes;
   // Origins ("http://127.0.0.1:8080") that may be reached without TLS.
   std::vector<std::string> plain_http_origins;
 };

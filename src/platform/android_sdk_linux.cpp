@@ -22,9 +22,16 @@ std::filesystem::path user_data_folder() {
 
 std::string adb_program_name() { return "adb"; }
 
-std::filesystem::path sdk_adb_path(const std::string& root) {
-  return std::filesystem::path(root) / "platform-tools" / "adb";
+std::optional<std::filesystem::path> sdk_root_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::filesystem::path(value);
 }
+
+std::filesystem::path sdk_adb_path(const std::filesystem::path& root) { return root / "platform-tools" / "adb"; }
+
+// File names here are bytes, kept as they are.
+std::string path_utf8(const std::filesystem::path& path) { return path.string(); }
 
 // Android Studio installs the SDK in ~/Android/Sdk here; the second place is
 // the same SDK under the user's data folder, with the lower-case "sdk" that

@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::int64_t kAssertionLifetimeSecs = 3600;
 
-HttpClient play_client() {
-  HttpClient client;
+HttpClient play_client(HttpClientOptions options = {}) {
+  HttpClient client(std::move(options));
   trust_override(client, google_token_address());
   trust_override(client, play_base_address());
   return client;
@@ -59,7 +59,7 @@ Result<std::string> play_access_token(const PlayKey& key) {
 
   const std::string form = form_urlencode(
       {{"grant_type", "urn:ietf:params:oauth:grant-type:jwt-bearer"}, {"assertion", std::move(*assertion)}});
-  HttpClient client = play_client();
+  HttpClient client = play_client({.max_reply_bytes = kSmallReplyBytes});
   auto reply = client.send({"POST", key.token_uri, {{"Content-Type", "application/x-www-form-urlencoded"}}, form});
   if (!reply) return std::unexpected(reply.error());
   if (reply->body_error) return fail(*reply->body_error);

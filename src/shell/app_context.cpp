@@ -7,8 +7,11 @@
 
 namespace tavro {
 
-UpdaterConfig updater_config() {
+UpdaterConfig updater_config(bool automation) {
   UpdaterConfig config{{TAVRO_UPDATE_ENDPOINT}, TAVRO_UPDATE_PUBKEY};
+  // The key decides what code may replace the program: anything that can set
+  // this process's environment must not choose it in a normal start.
+  if (!automation) return config;
   if (const char* endpoint = std::getenv("TAVRO_UPDATE_ENDPOINT"); endpoint && *endpoint) {
     config.endpoints = {endpoint};
     config.overridden = true;
@@ -17,7 +20,7 @@ UpdaterConfig updater_config() {
   return config;
 }
 
-AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> window_icon) {
+AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> window_icon, bool automation) {
   AppConfig config{
       .product_name = "Tavro",
       .version = TAVRO_VERSION,
@@ -31,7 +34,7 @@ AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> wi
                    .height = 900,
                    .min_width = 900,
                    .min_height = 700}},
-      .updater = updater_config(),
+      .updater = updater_config(automation),
       .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                        "icons/icon.ico"},
   };

@@ -69,10 +69,11 @@ struct AppContext {
 inline constexpr int kWindowIconSize = 32;
 
 // Update endpoint and key: build settings (the CMake cache variables of the
-// same names), overridable from the environment (TAVRO_UPDATE_ENDPOINT,
-// TAVRO_UPDATE_PUBKEY) so tests can bring their own server and key.
-UpdaterConfig updater_config();
+// same names); in an --automation start only, the environment's
+// TAVRO_UPDATE_ENDPOINT and TAVRO_UPDATE_PUBKEY replace them, so tests can
+// bring their own server and key.
+UpdaterConfig updater_config(bool automation);
 
-AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> window_icon);
+AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> window_icon, bool automation);
 
 }  // namespace tavro

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "lib/ascii.hpp"
 
 namespace tavro {
 
@@ -66,7 +67,7 @@ std::string media_type(std::string_view path, std::string_view bytes) {
   const auto dot = path.rfind('.');
   if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
     std::string ext(path.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    ext = ascii_lower(std::move(ext));
     for (const auto& [known, type] : kByExtension) {
       if (known == ext) return std::string(type);
     }

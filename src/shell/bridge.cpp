@@ -2,8 +2,10 @@
 #include <libsoup/soup.h>
 
 #include <cstring>
+#include <optional>
 
 #include "lib/command_table.hpp"
+#include "lib/json_text.hpp"
 #include "shell/permissions.hpp"
 #include "shell/services.hpp"
 #include "shell/shell.hpp"
@@ -22,11 +24,14 @@ namespace {
 constexpr const char* kHandler = "tavro";
 
 // The bridge object. Small calls post one text to the script message handler:
-// "j" or "b" (JSON arguments or a binary payload), the command name, a line
-// feed and the JSON arguments. Large arguments go as the body of a POST to the
-// scheme instead, which moves big texts into the core about 1.5 times as fast
-// (bench/shell.bench.ts). Either way the answer is JSON text, and a rejection
-// carries the error text alone.
+// "j" or "b" (JSON arguments or a binary payload), the command name as a JSON
+// string, a line feed and the JSON arguments. Large arguments go as the body
+// of a POST to the scheme instead, which moves big texts into the core about
+// 1.5 times as fast (bench/shell.bench.ts); the name, again as a JSON string,
+// travels percent-encoded in a header. A JSON string holds no raw line feed
+// and its escapes are plain ASCII, so every name arrives exactly as sent,
+// whatever characters it holds. Either way the answer is JSON text, and a
+// rejection carries the error text alone.
 constexpr const char* kBridgeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavro;
   if (!handler) return;
@@ -34,16 +39,17 @@ constexpr const char* kBridgeScript = R"JS((() => {
   const largeArguments = 256 * 1024;
   const text = (error) => (error && typeof error === 'object' && 'message' in error ? error.message : String(error));
   const invoke = (command, args) => {
+    const name = JSON.stringify(String(command));
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      return post('b' + command + '\n').then((t) => JSON.parse(t), (e) => { throw text(e); });
+      return post('b' + name + '\n').then((t) => JSON.parse(t), (e) => { throw text(e); });
     }
     const json = JSON.stringify(args === undefined ? {} : args);
     if (json.length < largeArguments) {
-      return post('j' + command + '\n' + json).then((t) => JSON.parse(t), (e) => { throw text(e); });
+      return post('j' + name + '\n' + json).then((t) => JSON.parse(t), (e) => { throw text(e); });
     }
     return fetch('/.tavro/invoke', {
       method: 'POST',
-      headers: { 'X-Tavro-Command': encodeURIComponent(command) },
+      headers: { 'X-Tavro-Command': encodeURIComponent(name) },
       body: json,
     }).then(
       async (response) => {
@@ -78,11 +84,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     answer(pending, false, "malformed bridge message");
     return TRUE;
   }
-  std::string name(text.substr(1, newline - 1));
+  auto name = decode_call_name(text.substr(1, newline - 1));
+  if (!name) {
+    g_free(raw);
+    answer(pending, false, "malformed bridge message");
+    return TRUE;
+  }
   const bool binary = text[0] == 'b';
   CallArgs args = binary ? CallArgs(std::vector<std::uint8_t>{}) : CallArgs(std::string(text.substr(newline + 1)));
   g_free(raw);
-  handle_call(shell, std::move(name), std::move(args), pending, packed_page(shell->view));
+  handle_call(shell, std::move(*name), std::move(args), pending, packed_page(shell->view));
   return TRUE;
 }
 
@@ -98,10 +109,16 @@ void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pe
     }
     auto* text = std::get_if<std::string>(&args);
     std::string json = text ? std::move(*text) : std::string("{}");
-    if (auto plain = run_plain_service(shell->context, *service, json)) {
-      answer(pending, plain->ok, std::move(plain->text));
-    } else {
-      run_window_service(*shell, service->service, service->operation, json, pending);
+    // Each service answers last, so an exception has always left the call
+    // unanswered: it becomes the answer instead of ending the program.
+    try {
+      if (auto plain = run_plain_service(shell->context, *service, json)) {
+        answer(pending, plain->ok, std::move(plain->text));
+      } else {
+        run_window_service(*shell, service->service, service->operation, json, pending);
+      }
+    } catch (...) {
+      answer(pending, false, escaped_error_text(name));
     }
     return;
   }
@@ -138,9 +155,14 @@ bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request) {
   pending->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* encoded = headers ? soup_message_headers_get_one(headers, "X-Tavro-Command") : nullptr;
-  char* decoded = encoded ? g_uri_unescape_string(encoded, nullptr) : nullptr;
-  std::string command = decoded ? decoded : "";
-  g_free(decoded);
+  GBytes* decoded = encoded ? g_uri_unescape_bytes(encoded, -1, nullptr, nullptr) : nullptr;
+  std::optional<std::string> command;
+  if (decoded) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(decoded, &size));
+    command = decode_call_name(std::string_view(data ? data : "", size));
+    g_bytes_unref(decoded);
+  }
   std::string body;
   if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
     char buffer[1 << 16];
@@ -151,8 +173,12 @@ bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request) {
     }
     g_object_unref(stream);
   }
+  if (!command) {
+    answer(pending, false, "malformed bridge message");
+    return true;
+  }
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  handle_call(&shell, std::move(command), CallArgs(std::move(body)), pending,
+  handle_call(&shell, std::move(*command), CallArgs(std::move(body)), pending,
               view == shell.view && packed_page(view));
   return true;
 }

@@ -3,12 +3,14 @@
 #include <simdjson.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
+#include "lib/ascii.hpp"
 #include "lib/json.hpp"
 #include "shell/dialog_answers.hpp"
 #include "shell/permissions.hpp"
@@ -46,10 +48,10 @@ void add_filters(GtkFileChooser* chooser, simdjson::dom::object args) {
       // Case-insensitive match of "*.ext".
       std::string pattern = "*.";
       for (char c : e) {
-        if (std::isalpha(static_cast<unsigned char>(c))) {
+        if (is_ascii_alpha(c)) {
           pattern += '[';
-          pattern += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          pattern += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          pattern += ascii_lower(c);
+          pattern += ascii_upper(c);
           pattern += ']';
         } else {
           pattern += c;
@@ -84,7 +86,30 @@ void dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   g_object_unref(dialog);
 }
 
+// A default path that does not exist (yet) is fine; one the system cannot
+// even look at (a name too long, a folder without permission, a link loop)
+// is refused before any dialog shows, in both forms of the dialog.
+std::optional<std::string> unusable_default_path(const std::string& args_json, bool save) {
+  simdjson::dom::parser parser;
+  std::string_view text;
+  if (parser.parse(args_json)["defaultPath"].get_string().get(text) || text.empty()) return std::nullopt;
+  const std::filesystem::path path(text);
+  const auto refused = [&](const std::filesystem::path& checked) -> std::optional<std::string> {
+    std::error_code error;
+    const auto status = std::filesystem::status(checked, error);
+    if (!error || status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    return "invalid default path " + std::string(text) + ": " + error.message();
+  };
+  if (auto why = refused(path)) return why;
+  if (save && path.has_parent_path()) return refused(path.parent_path());
+  return std::nullopt;
+}
+
 void show_file_dialog(Shell& shell, bool save, const std::string& args_json, PendingReply* reply) {
+  if (auto refused = unusable_default_path(args_json, save)) {
+    answer(reply, false, std::move(*refused));
+    return;
+  }
   // Scripted answers only in a WebDriver session, never in a normal start.
   if (const auto scripted = shell.automation ? dialog_answers_file() : std::nullopt) {
     const auto taken = take_dialog_answer(*scripted, save ? "save" : "open", args_json);
@@ -113,12 +138,13 @@ void show_file_dialog(Shell& shell, bool save, const std::string& args_json, Pen
   const std::string_view default_path = member_or<std::string_view>(args, "defaultPath", "");
   if (!default_path.empty()) {
     std::filesystem::path path(default_path);
+    std::error_code error;
     if (save) {
-      if (path.has_parent_path() && std::filesystem::is_directory(path.parent_path())) {
+      if (path.has_parent_path() && std::filesystem::is_directory(path.parent_path(), error)) {
         gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
       }
       gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
-    } else if (std::filesystem::is_directory(path)) {
+    } else if (std::filesystem::is_directory(path, error)) {
       gtk_file_chooser_set_current_folder(chooser, path.c_str());
     } else {
       gtk_file_chooser_set_filename(chooser, path.c_str());

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <system_error>
+
+#include "lib/ascii.hpp"
 
 namespace tavro {
 namespace {
@@ -67,7 +68,7 @@ Result<void> check_url(const AppCapability& capability, std::string_view url) {
   const auto colon = normalized.find(':');
   if (colon != std::string::npos) {
     std::transform(normalized.begin(), normalized.begin() + static_cast<std::ptrdiff_t>(colon), normalized.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                   [](char c) { return ascii_lower(c); });
   }
   const bool has_control = std::any_of(normalized.begin(), normalized.end(),
                                        [](unsigned char c) { return c < 0x20 || c == 0x7f; });

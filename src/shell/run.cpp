@@ -17,8 +17,12 @@ namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 constexpr std::size_t kWorkerThreads = 4;
+// Every request has an overall deadline, so a stalled call holds its thread
+// for a bounded time; the ceiling only bounds a flood of calls.
+constexpr std::size_t kMostWorkerThreads = 32;
 
 struct ContextBuild {
+  bool automation = false;
   std::optional<AppContext> context;
 };
 
@@ -26,18 +30,18 @@ void* app_context_thread_body(void* data) {
   pthread_setname_np(pthread_self(), "gen-app-context");
   auto* build = static_cast<ContextBuild*>(data);
   try {
-    build->context = build_app_context(packed_asset_table(), packed_window_icon());
+    build->context = build_app_context(packed_asset_table(), packed_window_icon(), build->automation);
   } catch (...) {
     build->context.reset();
   }
   return nullptr;
 }
 
-AppContext build_context_on_startup_thread() {
+AppContext build_context_on_startup_thread(bool automation) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kContextStack);
-  ContextBuild build;
+  ContextBuild build{automation, std::nullopt};
   pthread_t thread;
   const int error = pthread_create(&thread, &attr, app_context_thread_body, &build);
   pthread_attr_destroy(&attr);
@@ -65,9 +69,9 @@ int run(int argc, char** argv) {
   std::vector<std::string> scripts = service_page_scripts();
 
   Shell shell{
-      .context = build_context_on_startup_thread(),
+      .context = build_context_on_startup_thread(automation),
       .app = AppHandle{},
-      .workers = WorkerPool(kWorkerThreads),
+      .workers = WorkerPool(kWorkerThreads, kMostWorkerThreads),
       .automation = automation,
       .argv = std::move(args),
       .services = std::move(services),

@@ -3,11 +3,13 @@
 #include <simdjson.h>
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "lib/base64.hpp"
 #include "lib/files.hpp"
 #include "lib/json.hpp"
+#include "lib/json_text.hpp"
 #include "shell/permissions.hpp"
 
 namespace tavro {
@@ -22,16 +24,27 @@ class Args {
  public:
   explicit Args(const std::string& json) {
     simdjson::dom::element root;
-    if (!parser_.parse(json).get(root) && root.is_object()) object_ = root.get_object().value_unsafe();
+    simdjson::dom::object object;
+    if (!parser_.parse(json).get(root) && root.is_object()) {
+      object_ = root.get_object().value_unsafe();
+    } else if (auto repaired = repair_lone_surrogates(json); repaired && !parser_.parse(repaired->text).get(object)) {
+      object_ = object;
+      not_text_ = std::move(repaired->not_text);
+    }
+  }
+  // Why a text argument could not be read.
+  std::string missing(const char* key) const {
+    if (not_text_.contains(key)) return std::string("invalid args: `") + key + "` is not valid text (a lone UTF-16 surrogate)";
+    return std::string("invalid args: missing `") + key + "`";
   }
   std::optional<std::string> text(const char* key) const {
     std::string_view value;
-    if (!object_ || object_->at_key(key).get_string().get(value)) return std::nullopt;
+    if (!object_ || not_text_.contains(key) || object_->at_key(key).get_string().get(value)) return std::nullopt;
     return std::string(value);
   }
   std::optional<std::vector<std::string>> texts(const char* key) const {
     simdjson::dom::array array;
-    if (!object_ || object_->at_key(key).get_array().get(array)) return std::nullopt;
+    if (!object_ || not_text_.contains(key) || object_->at_key(key).get_array().get(array)) return std::nullopt;
     std::vector<std::string> out;
     for (auto item : array) {
       std::string_view value;
@@ -51,11 +64,12 @@ class Args {
  private:
   simdjson::dom::parser parser_;
   std::optional<simdjson::dom::object> object_;
+  std::set<std::string, std::less<>> not_text_;
 };
 
 Result<fs::path> allowed_path(const AppContext& context, const Args& args) {
   auto path = args.text("path");
-  if (!path) return fail("invalid args: missing `path`");
+  if (!path) return fail(args.missing("path"));
   return check_fs_path(context.capability, *path, home_folder());
 }
 
@@ -68,7 +82,7 @@ Answer run_fs(const AppContext& context, const std::string& op, const Args& args
       fs::create_directories(*path, ec);
     } else {
       fs::create_directory(*path, ec);
-      if (!ec && !fs::is_directory(*path)) ec = std::make_error_code(std::errc::file_exists);
+      if (!ec && !fs::is_directory(*path, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
     }
     if (ec) return error("failed to create directory at path: " + path->string() + ": " + ec.message());
     return ok(nullptr);
@@ -80,7 +94,7 @@ Answer run_fs(const AppContext& context, const std::string& op, const Args& args
   }
   if (op == "write_file" || op == "write_text_file") {
     auto data = args.text("data");
-    if (!data) return error("invalid args: missing `data`");
+    if (!data) return error(args.missing("data"));
     std::string bytes;
     if (op == "write_file") {
       auto decoded = base64_decode_text(*data);
@@ -99,14 +113,19 @@ Answer run_fs(const AppContext& context, const std::string& op, const Args& args
 Answer run_path(const std::string& op, const Args& args) {
   if (op == "join" || op == "resolve") {
     auto parts = args.texts("paths");
-    if (!parts) return error("invalid args: missing `paths`");
+    if (!parts) return error(args.missing("paths"));
     fs::path joined;
     for (const auto& part : *parts) joined /= part;
-    if (op == "resolve") joined = fs::absolute(joined).lexically_normal();
+    if (op == "resolve") {
+      std::error_code ec;
+      auto absolute = fs::absolute(joined, ec);
+      if (ec) return error("path.resolve: " + ec.message());
+      joined = absolute.lexically_normal();
+    }
     return ok(joined.string());
   }
   auto path = args.text("path");
-  if (!path) return error("invalid args: missing `path`");
+  if (!path) return error(args.missing("path"));
   const fs::path p(*path);
   if (op == "normalize") return ok(p.lexically_normal().string());
   if (op == "dirname") return ok(p.parent_path().string());

@@ -27,6 +27,9 @@ constexpr std::uint64_t kLargestPackage = 1ull << 30;
 // Progress is reported in steps of at least this many bytes, so a large
 // package does not become thousands of events.
 constexpr std::uint64_t kProgressStep = 64 * 1024;
+// The download's deadline gives a package whose size was not announced the
+// time of one this large (about three times the program today).
+constexpr std::uint64_t kUnannouncedPackageBytes = 64ull << 20;
 
 std::string shortened(std::string text) {
   if (text.size() > 200) text.resize(200);
@@ -151,7 +154,7 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdaterConfig& config,
   if (config.endpoints.empty()) return fail("no update endpoint is configured");
   std::optional<CommandError> last;
   for (const auto& endpoint : config.endpoints) {
-    HttpClient client;
+    HttpClient client({.max_reply_bytes = kSmallReplyBytes});
     trust_endpoint(client, config, endpoint);
     auto response = client.send({.method = "GET", .url = endpoint, .headers = {{"Accept", "application/json"}}});
     if (!response) {
@@ -243,8 +246,11 @@ Result<StagedUpdate> download_update(const UpdaterConfig& config, const UpdateOf
   };
   HttpClient client;
   trust_endpoint(client, config, endpoint);
-  auto response =
-      client.send({.method = "GET", .url = offer.url, .headers = {{"Accept", "application/octet-stream"}}}, receiver);
+  auto response = client.send({.method = "GET",
+                               .url = offer.url,
+                               .headers = {{"Accept", "application/octet-stream"}},
+                               .expected_reply_bytes = offer.size.value_or(kUnannouncedPackageBytes)},
+                              receiver);
   if (!response) return std::unexpected(response.error());
   if (refusal) return fail(*refusal);
   if (!response->ok()) return fail(remote_failure("Update download", *response));

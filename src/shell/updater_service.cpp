@@ -44,6 +44,16 @@ struct DownloadArgs {
   std::int64_t channel = 0;
 };
 
+// A worker task answers its call whatever happens in it.
+template <class T, class Body>
+Result<T> guarded(std::string_view what, Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return fail(escaped_error_text(what));
+  }
+}
+
 std::optional<DownloadArgs> read_download_args(const std::string& args_json) {
   simdjson::dom::parser parser;
   simdjson::dom::element root;
@@ -57,7 +67,8 @@ std::optional<DownloadArgs> read_download_args(const std::string& args_json) {
 
 void check(Shell& shell, PendingReply* reply) {
   shell.workers.spawn([&shell, reply, config = shell.context.config.updater, version = shell.context.config.version] {
-    auto found = std::make_shared<Result<std::optional<UpdateOffer>>>(check_for_update(config, version));
+    auto found = std::make_shared<Result<std::optional<UpdateOffer>>>(
+        guarded<std::optional<UpdateOffer>>("updater.check", [&] { return check_for_update(config, version); }));
     on_main_thread([&shell, reply, found] {
       if (!*found) return answer(reply, false, found->error().message);
       // A check that finds nothing keeps the offer found before.
@@ -81,9 +92,12 @@ void download(Shell& shell, const std::string& args_json, bool install, PendingR
   state.staged.reset();
   shell.workers.spawn([&shell, reply, install, config = shell.context.config.updater, offer = *state.offer,
                        executable = shell.executable, events = page_events(shell, args->channel)] {
-    auto staged = std::make_shared<Result<StagedUpdate>>(download_update(config, offer, executable, events));
+    auto staged = std::make_shared<Result<StagedUpdate>>(guarded<StagedUpdate>(
+        "updater.download", [&] { return download_update(config, offer, executable, events); }));
     Result<void> installed;
-    if (*staged && install) installed = install_update(std::move(**staged), executable);
+    if (*staged && install) {
+      installed = guarded<void>("updater.install", [&] { return install_update(std::move(**staged), executable); });
+    }
     on_main_thread([&shell, reply, install, staged, installed, version = offer.version] {
       shell.updater.busy = false;
       if (!*staged) return answer(reply, false, staged->error().message);

@@ -1,5 +1,6 @@
 #include "shell/worker_pool.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,10 +12,22 @@ struct WorkerPool::State {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<std::function<void()>> queue;
+  std::size_t threads = 0;
+  std::size_t idle = 0;
   bool stopping = false;
 };
 
-WorkerPool::WorkerPool(std::size_t threads) : state_(std::make_shared<State>()), threads_(threads ? threads : 1) {}
+namespace {
+
+// A thread beyond the standing ones ends after this long without work.
+constexpr auto kSpareIdle = std::chrono::seconds(30);
+
+}  // namespace
+
+WorkerPool::WorkerPool(std::size_t threads, std::size_t most_threads)
+    : state_(std::make_shared<State>()),
+      threads_(threads ? threads : 1),
+      most_threads_(most_threads > threads_ ? most_threads : threads_) {}
 
 WorkerPool::~WorkerPool() {
   // A task still waiting on a remote service ends with the process, unanswered:
@@ -25,27 +38,43 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::spawn(std::function<void()> task) {
-  if (!started_) {
-    started_ = true;
-    for (std::size_t i = 0; i < threads_; ++i) {
-      std::thread([state = state_] {
-        for (;;) {
-          std::function<void()> next;
-          {
-            std::unique_lock lock(state->mutex);
-            state->ready.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
-            if (state->stopping) return;
-            next = std::move(state->queue.front());
-            state->queue.pop_front();
-          }
-          next();
-        }
-      }).detach();
-    }
-  }
   std::lock_guard lock(state_->mutex);
   state_->queue.push_back(std::move(task));
-  state_->ready.notify_one();
+  // A task never waits behind busy ones while the ceiling allows another
+  // thread: a call stalled on a slow service (until its deadline) holds only
+  // its own thread.
+  if (state_->idle >= state_->queue.size() || state_->threads >= most_threads_) {
+    state_->ready.notify_one();
+    return;
+  }
+  ++state_->threads;
+  std::thread([state = state_, standing = threads_] {
+    std::unique_lock lock(state->mutex);
+    for (;;) {
+      ++state->idle;
+      const bool woken = state->ready.wait_for(lock, kSpareIdle, [&] { return state->stopping || !state->queue.empty(); });
+      --state->idle;
+      if (state->stopping) return;
+      if (!woken) {
+        if (state->threads > standing) {
+          --state->threads;
+          return;
+        }
+        continue;
+      }
+      std::function<void()> next = std::move(state->queue.front());
+      state->queue.pop_front();
+      lock.unlock();
+      // Tasks answer their own failures; this only keeps one that did not
+      // from ending the program.
+      try {
+        next();
+      } catch (...) {
+      }
+      next = nullptr;
+      lock.lock();
+    }
+  }).detach();
 }
 
 }  // namespace tavro

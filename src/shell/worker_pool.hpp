@@ -1,6 +1,8 @@
 #pragma once
-// The asynchronous runtime of the network commands: a fixed set of worker
-// threads, started on first use. Tasks are independent; nobody waits for one.
+// The asynchronous runtime of the network commands: worker threads started
+// on demand. Up to `threads` stay once started; more are added while every
+// thread is busy, up to `most_threads`, and end again when idle. Tasks are
+// independent; nobody waits for one.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -9,7 +11,7 @@ namespace tavro {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t threads);
+  WorkerPool(std::size_t threads, std::size_t most_threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -20,7 +22,7 @@ class WorkerPool {
   struct State;
   std::shared_ptr<State> state_;
   std::size_t threads_;
-  bool started_ = false;
+  std::size_t most_threads_;
 };
 
 }  // namespace tavro

@@ -30,9 +30,34 @@ std::string first_chars(const std::string& text, std::size_t count) {
   return text;
 }
 
-std::string upper_case(const std::string& text) {
-  std::unique_ptr<gchar, decltype(&g_free)> upper(g_utf8_strup(text.c_str(), gssize(text.size())), g_free);
-  return upper ? std::string(upper.get()) : text;
+// Full Unicode upper case ("straße" gives "STRASSE") whatever the process
+// locale. g_utf8_strup reads the locale: a Turkish or Azerbaijani one maps
+// "i" to "İ" (which DeepL refuses), a Lithuanian one drops a combining dot
+// above after "i". Those two are the only characters it maps by locale, so
+// they (and NUL, which would end its answer) are written here and the runs
+// between them go through it.
+std::string upper_case(std::string_view text) {
+  constexpr std::string_view kDotAbove = "\xCC\x87";
+  std::string out;
+  std::size_t run = 0;
+  const auto flush = [&](std::size_t end) {
+    if (end == run) return;
+    std::unique_ptr<gchar, decltype(&g_free)> upper(g_utf8_strup(text.data() + run, gssize(end - run)), g_free);
+    out += upper ? std::string_view(upper.get()) : text.substr(run, end - run);
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t kept = text[i] == 'i' || text[i] == '\0' ? 1 : text.substr(i).starts_with(kDotAbove) ? 2 : 0;
+    if (kept == 0) {
+      ++i;
+      continue;
+    }
+    flush(i);
+    out += text[i] == 'i' ? std::string_view("I") : text.substr(i, kept);
+    i += kept;
+    run = i;
+  }
+  flush(text.size());
+  return out;
 }
 
 bool is_white_space(gunichar c) {
@@ -205,7 +230,10 @@ Result<TranslateResult> translate_texts(const Texts& texts, const std::string& s
   if (!credential) return std::unexpected(credential.error());
 
   HttpClientOptions options;
-  if (credential->provider == "claude") options.stall_timeout_secs = kClaudeStallSecs;
+  if (credential->provider == "claude") {
+    options.stall_timeout_secs = kClaudeStallSecs;
+    options.deadline_secs = kClaudeStallSecs + 60;
+  }
   HttpClient client(std::move(options));
   for (const auto& target : targets) {
     Result<Texts> translated = fail("unknown provider: " + credential->provider);

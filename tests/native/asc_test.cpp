@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <functional>
-#include <optional>
 #include <future>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include "fake_service.hpp"
 #include "lib/base64.hpp"
 #include "lib/command_table.hpp"
+#include "lib/http_client.hpp"
 #include "lib/md5.hpp"
 #include "session_credential.hpp"
 #include "shell/worker_pool.hpp"
@@ -311,7 +315,7 @@ TEST_F(AscPublishing, ListAppsMapsTheFirstPage) {
 
 TEST_F(AscPublishing, RunsAsAWorkerTaskAndAnswersFromIt) {
   routes["GET /v1/apps?limit=200"] = {200, R"({"data":[{"id":"1","attributes":{"name":"A","bundleId":"a"}}]})"};
-  WorkerPool pool(2);
+  WorkerPool pool(2, 2);
   auto run = [&](std::string name, std::string args) {
     std::promise<Answer> answered;
     Call call{std::move(name), std::move(args), [&](Answer a) { answered.set_value(std::move(a)); }};
@@ -323,6 +327,48 @@ TEST_F(AscPublishing, RunsAsAWorkerTaskAndAnswersFromIt) {
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.text,
             "invalid args `locale` for command `asc_upload_screenshot`: command asc_upload_screenshot missing required key locale");
+}
+
+TEST_F(AscPublishing, AnEndlessListOfAppsEndsAtTheReplyLimit) {
+  routes["GET /v1/apps?limit=200"] = {200, std::string(64 << 10, ' '), "application/json", false, true};
+  Answer answer = run_command("asc_list_apps", "{}", AppHandle{});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "GET " + service.url("/v1/apps") + ": the reply is larger than " +
+                             std::to_string(kJsonReplyBytes) + " bytes");
+}
+
+// Calls stalled on a service that trickles hold their own workers: a call
+// made meanwhile is answered, as the program's pool runs them.
+TEST_F(AscPublishing, StalledCallsDoNotStarveTheOthers) {
+  routes["GET /v1/apps?limit=200"] = {200, R"({"data":[]})"};
+  WorkerPool pool(4, 32);
+  const Spawn spawn = [&](std::function<void()> task) { pool.spawn(std::move(task)); };
+  auto call = [&](std::promise<Answer>& answered) {
+    Call call{"asc_list_apps", std::string("{}"), [&](Answer a) { answered.set_value(std::move(a)); }};
+    EXPECT_TRUE(dispatch_command(call, AppHandle{}, spawn));
+  };
+  constexpr std::size_t kStalled = 4;
+  std::array<std::promise<Answer>, kStalled> stalled;
+  {
+    fake::FakeService trickling([](const fake::Received&) {
+      return fake::Reply{200, "[", "application/json", false, true, std::chrono::milliseconds(200)};
+    });
+    ::setenv("TAVRO_ASC_BASE_URL", trickling.url("/v1").c_str(), 1);
+    for (auto& answered : stalled) call(answered);
+    while (trickling.received().size() < kStalled) std::this_thread::yield();
+    ::setenv("TAVRO_ASC_BASE_URL", service.url("/v1").c_str(), 1);
+
+    std::promise<Answer> healthy;
+    call(healthy);
+    auto answer = healthy.get_future();
+    if (answer.wait_for(std::chrono::seconds(60)) == std::future_status::ready) {
+      EXPECT_EQ(answer.get().text, "[]");
+    } else {
+      ADD_FAILURE() << "the healthy call waited behind the stalled ones";
+    }
+  }
+  // The trickling service has gone: the stalled calls end with its error.
+  for (auto& answered : stalled) EXPECT_FALSE(answered.get_future().get().ok);
 }
 
 }  // namespace

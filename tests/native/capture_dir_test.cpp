@@ -41,6 +41,19 @@ TEST_F(CaptureDir, ScanFindsImagesThreeLevelsDownInByteOrder) {
             (std::vector<std::string>{"l2/l3/deep3.png", "l2/l3/l4/deep4.png"}));
 }
 
+TEST_F(CaptureDir, ScanGoesOnPastEntriesThatCannotBeRead) {
+  for (const char* rel : {"a.png", "m.png", "z.png", "sub/b.png"}) write(captures_ / rel, "img");
+  // Neither a dangling link, a link to itself nor a pipe can be read, even by
+  // root; named as images they are listed by name, otherwise skipped.
+  std::filesystem::create_symlink(captures_ / "missing", captures_ / "gone.png");
+  std::filesystem::create_symlink(captures_ / "loop.png", captures_ / "loop.png");
+  std::filesystem::create_symlink(captures_ / "loop", captures_ / "loop");
+  ASSERT_EQ(::mkfifo((captures_ / "pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink(captures_ / "sub" / "loop", captures_ / "sub" / "loop");
+  EXPECT_EQ(scan(captures_), (std::vector<std::string>{"a.png", "gone.png", "loop.png", "m.png", "pipe.png",
+                                                       "sub/b.png", "z.png"}));
+}
+
 TEST_F(CaptureDir, ScanStopsAt500Paths) {
   for (int i = 0; i < 600; ++i) write(captures_ / std::string("s").append(std::to_string(i)).append(".png"), "");
   EXPECT_EQ(scan(captures_).size(), 500u);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "lib/json_text.hpp"
+
 namespace tavro {
 namespace {
 
@@ -87,12 +89,59 @@ TEST(CommandTable, AnswersBadCallsWithTheirExactTexts) {
       {"play_upload_screenshots", R"({"packageName":"p","language":"en-US","imageType":"phoneScreenshots"})",
        "invalid args `images` for command `play_upload_screenshots`: command play_upload_screenshots missing "
        "required key images"},
+      // A lone UTF-16 surrogate is named where it is; the other members read as sent.
+      {"save_asset", R"({"data":"\ud800","ext":"png"})",
+       "invalid args `data` for command `save_asset`: invalid value: not valid text (a lone UTF-16 surrogate)"},
+      {"save_asset", R"({"ext":"p\udc00ng","data":"AA=="})",
+       "invalid args `ext` for command `save_asset`: invalid value: not valid text (a lone UTF-16 surrogate)"},
+      {"save_asset", R"({"data":"AA==","ext":"\ud83d\ud83d\ude00"})",
+       "invalid args `ext` for command `save_asset`: invalid value: not valid text (a lone UTF-16 surrogate)"},
+      {"import_capture_files", R"({"dir":"/x","rels":["a.png","\udbff"]})",
+       "invalid args `rels` for command `import_capture_files`: invalid value: not valid text (a lone UTF-16 "
+       "surrogate)"},
+      {"read_asset", R"({"extra":"\ud800","reference":5})",
+       "invalid args `reference` for command `read_asset`: invalid type: number 5, expected a string"},
+      {"read_asset", R"({"other":"\ud800"})",
+       "invalid args `reference` for command `read_asset`: command read_asset missing required key reference"},
   };
   for (const auto& c : cases) {
     const Answer answer = run(c.name, c.args);
     EXPECT_FALSE(answer.ok) << c.name << " " << c.args;
     EXPECT_EQ(answer.text, c.error) << c.name << " " << c.args;
   }
+}
+
+TEST(CallTexts, LoneSurrogatesAreFoundEscapeByEscape) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"({"a":"\ud800"})", true},
+      {R"({"a":"\uDFFF"})", true},
+      {R"({"a":"\ud83d\ude00"})", false},        // a pair
+      {R"({"a":"\ude00\ud83d"})", true},         // a pair the wrong way round
+      {R"({"a":"\\ud800"})", false},             // an escaped backslash, then text
+      {R"({"a":"\\\ud800"})", true},
+      {R"({"a":"\ud800\n"})", true},
+      {R"({"a":"\u00e9\ud7ff\ue000"})", false},
+      {R"({"a":"\ud8"})", false},                 // not an escape of four digits
+  };
+  for (const auto& [json, lone] : cases) EXPECT_EQ(has_lone_surrogate(json), lone) << json;
+  EXPECT_EQ(replace_lone_surrogates(R"(["\ud800x","\\ud800","\ud83d\ude00\udc00"])", "\\uFFFD"),
+            R"(["\uFFFDx","\\ud800","\ud83d\ude00\uFFFD"])");
+}
+
+TEST(CallTexts, CallNamesArriveExactlyAsSent) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {R"("read_autosave")", "read_autosave"},
+      {R"("read_autosave\n")", "read_autosave\n"},
+      {R"("\nread_autosave")", "\nread_autosave"},
+      {R"("a\u0000b")", std::string("a\0b", 3)},
+      {R"("caf\u00e9 \ud83d\ude00")", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+      {R"("x\ud800")", "x\xef\xbf\xbd"},
+      {R"("")", ""},
+      {"read_autosave", std::nullopt},
+      {R"("open)", std::nullopt},
+      {R"(["read_autosave"])", std::nullopt},
+  };
+  for (const auto& [json, name] : cases) EXPECT_EQ(decode_call_name(json), name) << json;
 }
 
 TEST(CommandTable, ReportsABytesPayloadForTheFirstKeyRead) {

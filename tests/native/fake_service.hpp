@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,6 +36,11 @@ struct Reply {
   std::string content_type = "application/json";
   // Sent in chunked transfer coding, without a Content-Length.
   bool chunked = false;
+  // Chunked and without end: the body over and over as fast as the client
+  // takes it, or (with `trickle` set) one byte of it per `trickle`; until the
+  // client hangs up or the fake ends.
+  bool endless = false;
+  std::chrono::milliseconds trickle{0};
 };
 
 class FakeService {
@@ -53,6 +60,17 @@ class FakeService {
       }
       Reply reply = responder_(received);
       response.status = reply.status;
+      if (reply.endless) {
+        response.set_chunked_content_provider(
+            reply.content_type, [this, body = std::move(reply.body), trickle = reply.trickle](
+                                    std::size_t offset, httplib::DataSink& sink) {
+              if (ending_) return false;
+              if (trickle.count() == 0) return sink.write(body.data(), body.size());
+              std::this_thread::sleep_for(trickle);
+              return !ending_ && sink.write(body.data() + offset % body.size(), 1);
+            });
+        return;
+      }
       if (!reply.chunked) {
         response.set_content(reply.body, reply.content_type.c_str());
         return;
@@ -78,6 +96,7 @@ class FakeService {
   }
 
   ~FakeService() {
+    ending_ = true;
     server_.stop();
     thread_.join();
   }
@@ -100,6 +119,7 @@ class FakeService {
 
  private:
   Responder responder_;
+  std::atomic<bool> ending_{false};
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <set>
 
 #include "fake_service.hpp"
@@ -159,6 +160,78 @@ TEST(HttpClient, AServiceThatNeverAnswersIsCutOff) {
   released.notify_all();
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().message, "POST " + fake.url("/slow") + ": no data for 1 s while waiting for the reply");
+}
+
+// The peak resident size since the last reset (Linux keeps it per process).
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+std::size_t peak_memory_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+TEST(HttpClient, AnEndlessReplyEndsAtItsLimitAndMemoryStaysBounded) {
+  const std::string chunk(64 << 10, 'x');
+  FakeService fake([&](const Received& r) {
+    return Reply{r.target == "/error" ? 500 : 200, chunk, "application/json", false, true};
+  });
+  struct Case {
+    HttpClientOptions options;
+    std::size_t limit;
+  };
+  const Case cases[] = {
+      {{}, kJsonReplyBytes},
+      {{.max_reply_bytes = kSmallReplyBytes}, kSmallReplyBytes},
+  };
+  for (const auto& c : cases) {
+    HttpClient client = trusting(fake, c.options);
+    reset_peak_memory();
+    const std::size_t before = peak_memory_bytes();
+    auto reply = client.send({"GET", fake.url("/endless")});
+    const std::size_t grown = peak_memory_bytes() - before;
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(reply->status, 200);
+    ASSERT_TRUE(reply->body_error);
+    EXPECT_EQ(*reply->body_error,
+              "GET " + fake.url("/endless") + ": the reply is larger than " + std::to_string(c.limit) + " bytes");
+    // The body collected up to the limit, with the string's doublings, the
+    // fake's own buffers in this process and the sanitizer's quarantine of
+    // freed blocks; without a limit the call would not end at all.
+    EXPECT_LT(grown, 8 * c.limit + (64u << 20)) << c.limit;
+  }
+
+  // An error reply is answered by its status; its body is kept to be quoted.
+  HttpClient client = trusting(fake);
+  auto reply = client.send({"GET", fake.url("/error")});
+  ASSERT_TRUE(reply) << reply.error().message;
+  EXPECT_EQ(reply->status, 500);
+  EXPECT_FALSE(reply->body_error);
+  EXPECT_EQ(reply->body.size(), kErrorBodyBytes);
+}
+
+TEST(HttpClient, ATricklingReplyEndsAtTheDeadlineWhichGrowsWithTheBody) {
+  FakeService fake([](const Received&) {
+    return Reply{200, "[1]", "application/json", false, true, std::chrono::milliseconds(100)};
+  });
+  struct Case {
+    std::string body;
+    int deadline;
+  };
+  const Case cases[] = {
+      {"", 1},
+      {std::string(2 * kSlowestBytesPerSec, 'b'), 3},
+  };
+  for (const auto& c : cases) {
+    HttpClient client = trusting(fake, {.deadline_secs = 1});
+    auto reply = client.send({"POST", fake.url("/trickle"), {}, c.body});
+    ASSERT_TRUE(reply) << reply.error().message;
+    ASSERT_TRUE(reply->body_error);
+    EXPECT_EQ(*reply->body_error,
+              "POST " + fake.url("/trickle") + ": not finished within " + std::to_string(c.deadline) + " s");
+  }
 }
 
 TEST(RemoteAddresses, DefaultsAreHttpsAndOverridesComeFromTheEnvironment) {

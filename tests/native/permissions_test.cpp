@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const AppCapability& capability() {
-  static const AppContext context = build_app_context(AssetTable{}, {});
+  static const AppContext context = build_app_context(AssetTable{}, {}, false);
   return context.capability;
 }
 

@@ -36,7 +36,7 @@ class PlainServices : public ::testing::Test {
   }
   std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 
-  AppContext context_ = build_app_context(AssetTable{}, {});
+  AppContext context_ = build_app_context(AssetTable{}, {}, false);
   fs::path home_;
   std::string saved_home_;
 };
@@ -73,6 +73,21 @@ TEST_F(PlainServices, RefusesBeforeTouchingAnythingOutsideHome) {
   EXPECT_FALSE(fs::exists(home_ / "a.png"));
 
   EXPECT_FALSE(call("plugin:fs|read_text_file", "{}").ok);
+}
+
+TEST_F(PlainServices, NamesTheArgumentThatIsNotText) {
+  const std::string file = quoted(home_ / "project.tavro");
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\"path\":" + file + ",\"data\":\"caption \\ud83d\"}",
+       "invalid args: `data` is not valid text (a lone UTF-16 surrogate)"},
+      {"{\"path\":\"/a\\udc00\",\"data\":\"x\"}",
+       "invalid args: `path` is not valid text (a lone UTF-16 surrogate)"},
+      {"{\"data\":\"\\ud800\"}", "invalid args: missing `path`"},
+  };
+  for (const auto& [args, error] : cases) EXPECT_EQ(call("plugin:fs|write_text_file", args).text, error) << args;
+  EXPECT_FALSE(fs::exists(home_ / "project.tavro"));
+  EXPECT_EQ(call("plugin:path|join", R"({"paths":["/a","\udfff"]})").text,
+            "invalid args: `paths` is not valid text (a lone UTF-16 surrogate)");
 }
 
 TEST_F(PlainServices, JoinsPathsAndAnswersTheVersion) {

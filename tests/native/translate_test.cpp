@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "fake_service.hpp"
@@ -124,6 +130,52 @@ TEST_F(Translation, DeeplRequestsPerTargetOnTheHostTheKeyBelongsTo) {
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(service.received().back().line(), "POST /pro/v2/translate");
   EXPECT_EQ(service.received().back().body, R"({"target_lang":"X-STRASSE","text":["Hi"]})");
+}
+
+// A Turkish system language, built for the test into a temporary folder.
+class TurkishLocale {
+ public:
+  TurkishLocale() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-locale.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return;
+    folder_ = pattern;
+    const std::string build = "localedef -i tr_TR -f UTF-8 '" + (folder_ / "tr_TR.UTF-8").string() + "' 2>/dev/null";
+    if (std::system(build.c_str()) != 0) return;
+    previous_ = std::setlocale(LC_ALL, nullptr);
+    ::setenv("LOCPATH", folder_.c_str(), 1);
+    active_ = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+  }
+  ~TurkishLocale() {
+    std::setlocale(LC_ALL, previous_.c_str());
+    ::unsetenv("LOCPATH");
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  bool active() const { return active_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string previous_ = "C";
+  bool active_ = false;
+};
+
+TEST_F(Translation, DeeplCodesDoNotFollowTheSystemLanguage) {
+  use("deepl", "abc:fx");
+  TurkishLocale turkish;
+  ASSERT_TRUE(turkish.active()) << "localedef could not build tr_TR.UTF-8 (Debian package locales)";
+  // The locale is in force: the library's own mapping now dots the capital I.
+  std::unique_ptr<gchar, decltype(&g_free)> dotted(g_utf8_strup("i", -1), g_free);
+  ASSERT_STREQ(dotted.get(), "\xc4\xb0");
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"it", "IT"}, {"fi", "FI"}, {"id", "ID"}, {"az", "AZ"}, {"pt-BR", "PT-BR"}, {"zh-Hans", "ZH-HANS"},
+      {"x-stra\xc3\x9f" "e", "X-STRASSE"}, {"\xc4\xb1", "I"},
+  };
+  for (const auto& [code, sent] : cases) {
+    Answer answer = translate({"Hi"}, "en", {code});
+    ASSERT_TRUE(answer.ok) << code << ": " << answer.text;
+    EXPECT_EQ(Json::parse(service.received().back().body)["target_lang"], sent) << code;
+  }
 }
 
 TEST_F(Translation, DeeplFailures) {

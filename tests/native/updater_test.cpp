@@ -183,10 +183,10 @@ TEST_F(UpdateServer, OffersNothingWithoutAKey) {
   EXPECT_TRUE(server.received().empty());
 }
 
-TEST(UpdaterConfig, TheEndpointVariableReplacesTheBuiltInOne) {
+TEST(UpdaterConfig, TheVariablesReplaceTheBuiltInEndpointAndKeyInAnAutomationStartOnly) {
   ::unsetenv("TAVRO_UPDATE_ENDPOINT");
   ::unsetenv("TAVRO_UPDATE_PUBKEY");
-  const UpdaterConfig built_in = updater_config();
+  const UpdaterConfig built_in = updater_config(true);
   ASSERT_EQ(built_in.endpoints.size(), 1u);
   EXPECT_TRUE(built_in.endpoints[0].starts_with("https://"));
   EXPECT_TRUE(built_in.endpoints[0].ends_with(kManifestPath));
@@ -194,12 +194,16 @@ TEST(UpdaterConfig, TheEndpointVariableReplacesTheBuiltInOne) {
 
   ::setenv("TAVRO_UPDATE_ENDPOINT", "http://127.0.0.1:9/api/update/latest.json", 1);
   ::setenv("TAVRO_UPDATE_PUBKEY", "a2V5", 1);
-  const UpdaterConfig overridden = updater_config();
+  const UpdaterConfig overridden = updater_config(true);
+  const UpdaterConfig normal_start = updater_config(false);
   ::unsetenv("TAVRO_UPDATE_ENDPOINT");
   ::unsetenv("TAVRO_UPDATE_PUBKEY");
   EXPECT_EQ(overridden.endpoints, std::vector<std::string>{"http://127.0.0.1:9/api/update/latest.json"});
   EXPECT_EQ(overridden.pubkey, "a2V5");
   EXPECT_TRUE(overridden.overridden);
+  EXPECT_EQ(normal_start.endpoints, built_in.endpoints);
+  EXPECT_EQ(normal_start.pubkey, built_in.pubkey);
+  EXPECT_FALSE(normal_start.overridden);
 }
 
 // --- download and install ---------------------------------------------------

@@ -1,5 +1,7 @@
 #include "lib/user_templates.hpp"
 
+#include <sys/stat.h>
+
 #include "data_home.hpp"
 #include "lib/content_id.hpp"
 
@@ -68,6 +70,10 @@ TEST_F(UserTemplates, ListingSkipsWhatIsNotAUsableTemplate) {
   write(folder() / "\xff.tavrotemplate", "{}");
   write(folder() / "huge.tavrotemplate", std::string(5'242'881, ' '));
   std::filesystem::create_directories(folder() / "folder.tavrotemplate");
+  // Entries that cannot be read at all (even by root) are passed over too.
+  std::filesystem::create_symlink(folder() / "missing", folder() / "gone.tavrotemplate");
+  std::filesystem::create_symlink(folder() / "loop.tavrotemplate", folder() / "loop.tavrotemplate");
+  ASSERT_EQ(::mkfifo((folder() / "pipe.tavrotemplate").c_str(), 0600), 0);
 
   const Json answer = Json::parse(ok("list_user_templates"));
   ASSERT_TRUE(answer.is_array());

@@ -1,0 +1,57 @@
+#include "shell/worker_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <vector>
+
+namespace tavro {
+namespace {
+
+// Busy tasks (a call stalled on a slow service) do not hold back a new one,
+// up to the ceiling; past it, tasks wait their turn and still all run.
+TEST(WorkerPool, ANewTaskRunsWhileEarlierOnesAreBusyUpToTheCeiling) {
+  struct Case {
+    std::size_t standing, most, busy;
+    bool runs_at_once;
+  };
+  const Case cases[] = {
+      {4, 32, 4, true},
+      {1, 8, 7, true},
+      {2, 2, 2, false},
+  };
+  for (const auto& c : cases) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::promise<void>> busy_done(c.busy);
+    {
+      WorkerPool pool(c.standing, c.most);
+      for (auto& done : busy_done) {
+        pool.spawn([released, &done] {
+          released.wait();
+          done.set_value();
+        });
+      }
+      std::promise<void> ran;
+      pool.spawn([&ran] { ran.set_value(); });
+      auto fresh = ran.get_future();
+      const auto status = fresh.wait_for(std::chrono::seconds(c.runs_at_once ? 30 : 1));
+      EXPECT_EQ(status == std::future_status::ready, c.runs_at_once) << c.standing << "/" << c.most;
+      release.set_value();
+      fresh.wait();
+      for (auto& done : busy_done) done.get_future().wait();
+    }
+  }
+}
+
+TEST(WorkerPool, ATaskThatThrowsLeavesTheWorkerRunning) {
+  WorkerPool pool(1, 1);
+  pool.spawn([] { throw std::runtime_error("escaped"); });
+  std::promise<void> ran;
+  pool.spawn([&ran] { ran.set_value(); });
+  EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace tavro
