@@ -198,4 +198,25 @@ describe('reading and discarding the automatic save', () => {
     await save.discardAutosave();
     expect(calls).toEqual(['read_autosave', 'read_autosave', 'read_autosave', 'clear_autosave']);
   });
+
+  it.each([
+    ['text that is not JSON', async () => '{"version":6,'],
+    ['a session with nothing that can be drawn', async () => JSON.stringify({ preset: presets[0], slides: [null] })],
+    ['a file the shell cannot read as text', async () => Promise.reject('file is not valid UTF-8 text')],
+  ])('sets aside %s before anything can overwrite it, and offers nothing', async (_, read) => {
+    const calls: string[] = [];
+    const save = autosaveWith(async (command) => {
+      calls.push(command);
+      return (command === 'read_autosave' ? read() : 'tavro-autosave-unreadable-1.json') as never;
+    });
+    expect(await save.readAutosave()).toBeNull();
+    expect(calls).toEqual(['read_autosave', 'set_aside_autosave']);
+  });
+
+  it('offers nothing and goes on when setting aside fails too', async () => {
+    const save = autosaveWith(async (command) => {
+      throw `${command} failed`;
+    });
+    expect(await save.readAutosave()).toBeNull();
+  });
 });
