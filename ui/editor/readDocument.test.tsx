@@ -132,8 +132,8 @@ describe('damaged documents through the one reader', () => {
       }),
       (input) => {
         expect(input.projectLocales).toEqual(['de']);
-        expect(input.variants.map((v) => v.id).slice(1)).toEqual(['b', 'c']);
-        expect(input.variants[0]).toEqual({ id: expect.any(String), name: '', textOverrides: {} });
+        expect(input.variants!.map((v) => v.id).slice(1)).toEqual(['b', 'c']);
+        expect(input.variants![0]).toEqual({ id: expect.any(String), name: '', textOverrides: {} });
       },
     ],
     [
@@ -185,6 +185,7 @@ describe('damaged documents through the one reader', () => {
   });
 
   it('keeps a well-formed project exactly as it was written', () => {
+    const variants = [{ id: 'v', name: 'B', background, textOverrides: { t: 'Olá' } }];
     const doc = project(
       [
         slide('a', [text, emoji], { pano: 3, screenshotLocalized: { de: 'asset://0000000000000001.png' } }),
@@ -193,14 +194,14 @@ describe('damaged documents through the one reader', () => {
           background: { type: 'gradient', color: '#111111', gradientFrom: '#222222', gradientTo: '#333333', gradientAngle: 90, gradientType: 'radial' },
         }),
       ],
-      { currentSlideIndex: 1, projectLocales: ['de', 'pt-BR'], variants: [{ id: 'v', name: 'B', background, textOverrides: { t: 'Olá' } }] },
+      { currentSlideIndex: 1, projectLocales: ['de', 'pt-BR'], variants },
     );
     expect(loaded(readDocument(doc, 'project'))).toEqual({
       preset: presets[0],
       slides: doc.slides,
       currentSlideIndex: 1,
       projectLocales: ['de', 'pt-BR'],
-      variants: doc.variants,
+      variants,
     });
   });
 
