@@ -171,6 +171,19 @@ describe('writing the automatic save', () => {
     expect(calls).toBe(2);
   });
 
+  it('writes nothing more once held, the pending save dropped with it', async () => {
+    const written: number[] = [];
+    const save = autosaveWith(async () => void written.push(S().elements.length) as never);
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    await vi.advanceTimersByTimeAsync(1500);
+    S().addElement(emoji('b'));
+    save.holdAutosave();
+    S().addElement(emoji('c'));
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(written).toEqual([1]);
+  });
+
   it('does nothing at all without the desktop shell', async () => {
     const invoke = vi.fn();
     const save = autosaveWith(invoke, false);

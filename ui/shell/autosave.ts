@@ -106,6 +106,9 @@ export interface AutosaveDeps {
 
 export interface Autosave {
   startAutosave(): void;
+  // Writes nothing more in this window: the pending save is dropped and later
+  // changes schedule none. For a window whose state could not be drawn.
+  holdAutosave(): void;
   readAutosave(): Promise<HydrateInput | null>;
   discardAutosave(): Promise<void>;
 }
@@ -118,6 +121,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   let autosaveStarted = false;
   let autosaveTimer: ReturnType<typeof setTimeout> | undefined;
   let autosaveWriting = false;
+  let autosaveHeld = false;
 
   const write = async () => {
     autosaveTimer = undefined;
@@ -141,8 +145,14 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
       autosaveStarted = true;
       deps.store.subscribe(() => {
         clearTimeout(autosaveTimer);
-        autosaveTimer = setTimeout(() => void write(), autosaveDelayMs);
+        if (!autosaveHeld) autosaveTimer = setTimeout(() => void write(), autosaveDelayMs);
       });
+    },
+
+    holdAutosave() {
+      autosaveHeld = true;
+      clearTimeout(autosaveTimer);
+      autosaveTimer = undefined;
     },
 
     // A stored session that cannot be read (not text, not JSON, nothing in
@@ -169,7 +179,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   };
 }
 
-export const { startAutosave, readAutosave, discardAutosave } = createAutosave({
+export const { startAutosave, holdAutosave, readAutosave, discardAutosave } = createAutosave({
   desktop: isDesktop,
   store: useEditorStore,
   invoke: invokeCommand,
