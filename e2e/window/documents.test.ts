@@ -13,6 +13,7 @@ import { launchTavro, processesOf, type TavroApp } from '../support/tavro';
 import { tavroBinary } from '../support/paths';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
+import { listFiles } from '../support/files';
 
 const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-documents-'));
 const answers = path.join(home, 'dialog-answers.json');
@@ -110,14 +111,6 @@ async function switchThroughEverySlide(a: TavroApp) {
 async function openProjectFile(a: TavroApp, file: string) {
   answerDialogs(file);
   await a.session.click('.topbar-left [aria-label="Load project from JSON file"]');
-}
-
-function listFiles(root: string): string[] {
-  return fs
-    .readdirSync(root, { recursive: true, withFileTypes: true })
-    .filter((e) => e.isFile())
-    .map((e) => path.relative(root, path.join(e.parentPath, e.name)))
-    .sort();
 }
 
 describe('a damaged project file in the real window', () => {
