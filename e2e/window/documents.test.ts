@@ -108,9 +108,14 @@ async function switchThroughEverySlide(a: TavroApp) {
   }
 }
 
-async function openProjectFile(a: TavroApp, file: string) {
+// Opens the file through the top bar; with `firstLabel`, waits until the
+// strip shows it as the label of the first slide.
+async function openProjectFile(a: TavroApp, file: string, firstLabel?: string) {
   answerDialogs(file);
   await a.session.click('.topbar-left [aria-label="Load project from JSON file"]');
+  if (firstLabel !== undefined) {
+    await a.session.waitFor(`document.querySelector(".slide-thumb .slide-name")?.textContent === ${JSON.stringify(firstLabel)}`);
+  }
 }
 
 describe('a damaged project file in the real window', () => {
@@ -120,8 +125,7 @@ describe('a damaged project file in the real window', () => {
     const { dataHome, file: session } = newDataHome();
     app = await launch(dataHome);
     await app.session.waitFor('document.querySelector(".konvajs-content")');
-    await openProjectFile(app, file);
-    await app.session.waitFor('document.querySelectorAll(".slide-thumb").length === 3');
+    await openProjectFile(app, file, 'Texts');
     expect(await strip(app)).toEqual(['Texts', 'No elements', '*Wrong types']);
     expect(await app.session.execute('return document.querySelector(".preset-dims").textContent;')).toBe('1290 × 2796 px');
     expect(await drawn(app)).toBe(true);
@@ -244,12 +248,16 @@ describe('failed saves and opens in the real window', () => {
     const file = path.join(home, 'big.json');
     // A project well past the limit: a label of 200,000 characters.
     fs.writeFileSync(file, JSON.stringify({ ...damaged, slides: [{ ...damaged.slides[0], label: 'x'.repeat(200_000) }] }));
-    await openProjectFile(app, file);
-    await app.session.waitFor('document.querySelectorAll(".slide-thumb").length === 1');
+    await openProjectFile(app, file, 'x'.repeat(200_000));
     fs.writeFileSync(file, 'the last good save');
 
-    const [pid] = processesOf(tavroBinary);
-    execFileSync('prlimit', [`--pid=${pid}`, '--fsize=65536:']);
+    // This window's process: the one started on this data folder (a program
+    // an earlier test ended may still be on its way out).
+    const pids = processesOf(tavroBinary).filter((pid) =>
+      fs.readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0').includes(`XDG_DATA_HOME=${dataHome}`),
+    );
+    expect(pids).toHaveLength(1);
+    execFileSync('prlimit', [`--pid=${pids[0]}`, '--fsize=65536:']);
     answerDialogs(file);
     await app.session.click('.topbar-left [aria-label="Save project to JSON file"]');
     expect(await errorShown(app)).toBe(`failed to write file at path: ${file}: File too large`);
@@ -267,8 +275,7 @@ describe('file permissions in the real window', () => {
     fs.chmodSync(file, 0o600);
     app = await launch(dataHome);
     await app.session.waitFor('document.querySelector(".konvajs-content")');
-    await openProjectFile(app, file);
-    await app.session.waitFor('document.querySelectorAll(".slide-thumb").length === 1');
+    await openProjectFile(app, file, 'No elements');
 
     answerDialogs(file);
     await app.session.click('.topbar-left [aria-label="Save project to JSON file"]');
