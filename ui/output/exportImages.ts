@@ -8,9 +8,9 @@
 
 import type Konva from 'konva';
 import type { Background, Slide, Variant } from '../editor/model';
+import { imageLoadFailed, imageLoadsPending } from '../editor/nodes/useLoadedImage';
 import { presets, type Preset } from '../editor/presets';
 import { getActiveStage } from '../editor/stageHolder';
-import { imageLoadFailed, imageLoadsPending } from '../editor/nodes/useLoadedImage';
 import { useEditorStore } from '../editor/store';
 import { resolveAssetRef } from '../shell/assetRefs';
 import { base64ToBytes } from '../shell/base64';
