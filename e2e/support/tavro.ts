@@ -60,7 +60,7 @@ export interface AttachedTavro {
 
 // Processes now running this executable file (the program restarted by
 // itself is no child of ours).
-function processesOf(binary: string): number[] {
+export function processesOf(binary: string): number[] {
   const pids: number[] = [];
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;

@@ -10,6 +10,7 @@ import { decodePng, pixelAt, pngSize, solidPng, type Pixels } from '../support/p
 import { launchTavro, type TavroApp } from '../support/tavro';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
+import { listFiles } from '../support/files';
 
 const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-export-'));
 const answers = path.join(home, 'dialog-answers.json');
@@ -69,14 +70,6 @@ function answerDialogs(...paths: Array<string | null>) {
 }
 const dialogsShown = () =>
   fs.existsSync(`${answers}.requests`) ? fs.readFileSync(`${answers}.requests`, 'utf8').trim().split('\n').length : 0;
-
-function listFiles(root: string): string[] {
-  return fs
-    .readdirSync(root, { recursive: true, withFileTypes: true })
-    .filter((e) => e.isFile())
-    .map((e) => path.relative(root, path.join(e.parentPath, e.name)))
-    .sort();
-}
 
 function everyPixel(p: Pixels, test: (px: [number, number, number, number]) => boolean): boolean {
   for (let i = 0; i < p.data.length; i += 4) {

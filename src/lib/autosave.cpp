@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "lib/data_folder.hpp"
 #include "lib/files.hpp"
@@ -21,6 +22,19 @@ Result<std::filesystem::path> autosave_path(const AppHandle& app) {
 bool has_metadata(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+// "tavro-autosave-unreadable-20261215-210719.json", with "-2", "-3", ... after
+// the time when that name is taken.
+std::string aside_name(std::time_t now, int attempt) {
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  std::string name = "tavro-autosave-unreadable-";
+  name += stamp;
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  return name + ".json";
 }
 
 }  // namespace
@@ -41,6 +55,22 @@ Result<void> write_autosave(const AppHandle& app, std::string json) {
   // Never truncated in place: a crash or a full disk mid-write leaves the
   // last good save, because the new text only replaces it by a rename.
   return write_file_atomic(*path, json);
+}
+
+Result<std::optional<std::string>> set_aside_autosave(const AppHandle& app) {
+  auto path = autosave_path(app);
+  if (!path) return std::unexpected(path.error());
+  if (!has_metadata(*path)) return std::optional<std::string>{};
+  const std::time_t now = std::time(nullptr);
+  // Never over an earlier file set aside: each one may be the only copy of a
+  // session.
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string name = aside_name(now, attempt);
+    auto moved = rename_if_absent(*path, path->parent_path() / name);
+    if (!moved) return std::unexpected(moved.error());
+    if (*moved) return std::optional<std::string>(name);
+  }
+  return fail(errno_text(EEXIST));
 }
 
 Result<void> clear_autosave(const AppHandle& app) {

@@ -191,6 +191,10 @@ const std::vector<Command>& commands() {
        }},
       {{"clear_autosave", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) { return run_with(r, [&] { return clear_autosave(app); }); }},
+      {{"set_aside_autosave", Runs::Main},
+       [](const ArgReader& r, const AppHandle& app) {
+         return run_with(r, [&] { return set_aside_autosave(app); });
+       }},
       {{"save_user_template", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) {
          return run_with(r, [&](auto... a) { return save_user_template(app, std::move(a)...); }, Text{"json"});

@@ -24,6 +24,9 @@ std::string temp_name_for(const std::filesystem::path& path) {
 }
 
 // Writes the bytes to a new temporary file beside the target and flushes it.
+// When the target exists, the temporary file takes its permission bits, so a
+// file the user keeps private (0600) stays private once replaced; otherwise
+// the umask decides, as for any file the program creates.
 Result<std::string> write_temp(const std::filesystem::path& path, std::string_view bytes) {
   // A name already taken (a temporary file left by a crashed writer, or a
   // forked process that drew the same number) is no reason to fail: draw again.
@@ -31,11 +34,18 @@ Result<std::string> write_temp(const std::filesystem::path& path, std::string_vi
   int raw = -1;
   for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
     temp = temp_name_for(path);
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (raw < 0 && errno != EEXIST) break;
   }
   UniqueFd fd(raw);
   if (fd.get() < 0) return fail(errno_text(errno));
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+      ::fchmod(fd.get(), target.st_mode & 0777) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(errno_text(error));
+  }
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
@@ -91,6 +101,20 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
   return {};
 }
 
+Result<bool> rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
+  int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  int error = errno;
+  if (moved != 0 && (error == EINVAL || error == ENOSYS)) {
+    // File systems without the no-replace rename: a hard link does the same.
+    moved = ::link(from.c_str(), to.c_str());
+    error = errno;
+    if (moved == 0) ::unlink(from.c_str());
+  }
+  if (moved == 0) return true;
+  if (error == EEXIST) return false;
+  return fail(errno_text(error));
+}
+
 Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string_view bytes) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return false;
@@ -98,18 +122,9 @@ Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string
   if (!temp) return std::unexpected(temp.error());
   // The rename refuses to replace a file that another writer put there in the
   // meantime; that file has the same content, so it is not an error.
-  int moved = ::renameat2(AT_FDCWD, temp->c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-  int error = errno;
-  if (moved != 0 && (error == EINVAL || error == ENOSYS)) {
-    // File systems without the no-replace rename: a hard link does the same.
-    moved = ::link(temp->c_str(), path.c_str());
-    error = errno;
-  }
-  if (moved == 0 && ::access(temp->c_str(), F_OK) != 0) return true;
+  auto moved = rename_if_absent(*temp, path);
   ::unlink(temp->c_str());
-  if (moved == 0) return true;
-  if (error == EEXIST) return false;
-  return fail(errno_text(error));
+  return moved;
 }
 
 }  // namespace tavro

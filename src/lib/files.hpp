@@ -19,6 +19,10 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
 // (content-addressed files): true when it wrote, false when the name existed.
 Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string_view bytes);
 
+// Renames `from` to `to` unless something of that name exists: true when it
+// moved, false when the name was taken (`from` then stays where it was).
+Result<bool> rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to);
+
 std::string errno_text(int error);
 
 }  // namespace tavro

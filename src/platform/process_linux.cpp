@@ -159,13 +159,15 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
   ::posix_spawn_file_actions_adddup2(actions.get(), err_pipe->write.get(), STDERR_FILENO);
 
   // Its own process group, so that the whole run can be ended on expiry; a
-  // clean signal mask and SIGPIPE at its default, whatever this process set.
+  // clean signal mask and SIGPIPE and SIGXFSZ at their defaults, whatever
+  // this process set.
   SpawnAttributes attributes;
   sigset_t none;
   sigset_t defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   ::posix_spawnattr_setflags(attributes.get(),
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   ::posix_spawnattr_setpgroup(attributes.get(), 0);

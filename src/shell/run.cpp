@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,10 @@ int run(int argc, char** argv) {
   // times too large), openh264enc keeps it at the same speed. Raising the
   // latter changes nothing where it is not installed; the user's own ranks win.
   g_setenv("GST_PLUGIN_FEATURE_RANK", "openh264enc:MAX", FALSE);
+
+  // A write past the file-size limit must fail like a full disk (its error
+  // shown, the last save kept), not end the program with the session in it.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   if (!gtk_init_check(&argc, &argv)) fatal("running the application failed: cannot open the display");
   if (std::string error = open_main_window(shell); !error.empty()) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
 #include <thread>
 
 #include "data_home.hpp"
@@ -46,6 +47,26 @@ TEST_F(Autosave, WriteReadReplaceClear) {
   EXPECT_EQ(ok("clear_autosave"), "null");
   EXPECT_FALSE(std::filesystem::exists(file()));
   EXPECT_EQ(ok("read_autosave"), "null");
+}
+
+// A session the interface cannot read moves beside the save under a new name
+// each time, never over an earlier one, and the next save starts a new file.
+TEST_F(Autosave, SetAsideKeepsEveryUnreadableSession) {
+  EXPECT_EQ(ok("set_aside_autosave"), "null");
+  std::vector<std::string> names;
+  for (const char* text : {"{not json", "{\"slides\":[null]}", "\xff"}) {
+    write(file(), text);
+    const Json name = Json::parse(ok("set_aside_autosave"));
+    ASSERT_TRUE(name.is_string());
+    names.push_back(name.get<std::string>());
+    EXPECT_TRUE(names.back().starts_with("tavro-autosave-unreadable-")) << names.back();
+    EXPECT_EQ(read(data() / names.back()), text);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(ok("read_autosave"), "null");
+  }
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 3u);
+  EXPECT_EQ(ok("write_autosave", {{"json", "next"}}), "null");
+  EXPECT_EQ(names_in(data()).size(), 4u);
 }
 
 TEST_F(Autosave, TextThatIsNotUtf8FailsTheRead) {

@@ -12,13 +12,14 @@ namespace {
 
 Answer run(std::string_view name, std::string args) { return run_command(name, CallArgs(std::move(args)), AppHandle{}); }
 
-TEST(CommandTable, HoldsTheTwentyThreeCommandsWithWhereTheyRun) {
+TEST(CommandTable, HoldsTheTwentyFourCommandsWithWhereTheyRun) {
   const std::vector<std::pair<std::string_view, Runs>> expected = {
       {"read_asset", Runs::Main},
       {"save_asset", Runs::Main},
       {"read_autosave", Runs::Main},
       {"write_autosave", Runs::Main},
       {"clear_autosave", Runs::Main},
+      {"set_aside_autosave", Runs::Main},
       {"save_user_template", Runs::Main},
       {"list_user_templates", Runs::Main},
       {"delete_user_template", Runs::Main},

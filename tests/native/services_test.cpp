@@ -56,6 +56,29 @@ TEST_F(PlainServices, WritesAndReadsFilesInsideHome) {
   EXPECT_EQ(call("plugin:fs|read_file", "{\"path\":" + quoted(dir / "a.png") + "}").text, "\"iVBORw==\"");
 }
 
+// A project saved over the user's private file stays private; the text and
+// the byte write go through the same replace.
+TEST_F(PlainServices, SavingOverAFileKeepsItsMode) {
+  for (const char* op : {"write_text_file", "write_file"}) {
+    const fs::path file = home_ / (std::string(op) + ".json");
+    ASSERT_TRUE(write_file_atomic(file, "old").has_value());
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    const Answer saved = call(std::string("plugin:fs|") + op, "{\"path\":" + quoted(file) + ",\"data\":\"e30=\"}");
+    EXPECT_TRUE(saved.ok) << saved.text;
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write) << op;
+  }
+}
+
+// A place the system refuses (here a "folder" that is a file, refused even to
+// the superuser): the error names the path and the reason.
+TEST_F(PlainServices, RefusedWriteNamesThePathAndTheReason) {
+  const fs::path folder = home_ / "not-a-folder";
+  ASSERT_TRUE(write_file_atomic(folder, "x").has_value());
+  const Answer refused = call("plugin:fs|write_text_file", "{\"path\":" + quoted(folder / "p.json") + ",\"data\":\"{}\"}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, "failed to write file at path: " + (folder / "p.json").string() + ": Not a directory");
+}
+
 TEST_F(PlainServices, RefusesBeforeTouchingAnythingOutsideHome) {
   const fs::path outside = home_.parent_path() / ("tavro-outside-" + std::to_string(::getpid()));
   const Answer write = call("plugin:fs|write_text_file", "{\"path\":" + quoted(outside) + ",\"data\":\"x\"}");

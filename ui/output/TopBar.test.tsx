@@ -6,13 +6,21 @@ import { cleanup, fire, press, render, typeInto } from '../shell/testing/render'
 import { useExportStatus } from './exportStatus';
 
 const calls = vi.hoisted(() => [] as string[]);
+// What the next project save or open fails with; null: it succeeds.
+const failing = vi.hoisted(() => ({ save: null as unknown, open: null as unknown }));
 vi.mock('./exportImages', () => ({
   exportAll: async () => void calls.push('exportAll'),
   exportCurrentSize: async () => void calls.push('exportCurrentSize'),
 }));
 vi.mock('../shell/projectFile', () => ({
-  saveProject: async () => void calls.push('saveProject'),
-  openProject: async () => void calls.push('openProject'),
+  saveProject: async () => {
+    calls.push('saveProject');
+    if (failing.save !== null) throw failing.save;
+  },
+  openProject: async () => {
+    calls.push('openProject');
+    if (failing.open !== null) throw failing.open;
+  },
 }));
 
 const { TopBar } = await import('./TopBar');
@@ -25,6 +33,8 @@ beforeEach(() => {
   useExportStatus.setState(useExportStatus.getInitialState(), true);
   calls.length = 0;
   opened.length = 0;
+  failing.save = null;
+  failing.open = null;
 });
 afterEach(cleanup);
 
@@ -168,6 +178,28 @@ describe('the top bar', () => {
     expect(q('.export-error')!.textContent).toBe('forbidden path: /etc/x');
     fire(document.body, 'mousedown');
     expect(q('.export-error')).toBeNull();
+  });
+
+  it('shows a failed project save or open where a failed export shows, and clears it on the next try', async () => {
+    const { q } = mount();
+    failing.save = 'failed to write file at path: /home/u/ro/p.json: Permission denied';
+    failing.open = new Error('This file is not a Tavro project: it is not valid JSON.');
+    await act(async () => q<HTMLButtonElement>('[aria-label="Save project to JSON file"]')!.click());
+    expect(q('.export-error')!.textContent).toBe(failing.save);
+    await act(async () => fire(document.body, 'keydown', { key: 'o', ctrlKey: true }));
+    expect(q('.export-error')!.textContent).toBe('This file is not a Tavro project: it is not valid JSON.');
+    failing.save = null;
+    await act(async () => fire(document.body, 'keydown', { key: 's', ctrlKey: true }));
+    expect(q('.export-error')).toBeNull();
+    expect(calls).toEqual(['saveProject', 'openProject', 'saveProject']);
+  });
+
+  it('says after Export All how many images lacked their language screenshot', () => {
+    const { q } = mount();
+    act(() => useExportStatus.setState({ lackingScreenshot: 8 }));
+    expect(q('.export-notice')!.textContent).toBe('8 images were written without their language screenshot, which could not be read.');
+    fire(document.body, 'mousedown');
+    expect(q('.export-notice')).toBeNull();
   });
 });
 

@@ -9,7 +9,7 @@ import { Icon } from '../shell/primitives/Icon';
 import { Tooltip } from '../shell/primitives/Tooltip';
 import { openProject, saveProject } from '../shell/projectFile';
 import { exportAll, exportCurrentSize } from './exportImages';
-import { anyExportBusy, useExportStatus } from './exportStatus';
+import { anyExportBusy, errorText, useExportStatus } from './exportStatus';
 import { LocalesDialog, VariantsDialog } from './topBarParts';
 import './topbar.css';
 
@@ -20,10 +20,12 @@ export interface TopBarProps {
   onOpenPublish(): void;
 }
 
-// A failed save or open has nothing of its own to show in the top bar; the
-// exports report their failures through their status.
-const ignore = () => {};
-const run = (action: () => Promise<unknown>) => () => void action().catch(ignore);
+// A failed project save or open shows its error where a failed export does.
+function reportFailure(action: () => Promise<unknown>) {
+  useExportStatus.setState({ error: null });
+  void action().catch((error) => useExportStatus.setState({ error: errorText(error) }));
+}
+const run = (action: () => Promise<unknown>) => () => reportFailure(action);
 
 function isEditable(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
@@ -40,10 +42,10 @@ export function topBarKeyHandler(event: KeyboardEvent) {
     void (event.shiftKey ? exportAll() : exportCurrentSize());
   } else if (key === 's' && !event.shiftKey) {
     event.preventDefault();
-    void saveProject().catch(ignore);
+    reportFailure(saveProject);
   } else if (key === 'o' && !event.shiftKey) {
     event.preventDefault();
-    void openProject().catch(ignore);
+    reportFailure(openProject);
   }
 }
 
@@ -62,7 +64,7 @@ export function TopBar({ onOpenTemplates, onOpenSettings, onOpenVideo, onOpenPub
   const localeCount = useEditorStore((s) => s.projectLocales.length);
   const variantCount = useEditorStore((s) => s.variants.length);
   const previewingVariant = useEditorStore((s) => s.exportVariant !== null);
-  const { exportBusy, exportAllBusy, progress, error } = useExportStatus();
+  const { exportBusy, exportAllBusy, progress, error, lackingScreenshot } = useExportStatus();
   const [exportMenuOpen, setExportMenuOpen] = useState(false);
   const [localesOpen, setLocalesOpen] = useState(false);
   const [variantsOpen, setVariantsOpen] = useState(false);
@@ -82,12 +84,13 @@ export function TopBar({ onOpenTemplates, onOpenSettings, onOpenVideo, onOpenPub
     return () => document.removeEventListener('mousedown', onPress);
   }, [exportMenuOpen]);
 
+  const reported = error !== null || lackingScreenshot > 0;
   useEffect(() => {
-    if (error === null) return;
-    const dismiss = () => useExportStatus.setState({ error: null });
+    if (!reported) return;
+    const dismiss = () => useExportStatus.setState({ error: null, lackingScreenshot: 0 });
     document.addEventListener('mousedown', dismiss);
     return () => document.removeEventListener('mousedown', dismiss);
-  }, [error]);
+  }, [reported]);
 
   const choosePreset = (id: string) => {
     const chosen = presets.find((p) => p.id === id);
@@ -277,6 +280,11 @@ export function TopBar({ onOpenTemplates, onOpenSettings, onOpenVideo, onOpenPub
             {error !== null && !progress && (
               <div className="export-error msg-err" role="alert">
                 {error}
+              </div>
+            )}
+            {error === null && lackingScreenshot > 0 && !progress && (
+              <div className="export-notice note-warn" role="status">
+                {t('recover.missingShots', { n: lackingScreenshot })}
               </div>
             )}
           </div>

@@ -1,5 +1,5 @@
 import type Konva from 'konva';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Variant } from '../editor/model';
 import { presets, type Preset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
@@ -15,12 +15,20 @@ import {
   type SizeCapture,
 } from './exportImages';
 
+// Picture sources the canvas failed to load, as its image nodes report them.
+const failedImages = vi.hoisted(() => new Set<string>());
+vi.mock('../editor/nodes/useLoadedImage', () => ({
+  imageLoadsPending: () => false,
+  imageLoadFailed: (src: string) => failedImages.has(src),
+}));
+
 const S = () => useEditorStore.getState();
 const size = (id: string) => presets.find((p) => p.id === id)!;
 const variant = (name: string): Variant => ({ id: name, name });
 
 beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
+  failedImages.clear();
 });
 
 describe('variantFolderName', () => {
@@ -124,8 +132,8 @@ describe('renderAllExports', () => {
       seen.push({ name, slide: s.currentSlideIndex, variant: s.exportVariant?.name ?? null, locale: s.exportLocale, shot: s.exportScreenshotUrl });
     };
     let error: unknown = null;
-    await renderAllExports(writer, plan(), capture).catch((e) => (error = e));
-    return { seen, error };
+    const summary = await renderAllExports(writer, plan(), capture).catch((e) => void (error = e));
+    return { seen, error, summary };
   }
 
   const oneImagePerSlot: SizeCapture = async (_stage, s, _base, slots) => {
@@ -175,6 +183,16 @@ describe('renderAllExports', () => {
     expect([S().currentSlideIndex, S().isCapturing, S().exportVariant, S().exportLocale, S().exportScreenshotUrl]).toEqual([0, false, null, null, null]);
     expect(S().elements.map((e) => e.id)).toEqual(['live']);
     expect(S().slides[0].elements.map((e) => e.id)).toEqual(['live']);
+  });
+
+  it('writes the images of a language screenshot that cannot be read without it, and counts them', async () => {
+    setUp();
+    expect((await run(oneImagePerSlot)).summary).toEqual({ lackingScreenshot: 0 });
+    failedImages.add('asset://de.png');
+    const { seen, summary } = await run(oneImagePerSlot);
+    expect(seen).toHaveLength(24);
+    // Slide 2 in German: two sizes of two slots, for the project and variant B.
+    expect(summary).toEqual({ lackingScreenshot: 8 });
   });
 
   it('puts the canvas back where it was when a step fails', async () => {

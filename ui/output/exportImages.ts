@@ -8,6 +8,7 @@
 
 import type Konva from 'konva';
 import type { Background, Slide, Variant } from '../editor/model';
+import { imageLoadFailed, imageLoadsPending } from '../editor/nodes/useLoadedImage';
 import { presets, type Preset } from '../editor/presets';
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
@@ -28,20 +29,16 @@ const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
 
 // Image nodes load their pictures on their own after a slide or view change,
 // which for a large screenshot or a device frame takes longer than two frames.
-// A picture that never loads (a missing asset) must not hold the export up
-// for good.
+// The wait ends as soon as every picture has loaded or failed; the time limit
+// is only for a load that does neither (a web address that never answers).
 const imageWaitMs = 5000;
-
-function imagesLoaded(stage: Konva.Stage): boolean {
-  return stage.find<Konva.Image>('Image').every((node) => node.image() !== undefined);
-}
 
 // Waits until the stage shows what the store holds now: two frames to draw,
 // then the pictures and the web fonts its texts asked for.
-export async function settle(stage: Konva.Stage) {
+export async function settle(_stage: Konva.Stage) {
   await frames(2);
   const deadline = performance.now() + imageWaitMs;
-  while (!imagesLoaded(stage) && performance.now() < deadline) await nextFrame();
+  while (imageLoadsPending() && performance.now() < deadline) await nextFrame();
   if (typeof document !== 'undefined' && document.fonts?.status === 'loading') {
     await document.fonts.ready;
     await nextFrame();
@@ -228,6 +225,12 @@ export function countExportImages(plan: Omit<ExportPlan, 'stage'>, slotsOf: (ind
   return slots * (plan.variants.length + 1) * (plan.locales.length + 1) * plan.sizes.length;
 }
 
+export interface ExportSummary {
+  // Images written without their language's screenshot, which could not be
+  // read or decoded.
+  lackingScreenshot: number;
+}
+
 // Order: slide, variant (the project first), language (the base first), size
 // (table order), slot (left to right). Each image is written before the next
 // is rendered. The slide, export view, variant, capture flag and preset are
@@ -236,7 +239,8 @@ export async function renderAllExports(
   writer: ExportFileWriter,
   plan: ExportPlan,
   capture: SizeCapture = captureSize,
-): Promise<void> {
+): Promise<ExportSummary> {
+  const summary: ExportSummary = { lackingScreenshot: 0 };
   const store = useEditorStore.getState;
   const layout: ExportLayout = { slideCount: plan.slideCount, hasVariants: plan.variants.length > 0 };
   const variantList: Array<Variant | null> = [null, ...plan.variants];
@@ -256,6 +260,7 @@ export async function renderAllExports(
           store().setExportView(locale, shot);
           await settle(plan.stage);
           if (shot !== null) await sleep(localizedDecodeMs);
+          if (shot !== null && imageLoadFailed(shot)) summary.lackingScreenshot += plan.sizes.length * slots;
           for (const size of plan.sizes) {
             const images = await capture(plan.stage, size, plan.base, slots);
             for (let k = 0; k < images.length; k++) {
@@ -275,6 +280,7 @@ export async function renderAllExports(
     store().switchSlide(plan.startIndex);
     await nextFrame();
   }
+  return summary;
 }
 
 function download(dataUrl: string, name: string) {
@@ -313,7 +319,7 @@ const browserWriter: ExportFileWriter = async (name, dataUrl) => {
 export async function exportAll(): Promise<void> {
   if (anyExportBusy()) return;
   const base = useEditorStore.getState().preset;
-  useExportStatus.setState({ exportAllBusy: true, progress: null, error: null });
+  useExportStatus.setState({ exportAllBusy: true, progress: null, error: null, lackingScreenshot: 0 });
   try {
     const stage = getActiveStage();
     if (!stage) return;
@@ -333,11 +339,12 @@ export async function exportAll(): Promise<void> {
     const total = countExportImages(plan, (i) => (i === s.currentSlideIndex ? s.pano : (s.slides[i]?.pano ?? 1)));
     let done = 0;
     useExportStatus.setState({ progress: { done, total } });
-    await renderAllExports(async (name, dataUrl) => {
+    const summary = await renderAllExports(async (name, dataUrl) => {
       await writer(name, dataUrl);
       done += 1;
       useExportStatus.setState({ progress: { done, total } });
     }, plan);
+    useExportStatus.setState({ lackingScreenshot: summary.lackingScreenshot });
   } catch (error) {
     useExportStatus.setState({ error: errorText(error) });
   } finally {

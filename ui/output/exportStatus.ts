@@ -13,8 +13,12 @@ export interface ExportStatus {
   exportBusy: boolean;
   exportAllBusy: boolean;
   progress: ExportProgress | null;
-  // The text of the last failed export, until the user dismisses it.
+  // The text of the last failed export, project save or open, until the
+  // user dismisses it.
   error: string | null;
+  // How many images the last Export All wrote without their language's
+  // screenshot, until the user dismisses it.
+  lackingScreenshot: number;
 }
 
 export const useExportStatus = create<ExportStatus>()(() => ({
@@ -22,6 +26,7 @@ export const useExportStatus = create<ExportStatus>()(() => ({
   exportAllBusy: false,
   progress: null,
   error: null,
+  lackingScreenshot: 0,
 }));
 
 export const anyExportBusy = () => {

@@ -171,6 +171,19 @@ describe('writing the automatic save', () => {
     expect(calls).toBe(2);
   });
 
+  it('writes nothing more once held, the pending save dropped with it', async () => {
+    const written: number[] = [];
+    const save = autosaveWith(async () => void written.push(S().elements.length) as never);
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    await vi.advanceTimersByTimeAsync(1500);
+    S().addElement(emoji('b'));
+    save.holdAutosave();
+    S().addElement(emoji('c'));
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(written).toEqual([1]);
+  });
+
   it('does nothing at all without the desktop shell', async () => {
     const invoke = vi.fn();
     const save = autosaveWith(invoke, false);
@@ -197,5 +210,26 @@ describe('reading and discarding the automatic save', () => {
     expect(await save.readAutosave()).toBeNull();
     await save.discardAutosave();
     expect(calls).toEqual(['read_autosave', 'read_autosave', 'read_autosave', 'clear_autosave']);
+  });
+
+  it.each([
+    ['text that is not JSON', async () => '{"version":6,'],
+    ['a session with nothing that can be drawn', async () => JSON.stringify({ preset: presets[0], slides: [null] })],
+    ['a file the shell cannot read as text', async () => Promise.reject('file is not valid UTF-8 text')],
+  ])('sets aside %s before anything can overwrite it, and offers nothing', async (_, read) => {
+    const calls: string[] = [];
+    const save = autosaveWith(async (command) => {
+      calls.push(command);
+      return (command === 'read_autosave' ? read() : 'tavro-autosave-unreadable-1.json') as never;
+    });
+    expect(await save.readAutosave()).toBeNull();
+    expect(calls).toEqual(['read_autosave', 'set_aside_autosave']);
+  });
+
+  it('offers nothing and goes on when setting aside fails too', async () => {
+    const save = autosaveWith(async (command) => {
+      throw `${command} failed`;
+    });
+    expect(await save.readAutosave()).toBeNull();
   });
 });

@@ -6,7 +6,8 @@ import type { Element, HistorySnapshot, HydrateInput, Screenshot, Slide } from '
 import { useEditorStore, type EditorState } from '../editor/store';
 import { resolveAssetRef, toAssetRef } from './assetRefs';
 import { invokeCommand, isDesktop } from './native';
-import { isList, parseStoredProject, storedProjectFields, withLiveSlide } from './projectFile';
+import { readDocumentText } from '../editor/readDocument';
+import { withLiveSlide } from './projectFile';
 
 export const autosaveVersion = 6;
 export const autosaveDelayMs = 1500;
@@ -78,16 +79,17 @@ export async function buildAutosaveDocument(state: EditorState, convert: Convert
   };
 }
 
-// What a stored document restores as; null for anything that is not one.
+// What a stored document restores as, every slide, element and history entry
+// checked and repaired; null for anything that cannot be restored.
 export async function autosaveFromText(text: string, convert: Convert = resolveAssetRef): Promise<HydrateInput | null> {
-  const doc = parseStoredProject(text);
-  if (!doc || !isList(doc.slides) || doc.slides.length === 0) return null;
+  const read = readDocumentText(text, 'session');
+  if (!read.ok) return null;
+  const { input } = read;
   // Per-language screenshots stay references: the export resolves them when
   // it shows one.
-  const slides = await Promise.all((doc.slides as Slide[]).map((s) => convertSlide(s, convert)));
-  const snapshots = (v: unknown) =>
-    Promise.all((isList(v) ? (v as HistorySnapshot[]) : []).map((s) => convertSnapshot(s, convert)));
-  return { ...storedProjectFields(doc), slides, past: await snapshots(doc.past), future: await snapshots(doc.future) };
+  const slides = await Promise.all(input.slides.map((s) => convertSlide(s, convert)));
+  const snapshots = (list: HistorySnapshot[] = []) => Promise.all(list.map((s) => convertSnapshot(s, convert)));
+  return { ...input, slides, past: await snapshots(input.past), future: await snapshots(input.future) };
 }
 
 export function hasContent(input: HydrateInput): boolean {
@@ -104,9 +106,14 @@ export interface AutosaveDeps {
 
 export interface Autosave {
   startAutosave(): void;
+  // Writes nothing more in this window: the pending save is dropped and later
+  // changes schedule none. For a window whose state could not be drawn.
+  holdAutosave(): void;
   readAutosave(): Promise<HydrateInput | null>;
   discardAutosave(): Promise<void>;
 }
+
+const noSession = () => null;
 
 // One automatic save per window. Its state lives in the closure and is not
 // persisted.
@@ -114,6 +121,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   let autosaveStarted = false;
   let autosaveTimer: ReturnType<typeof setTimeout> | undefined;
   let autosaveWriting = false;
+  let autosaveHeld = false;
 
   const write = async () => {
     autosaveTimer = undefined;
@@ -137,15 +145,31 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
       autosaveStarted = true;
       deps.store.subscribe(() => {
         clearTimeout(autosaveTimer);
-        autosaveTimer = setTimeout(() => void write(), autosaveDelayMs);
+        if (!autosaveHeld) autosaveTimer = setTimeout(() => void write(), autosaveDelayMs);
       });
     },
 
+    holdAutosave() {
+      autosaveHeld = true;
+      clearTimeout(autosaveTimer);
+      autosaveTimer = undefined;
+    },
+
+    // A stored session that cannot be read (not text, not JSON, nothing in
+    // it that can be drawn) is moved aside under a name of its own before the
+    // first save could overwrite it; the start-up then goes on as if there
+    // were none.
     async readAutosave() {
       if (!deps.desktop) return null;
-      const text = await deps.invoke<string | null>('read_autosave');
+      const setAside = () => deps.invoke('set_aside_autosave').then(noSession, noSession);
+      let text: string | null;
+      try {
+        text = await deps.invoke<string | null>('read_autosave');
+      } catch {
+        return setAside();
+      }
       if (!text) return null;
-      return autosaveFromText(text, deps.convertIn);
+      return (await autosaveFromText(text, deps.convertIn)) ?? setAside();
     },
 
     async discardAutosave() {
@@ -155,7 +179,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   };
 }
 
-export const { startAutosave, readAutosave, discardAutosave } = createAutosave({
+export const { startAutosave, holdAutosave, readAutosave, discardAutosave } = createAutosave({
   desktop: isDesktop,
   store: useEditorStore,
   invoke: invokeCommand,

@@ -1,11 +1,15 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
+import { holdAutosave } from './autosave';
+import { FrameErrorBoundary } from './FrameErrorBoundary';
 import './fonts.css';
 import './styles.css';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <FrameErrorBoundary onError={holdAutosave}>
+      <App />
+    </FrameErrorBoundary>
   </StrictMode>,
 );

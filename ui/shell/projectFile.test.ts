@@ -153,10 +153,16 @@ describe('the project file', () => {
     expect(fetched).toHaveLength(3);
   });
 
+  const inputOf = (text: string) => {
+    const read = projectFromText(text);
+    if (!read.ok) throw new Error(read.reason);
+    return read.input;
+  };
+
   it('reads the one-slide form with and without a background', () => {
-    const withBackground = projectFromText(
+    const withBackground = inputOf(
       JSON.stringify({ preset: presets[0], elements: [emoji('e')], background: { type: 'solid', color: '#222222' } }),
-    )!;
+    );
     expect(withBackground.slides).toHaveLength(1);
     const [one] = withBackground.slides;
     expect(Object.keys(one)).toEqual(['id', 'label', 'elements', 'screenshot', 'background']);
@@ -165,27 +171,25 @@ describe('the project file', () => {
     expect(one.background).toEqual({ type: 'solid', color: '#222222' });
     expect(withBackground).toMatchObject({ currentSlideIndex: 0, projectLocales: [], variants: [] });
 
-    const bare = projectFromText(JSON.stringify({ version: 1, preset: presets[0], slides: [] }))!;
+    const bare = inputOf(JSON.stringify({ version: 1, preset: presets[0], slides: [] }));
     expect(bare.slides[0]).toMatchObject({ label: 'Slide 1', elements: [], screenshot: null });
     expect(bare.slides[0].background).toEqual(defaultBackground);
   });
 
   it.each([
-    ['text that is not JSON', '{"preset": '],
-    ['a document without a preset', JSON.stringify({ version: 4, slides: [slide('x', [])] })],
-    ['a list', '[1, 2]'],
-    ['a slide the store cannot load', JSON.stringify({ preset: presets[0], slides: [{ id: 'x' }] })],
-  ])('leaves the project unchanged for %s', (_, text) => {
+    ['text that is not JSON', '{"preset": ', 'This file is not a Tavro project: it is not valid JSON.'],
+    ['a document without a preset', JSON.stringify({ version: 4, slides: [slide('x', [])] }), 'it names no screenshot size'],
+    ['a list', '[1, 2]', 'it names no screenshot size'],
+    ['slides the store cannot load', JSON.stringify({ preset: presets[0], slides: [null, 2] }), 'holds no slide that can be opened'],
+  ])('leaves the project unchanged for %s, and says why', (_, text, message) => {
     S().addElement(emoji('kept'));
     const before = S();
-    expect(loadProjectText(text)).toBe(false);
+    expect(() => loadProjectText(text)).toThrow(message);
     expect(S()).toBe(before);
   });
 
   it('opens a file of any version the same way', () => {
-    expect(loadProjectText(JSON.stringify({ version: 99, preset: presets[6], slides: [slide('m', [emoji('e')])] }))).toBe(
-      true,
-    );
+    loadProjectText(JSON.stringify({ version: 99, preset: presets[6], slides: [slide('m', [emoji('e')])] }));
     expect([S().preset.id, S().slides[0].id, S().elements.length]).toEqual(['macos', 'm', 1]);
   });
 

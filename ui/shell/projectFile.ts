@@ -1,11 +1,15 @@
 // The project file: a portable JSON file with every image inlined, saved and
 // opened from the top bar. It carries no undo history.
 
-import { defaultBackground, makeSlide, type Element, type HydrateInput, type Slide } from '../editor/model';
+import type { Element, Slide } from '../editor/model';
 import type { Preset } from '../editor/presets';
+import { readDocumentText, type DocumentRead, type DocumentRefusal } from '../editor/readDocument';
 import { useEditorStore, writeBackLiveSlide, type EditorState } from '../editor/store';
 import { isDesktop } from './native';
 import { downloadBlob, readAsDataUrl } from './browserFiles';
+import { useSettingsStore } from './i18n/settingsStore';
+import type { StringKey } from './i18n/stringTables';
+import { translate } from './i18n/useTranslation';
 
 export const projectFileVersion = 4;
 const projectFileName = 'tavro-project.json';
@@ -78,63 +82,25 @@ export async function saveProject(): Promise<void> {
   downloadBlob(new Blob([text], { type: 'application/json' }), projectFileName);
 }
 
-export const isList = (v: unknown): v is unknown[] => Array.isArray(v);
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !isList(v);
+const refusalKeys: Record<DocumentRefusal, StringKey> = {
+  'not-json': 'recover.notJson',
+  'no-preset': 'recover.noPreset',
+  'no-slides': 'recover.noSlides',
+};
 
-export type StoredProject = Record<string, unknown> & { preset: Record<string, unknown> };
-
-// A stored project (file or automatic save) parsed, or null for text that is
-// not JSON or has no preset.
-export function parseStoredProject(text: string): StoredProject | null {
-  let doc: unknown;
-  try {
-    doc = JSON.parse(text);
-  } catch {
-    return null;
-  }
-  return isRecord(doc) && isRecord(doc.preset) ? (doc as StoredProject) : null;
+// What a project file's text loads as: every slide and element checked and
+// repaired, or the reason it cannot be loaded at all.
+export function projectFromText(text: string): DocumentRead {
+  return readDocumentText(text, 'project');
 }
 
-// The project-wide fields of a stored project, with what is missing filled in.
-export function storedProjectFields(doc: StoredProject): Omit<HydrateInput, 'slides'> {
-  return {
-    preset: doc.preset as unknown as Preset,
-    currentSlideIndex: typeof doc.currentSlideIndex === 'number' ? doc.currentSlideIndex : 0,
-    projectLocales: isList(doc.projectLocales) ? (doc.projectLocales as string[]) : [],
-    variants: isList(doc.variants) ? (doc.variants as HydrateInput['variants']) : [],
-  };
-}
-
-// What a project file's text loads as, or null when it is no project at all.
-// A file without a slide list is the older one-slide form.
-export function projectFromText(text: string): HydrateInput | null {
-  const doc = parseStoredProject(text);
-  if (!doc) return null;
-  const slides =
-    isList(doc.slides) && doc.slides.length > 0
-      ? (doc.slides as Slide[])
-      : [
-          makeSlide(
-            'Slide 1',
-            isList(doc.elements) ? (doc.elements as Element[]) : [],
-            (doc.screenshot as Slide['screenshot']) ?? null,
-            (doc.background as Slide['background']) ?? { ...defaultBackground },
-          ),
-        ];
-  return { ...storedProjectFields(doc), slides };
-}
-
-// Loads the text into the store, emptying the undo history. Anything the
-// store cannot load leaves the project as it was, without a message.
-export function loadProjectText(text: string): boolean {
-  const input = projectFromText(text);
-  if (!input) return false;
-  try {
-    useEditorStore.getState().hydrate(input);
-    return true;
-  } catch {
-    return false;
-  }
+// Loads the text into the store, emptying the undo history. A file that
+// cannot be loaded leaves the project as it was and fails with its reason, in
+// the interface's language.
+export function loadProjectText(text: string): void {
+  const read = projectFromText(text);
+  if (!read.ok) throw new Error(translate(useSettingsStore.getState().locale, refusalKeys[read.reason]));
+  useEditorStore.getState().hydrate(read.input);
 }
 
 // The browser's file chooser: the text of the chosen file, or null when the

@@ -1,5 +1,17 @@
 import { useEffect, useState } from 'react';
 
+// Loads started and not yet over: over is when the picture has reached its
+// node (the render that hands it over is committed) or when it failed. The
+// captures wait on this rather than on a clock, so a picture that cannot load
+// holds them up no longer than the failure takes.
+const pending = new Set<HTMLImageElement>();
+// Sources whose last load failed, for the captures to tell what they drew
+// without.
+const failed = new Set<string>();
+
+export const imageLoadsPending = (): boolean => pending.size > 0;
+export const imageLoadFailed = (src: string): boolean => failed.has(src);
+
 // The image at `src` once it has loaded; null before, after a failure, and
 // without a source. A new source starts a new load.
 export function useLoadedImage(src: string | null | undefined): HTMLImageElement | null {
@@ -8,14 +20,26 @@ export function useLoadedImage(src: string | null | undefined): HTMLImageElement
     if (!src) return;
     let live = true;
     const image = new window.Image();
+    pending.add(image);
     image.onload = () => {
+      failed.delete(src);
       if (live) setLoaded({ src, image });
+      else pending.delete(image);
+    };
+    image.onerror = () => {
+      failed.add(src);
+      pending.delete(image);
     };
     image.src = src;
     return () => {
       live = false;
       image.onload = null;
+      image.onerror = null;
+      pending.delete(image);
     };
   }, [src]);
+  useEffect(() => {
+    if (loaded) pending.delete(loaded.image);
+  }, [loaded]);
   return loaded && loaded.src === src ? loaded.image : null;
 }

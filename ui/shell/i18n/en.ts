@@ -231,6 +231,14 @@ export const en = {
   'restore.body': 'We found unsaved work from your last session. Restore it or start fresh.',
   'restore.restore': 'Restore',
   'restore.discard': 'Start fresh',
+
+  'recover.title': 'Something went wrong',
+  'recover.body': 'The editor hit an error and could not draw the window. Reload the interface to go on: the last automatically saved session is offered back.',
+  'recover.reload': 'Reload',
+  'recover.notJson': 'This file is not a Tavro project: it is not valid JSON.',
+  'recover.noPreset': 'This file is not a Tavro project: it names no screenshot size the editor knows.',
+  'recover.noSlides': 'This project file holds no slide that can be opened.',
+  'recover.missingShots': '{n} images were written without their language screenshot, which could not be read.',
 };
 
 export type StringKey = keyof typeof en;

@@ -233,4 +233,12 @@ export const pt: StringTable = {
   'restore.body': 'Encontramos trabalho não salvo da sua última sessão. Restaure ou comece do zero.',
   'restore.restore': 'Restaurar',
   'restore.discard': 'Começar do zero',
+
+  'recover.title': 'Algo deu errado',
+  'recover.body': 'O editor encontrou um erro e não conseguiu desenhar a janela. Recarregue a interface para continuar: a última sessão salva automaticamente será oferecida de volta.',
+  'recover.reload': 'Recarregar',
+  'recover.notJson': 'Este arquivo não é um projeto Tavro: não é um JSON válido.',
+  'recover.noPreset': 'Este arquivo não é um projeto Tavro: não indica nenhum tamanho de captura que o editor conheça.',
+  'recover.noSlides': 'Este arquivo de projeto não contém nenhum slide que possa ser aberto.',
+  'recover.missingShots': '{n} imagens foram gravadas sem a captura do idioma, que não pôde ser lida.',
 };

@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 207 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(207);
+  it('holds 214 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(214);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -29,6 +29,7 @@ describe('stringTables', () => {
       ['common', 1], ['toolbar', 16], ['publish', 18], ['video', 23], ['cred', 13], ['sidebar', 33],
       ['platform', 3], ['inspector', 2], ['layers', 5], ['slides', 6], ['templates', 13], ['variants', 15],
       ['locales', 15], ['import', 15], ['settings', 12], ['update', 6], ['emulator', 7], ['restore', 4],
+      ['recover', 7],
     ]);
   });
 
@@ -75,6 +76,7 @@ describe('stringTables', () => {
       ['settings.version', '{version}'],
       ['update.available', '{version}'],
       ['update.downloading', '{pct}'],
+      ['recover.missingShots', '{n}'],
     ]);
   });
 });
