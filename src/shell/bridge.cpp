@@ -2,6 +2,9 @@
 #include <libsoup/soup.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "lib/command_table.hpp"
 #include "shell/permissions.hpp"
@@ -25,27 +28,20 @@ constexpr const char* kHandler = "tavro";
 // "j" or "b" (JSON arguments or a binary payload), the command name, a line
 // feed and the JSON arguments. Large arguments go as the body of a POST to the
 // scheme instead, which moves big texts into the core about 1.5 times as fast
-// (bench/shell.bench.ts). Either way the answer is JSON text, and a rejection
-// carries the error text alone.
+// (bench/shell.bench.ts). Bytes with named arguments beside them (a file's
+// content and its path) go as the raw body of such a POST, the named
+// arguments as JSON in a header: no base64 text on either side. Either way
+// the answer is JSON text, and a rejection carries the error text alone.
 constexpr const char* kBridgeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavro;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
   const largeArguments = 256 * 1024;
   const text = (error) => (error && typeof error === 'object' && 'message' in error ? error.message : String(error));
-  const invoke = (command, args) => {
-    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      return post('b' + command + '\n').then((t) => JSON.parse(t), (e) => { throw text(e); });
-    }
-    const json = JSON.stringify(args === undefined ? {} : args);
-    if (json.length < largeArguments) {
-      return post('j' + command + '\n' + json).then((t) => JSON.parse(t), (e) => { throw text(e); });
-    }
-    return fetch('/.tavro/invoke', {
-      method: 'POST',
-      headers: { 'X-Tavro-Command': encodeURIComponent(command) },
-      body: json,
-    }).then(
+  const viaScheme = (command, body, named) => {
+    const headers = { 'X-Tavro-Command': encodeURIComponent(command) };
+    if (named !== undefined) headers['X-Tavro-Args'] = encodeURIComponent(JSON.stringify(named));
+    return fetch('/.tavro/invoke', { method: 'POST', headers, body }).then(
       async (response) => {
         const body = await response.text();
         if (!response.ok) throw body;
@@ -53,6 +49,17 @@ constexpr const char* kBridgeScript = R"JS((() => {
       },
       (e) => { throw text(e); },
     );
+  };
+  const invoke = (command, args, named) => {
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+      if (named !== undefined) return viaScheme(command, args, named);
+      return post('b' + command + '\n').then((t) => JSON.parse(t), (e) => { throw text(e); });
+    }
+    const json = JSON.stringify(args === undefined ? {} : args);
+    if (json.length < largeArguments) {
+      return post('j' + command + '\n' + json).then((t) => JSON.parse(t), (e) => { throw text(e); });
+    }
+    return viaScheme(command, json);
   };
   Object.defineProperty(window, '__TAVRO__', { value: Object.freeze({ invoke }), enumerable: false });
 })();)JS";
@@ -86,9 +93,33 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
+std::optional<std::string> unescaped(const char* encoded) {
+  char* decoded = encoded ? g_uri_unescape_string(encoded, nullptr) : nullptr;
+  if (!decoded) return std::nullopt;
+  std::string out(decoded);
+  g_free(decoded);
+  return out;
+}
+
+template <class Bytes>
+Bytes read_body(WebKitURISchemeRequest* request) {
+  Bytes body;
+  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
+    char buffer[1 << 16];
+    for (;;) {
+      const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+      if (n <= 0) break;
+      body.insert(body.end(), buffer, buffer + n);
+    }
+    g_object_unref(stream);
+  }
+  return body;
+}
+
 }  // namespace
 
-void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page) {
+void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page,
+                 std::optional<std::string> named) {
   const PageCaller caller{"main", from_packed_page};
   if (auto service = parse_service_name(name)) {
     if (auto allowed = check_operation(shell->context.capability, caller, service->service, service->operation);
@@ -97,8 +128,11 @@ void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pe
       return;
     }
     auto* text = std::get_if<std::string>(&args);
-    std::string json = text ? std::move(*text) : std::string("{}");
-    if (auto plain = run_plain_service(shell->context, *service, json)) {
+    auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args);
+    std::string json = text ? std::move(*text) : named.value_or("{}");
+    std::optional<std::string_view> payload;
+    if (bytes && named) payload = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (auto plain = run_plain_service(shell->context, *service, json, payload)) {
       answer(pending, plain->ok, std::move(plain->text));
     } else {
       run_window_service(*shell, service->service, service->operation, json, pending);
@@ -138,22 +172,16 @@ bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request) {
   pending->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* encoded = headers ? soup_message_headers_get_one(headers, "X-Tavro-Command") : nullptr;
-  char* decoded = encoded ? g_uri_unescape_string(encoded, nullptr) : nullptr;
-  std::string command = decoded ? decoded : "";
-  g_free(decoded);
-  std::string body;
-  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
-    char buffer[1 << 16];
-    for (;;) {
-      const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-      if (n <= 0) break;
-      body.append(buffer, static_cast<std::size_t>(n));
-    }
-    g_object_unref(stream);
-  }
+  std::string command = unescaped(encoded).value_or("");
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  handle_call(&shell, std::move(command), CallArgs(std::move(body)), pending,
-              view == shell.view && packed_page(view));
+  const bool from_packed_page = view == shell.view && packed_page(view);
+  // A body of raw bytes comes with its named arguments in their own header.
+  if (const char* named = headers ? soup_message_headers_get_one(headers, "X-Tavro-Args") : nullptr) {
+    handle_call(&shell, std::move(command), CallArgs(read_body<std::vector<std::uint8_t>>(request)), pending,
+                from_packed_page, unescaped(named).value_or(""));
+    return true;
+  }
+  handle_call(&shell, std::move(command), CallArgs(read_body<std::string>(request)), pending, from_packed_page);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
+import { readAsDataUrl } from '../shell/browserFiles';
 import { captureSize, renderAllExports } from './exportImages';
 import { anyExportBusy, useExportStatus } from './exportStatus';
 
@@ -22,10 +23,21 @@ export async function captureSlidesForPublish(): Promise<string[]> {
   useExportStatus.setState({ exportBusy: true });
   try {
     await renderAllExports(
-      async (_name, dataUrl) => {
+      // The upload commands take base64 text; the browser's own encoder makes it.
+      async (_name, png) => {
+        const dataUrl = await readAsDataUrl(png);
         images.push(dataUrl.slice(dataUrl.indexOf(',') + 1));
       },
-      { stage, base: preset, sizes: [preset], slideCount: slides.length, startIndex: currentSlideIndex, locales: [], variants: [] },
+      {
+        stage,
+        base: preset,
+        sizes: [preset],
+        slideCount: slides.length,
+        startIndex: currentSlideIndex,
+        locales: [],
+        variants: [],
+        inOrder: true,
+      },
       (s, size, base) => captureSize(s, size, base, 1),
     );
   } finally {
