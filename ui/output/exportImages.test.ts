@@ -115,8 +115,8 @@ describe('renderAllExports', () => {
 
   async function run(capture: SizeCapture, inOrder = true) {
     const seen: Seen[] = [];
-    const writer = async (name: string, png: Blob) => {
-      seen.push({ name, ...(JSON.parse(await png.text()) as Shown) });
+    const writer = async (name: string, png: Uint8Array) => {
+      seen.push({ name, ...(JSON.parse(new TextDecoder().decode(png)) as Shown) });
     };
     let error: unknown = null;
     await renderAllExports(writer, { ...plan(), inOrder }, capture).catch((e) => (error = e));
@@ -128,7 +128,7 @@ describe('renderAllExports', () => {
     expect(S().selectedId).toBeNull();
     const s = S();
     const shown: Shown = { slide: s.currentSlideIndex, variant: s.exportVariant?.name ?? null, locale: s.exportLocale, shot: s.exportScreenshotUrl };
-    return Array.from({ length: slots }, () => Promise.resolve(new Blob([JSON.stringify(shown)])));
+    return Array.from({ length: slots }, () => Promise.resolve(new TextEncoder().encode(JSON.stringify(shown))));
   };
 
   it('writes slide, variant, language, size and slot in order, with the canvas showing each', async () => {

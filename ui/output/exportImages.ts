@@ -113,7 +113,7 @@ function release(canvas: HTMLCanvasElement) {
 }
 
 // One PNG per slot, left to right, cut from the wide image as drawn.
-export function slicePanorama(canvas: HTMLCanvasElement, count: number): Array<Promise<Blob>> {
+export function slicePanorama(canvas: HTMLCanvasElement, count: number): Array<Promise<Uint8Array>> {
   const width = Math.round(canvas.width / count);
   return Array.from({ length: count }, (_, k) => encodePng(canvas, { x: k * width, width }));
 }
@@ -179,7 +179,7 @@ export async function captureSize(
   size: Preset,
   base: Preset,
   slots: number,
-): Promise<Array<Promise<Blob>>> {
+): Promise<Array<Promise<Uint8Array>>> {
   const canvas = await renderExactSize(stage, size, base);
   try {
     return slots > 1 ? slicePanorama(canvas, slots) : [encodePng(canvas)];
@@ -293,8 +293,10 @@ async function folderWriter(plan: ExportPlan): Promise<ExportFileWriter | null> 
   return async (name, png) => writeFile(await join(root, name), png);
 }
 
+const pngBlob = (png: Uint8Array) => new Blob([png as Uint8Array<ArrayBuffer>], { type: 'image/png' });
+
 const browserWriter: ExportFileWriter = async (name, png) => {
-  downloadBlob(png, name.replaceAll('/', '-'));
+  downloadBlob(pngBlob(png), name.replaceAll('/', '-'));
   await sleep(downloadSpacingMs);
 };
 
@@ -336,10 +338,10 @@ export async function exportAll(): Promise<void> {
   }
 }
 
-export async function savePngFile(preset: Preset, png: Blob): Promise<void> {
+export async function savePngFile(preset: Preset, png: Uint8Array): Promise<void> {
   const name = `tavro-${preset.id}.png`;
   if (!isDesktop) {
-    downloadBlob(png, name);
+    downloadBlob(pngBlob(png), name);
     return;
   }
   const { save } = await import('../shell/api/dialog');
@@ -361,7 +363,7 @@ export async function exportCurrentSize(): Promise<void> {
     store().setSelectedId(null);
     store().setIsCapturing(true);
     const preset = store().preset;
-    let png: Promise<Blob>;
+    let png: Promise<Uint8Array>;
     try {
       await settle(stage);
       const canvas = await renderExactSize(stage, preset, preset);

@@ -12,7 +12,8 @@ function deferred<T>() {
 }
 
 const settled = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-const png = (name: string) => new Blob([name]);
+const png = (name: string) => new TextEncoder().encode(name);
+const text = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
 
 // A writer whose writes end when the test says so, and that records how many
 // ran at once.
@@ -21,11 +22,11 @@ function slowWriter() {
   const open: Array<() => void> = [];
   let running = 0;
   let most = 0;
-  const write = async (name: string, blob: Blob) => {
+  const write = async (name: string, bytes: Uint8Array) => {
     running += 1;
     most = Math.max(most, running);
     await new Promise<void>((resolve) => open.push(resolve));
-    written.push(`${name}:${await blob.text()}`);
+    written.push(`${name}:${text(bytes)}`);
     running -= 1;
   };
   const endWrites = async (count = Infinity) => {
@@ -44,7 +45,7 @@ describe('ExportQueue', () => {
   ])('in order %s: writes one file at a time, as its PNG is ready or in drawing order', async (inOrder, expected) => {
     const writer = slowWriter();
     const queue = new ExportQueue(writer.write, 8, inOrder);
-    const encodes = ['a', 'b', 'c'].map(() => deferred<Blob>());
+    const encodes = ['a', 'b', 'c'].map(() => deferred<Uint8Array>());
     for (const [i, name] of ['a', 'b', 'c'].entries()) await queue.add(name, encodes[i].promise);
     encodes[1].resolve(png('b'));
     await settled();
@@ -76,20 +77,20 @@ describe('ExportQueue', () => {
   });
 
   it.each([
-    ['a failed encode', (encode: ReturnType<typeof deferred<Blob>>) => encode.reject(new Error('PNG encoding failed: x'))],
-    ['a failed write', (encode: ReturnType<typeof deferred<Blob>>) => encode.resolve(png('bad'))],
+    ['a failed encode', (encode: ReturnType<typeof deferred<Uint8Array>>) => encode.reject(new Error('PNG encoding failed: x'))],
+    ['a failed write', (encode: ReturnType<typeof deferred<Uint8Array>>) => encode.resolve(png('bad'))],
   ])('stops at %s: later images stay unwritten, and adding and finishing throw it', async (_case, fail) => {
     const written: string[] = [];
     const queue = new ExportQueue(
-      async (name, blob) => {
-        if ((await blob.text()) === 'bad') throw new Error('failed to write file at path: /x: No space left on device');
+      async (name, bytes) => {
+        if (text(bytes) === 'bad') throw new Error('failed to write file at path: /x: No space left on device');
         written.push(name);
       },
       8,
       false,
     );
-    const first = deferred<Blob>();
-    const later = deferred<Blob>();
+    const first = deferred<Uint8Array>();
+    const later = deferred<Uint8Array>();
     await queue.add('first', first.promise);
     await queue.add('later', later.promise);
     fail(first);

@@ -8,7 +8,7 @@
 // first failed encode or write stops the export: later images are dropped
 // unwritten, and the failure is thrown to whoever adds or waits next.
 
-export type PngWriter = (name: string, png: Blob) => Promise<void>;
+export type PngWriter = (name: string, png: Uint8Array) => Promise<void>;
 
 export class ExportQueue {
   private readonly held = new Set<Promise<void>>();
@@ -23,7 +23,7 @@ export class ExportQueue {
   ) {}
 
   // Takes one image; resolves once there is room for the next.
-  async add(name: string, png: Promise<Blob>): Promise<void> {
+  async add(name: string, png: Promise<Uint8Array>): Promise<void> {
     this.throwFailure();
     const written = this.inOrder
       ? this.serially(async () => this.writeUnlessStopped(name, await png))
@@ -59,7 +59,7 @@ export class ExportQueue {
     return next;
   }
 
-  private async writeUnlessStopped(name: string, png: Blob) {
+  private async writeUnlessStopped(name: string, png: Uint8Array) {
     if (!this.stopped) await this.write(name, png);
   }
 

@@ -19,22 +19,27 @@ export function encoderCount(): number {
 
 // Workers left idle this long end, giving their memory back.
 const idleMs = 3000;
+// Each encode leaves a Blob of the PNG's size in its worker until the
+// worker's collector runs, which in so small a heap it hardly ever does: a
+// worker ends after this many images, and its memory with it.
+const imagesPerWorker = 4;
 
 interface Job {
   bitmap: ImageBitmap;
-  resolve(png: Blob): void;
+  resolve(png: Uint8Array): void;
   reject(error: Error): void;
 }
 
-type Answer = { png: Blob } | { error: string };
+type Answer = { png: ArrayBuffer } | { error: string };
 
 class EncoderPool {
   private readonly idle: Worker[] = [];
+  private readonly encoded = new WeakMap<Worker, number>();
   private readonly waiting: Job[] = [];
   private running = 0;
   private idleTimer: ReturnType<typeof setTimeout> | null = null;
 
-  encode(bitmap: ImageBitmap): Promise<Blob> {
+  encode(bitmap: ImageBitmap): Promise<Uint8Array> {
     return new Promise((resolve, reject) => {
       this.waiting.push({ bitmap, resolve, reject });
       this.start();
@@ -58,9 +63,11 @@ class EncoderPool {
       worker.onerror = null;
       this.running -= 1;
       // A worker that failed to start or crashed is not used again.
-      if (answer) this.idle.push(worker);
+      const count = (this.encoded.get(worker) ?? 0) + 1;
+      this.encoded.set(worker, count);
+      if (answer && count < imagesPerWorker) this.idle.push(worker);
       else worker.terminate();
-      if (answer && 'png' in answer) job.resolve(answer.png);
+      if (answer && 'png' in answer) job.resolve(new Uint8Array(answer.png));
       else job.reject(new Error(`PNG encoding failed: ${answer ? answer.error : failure}`));
       this.start();
     };
@@ -82,7 +89,7 @@ const workersCanEncode =
   typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined' && typeof createImageBitmap === 'function';
 let pool: EncoderPool | null = null;
 
-function encodeOnPage(canvas: HTMLCanvasElement, columns: Columns | undefined): Promise<Blob> {
+async function encodeOnPage(canvas: HTMLCanvasElement, columns: Columns | undefined): Promise<Uint8Array> {
   let source = canvas;
   if (columns) {
     source = document.createElement('canvas');
@@ -90,19 +97,20 @@ function encodeOnPage(canvas: HTMLCanvasElement, columns: Columns | undefined): 
     source.height = canvas.height;
     source.getContext('2d')!.drawImage(canvas, columns.x, 0, columns.width, canvas.height, 0, 0, columns.width, canvas.height);
   }
-  return new Promise((resolve, reject) => {
-    source.toBlob((png) => (png ? resolve(png) : reject(new Error('PNG encoding failed'))), 'image/png');
+  const png = await new Promise<Blob>((resolve, reject) => {
+    source.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG encoding failed'))), 'image/png');
     if (source !== canvas) {
       source.width = 0;
       source.height = 0;
     }
   });
+  return new Uint8Array(await png.arrayBuffer());
 }
 
-// The PNG of the canvas, or of the columns of it that `columns` gives (a slot
-// of a panorama). The pixels are taken before this returns, so the caller may
-// release or redraw the canvas at once.
-export function encodePng(canvas: HTMLCanvasElement, columns?: Columns): Promise<Blob> {
+// The PNG file of the canvas, or of the columns of it that `columns` gives (a
+// slot of a panorama). The pixels are taken before this returns, so the
+// caller may release or redraw the canvas at once.
+export function encodePng(canvas: HTMLCanvasElement, columns?: Columns): Promise<Uint8Array> {
   if (!workersCanEncode) return encodeOnPage(canvas, columns);
   const { x, width } = columns ?? { x: 0, width: canvas.width };
   const bitmap = createImageBitmap(canvas, x, 0, width, canvas.height);

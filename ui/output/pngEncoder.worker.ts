@@ -1,9 +1,10 @@
 // One PNG encoder of the pool in pngEncoder.ts: takes an ImageBitmap, answers
-// its PNG as a Blob (or the error's text).
+// its PNG's bytes (handed over, not copied) or the error's text.
 //
-// The drawing canvas is kept and its memory given back after each image: a
-// worker encodes dozens of images of tens of megabytes each, and a canvas
-// left to the collector holds its pixels long after it is done.
+// A worker encodes dozens of images of tens of megabytes each, and what is
+// left to the collector is held long after it is done: the drawing canvas is
+// kept and its memory given back after each image, and the PNG leaves as an
+// ArrayBuffer, whose size the page's collector sees (a Blob's it does not).
 
 let canvas: OffscreenCanvas | null = null;
 
@@ -14,8 +15,8 @@ self.onmessage = async ({ data: bitmap }: MessageEvent<ImageBitmap>) => {
     canvas.height = bitmap.height;
     canvas.getContext('2d')!.drawImage(bitmap, 0, 0);
     bitmap.close();
-    const png = await canvas.convertToBlob({ type: 'image/png' });
-    self.postMessage({ png });
+    const png = await (await canvas.convertToBlob({ type: 'image/png' })).arrayBuffer();
+    self.postMessage({ png }, { transfer: [png] });
   } catch (error) {
     self.postMessage({ error: error instanceof Error ? error.message : String(error) });
   } finally {

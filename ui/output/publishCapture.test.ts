@@ -28,7 +28,7 @@ vi.mock('./exportImages', async (original) => ({
       locale: s.exportLocale,
       busy: useExportStatus.getState().exportBusy,
     });
-    return [Promise.resolve(new Blob([`PNG${s.currentSlideIndex}`], { type: 'image/png' }))];
+    return [Promise.resolve(new TextEncoder().encode(`PNG${s.currentSlideIndex}`))];
   },
 }));
 

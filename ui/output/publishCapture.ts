@@ -3,7 +3,7 @@
 
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
-import { readAsDataUrl } from '../shell/browserFiles';
+import { bytesToBase64 } from '../shell/base64';
 import { captureSize, renderAllExports } from './exportImages';
 import { anyExportBusy, useExportStatus } from './exportStatus';
 
@@ -23,10 +23,9 @@ export async function captureSlidesForPublish(): Promise<string[]> {
   useExportStatus.setState({ exportBusy: true });
   try {
     await renderAllExports(
-      // The upload commands take base64 text; the browser's own encoder makes it.
+      // The upload commands take base64 text.
       async (_name, png) => {
-        const dataUrl = await readAsDataUrl(png);
-        images.push(dataUrl.slice(dataUrl.indexOf(',') + 1));
+        images.push(bytesToBase64(png));
       },
       {
         stage,

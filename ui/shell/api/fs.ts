@@ -21,6 +21,6 @@ export function writeTextFile(path: string, data: string): Promise<void> {
 
 // The content goes as raw bytes (a PNG or a video of many megabytes costs a
 // copy, not a base64 round trip).
-export async function writeFile(path: string, data: Uint8Array | Blob): Promise<void> {
-  return invokeWithBytes('plugin:fs|write_file', data instanceof Blob ? await data.arrayBuffer() : data, { path });
+export function writeFile(path: string, data: Uint8Array): Promise<void> {
+  return invokeWithBytes('plugin:fs|write_file', data, { path });
 }
