@@ -18,7 +18,7 @@ import { downloadBlob } from '../shell/browserFiles';
 import { isDesktop } from '../shell/native';
 import { ExportQueue, type PngWriter } from './exportQueue';
 import { anyExportBusy, errorText, useExportStatus } from './exportStatus';
-import { encodePng, encoderCount } from './pngEncoder';
+import { encodePngs, encoderCount } from './pngEncoder';
 
 export function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -113,9 +113,9 @@ function release(canvas: HTMLCanvasElement) {
 }
 
 // One PNG per slot, left to right, cut from the wide image as drawn.
-export function slicePanorama(canvas: HTMLCanvasElement, count: number): Array<Promise<Uint8Array>> {
+export function slicePanorama(canvas: HTMLCanvasElement, count: number): Promise<Array<Promise<Uint8Array>>> {
   const width = Math.round(canvas.width / count);
-  return Array.from({ length: count }, (_, k) => encodePng(canvas, { x: k * width, width }));
+  return encodePngs(canvas, Array.from({ length: count }, (_, k) => ({ x: k * width, width })));
 }
 
 // Sizes whose aspect is within this of the canvas's are scaled to their exact
@@ -182,7 +182,7 @@ export async function captureSize(
 ): Promise<Array<Promise<Uint8Array>>> {
   const canvas = await renderExactSize(stage, size, base);
   try {
-    return slots > 1 ? slicePanorama(canvas, slots) : [encodePng(canvas)];
+    return await (slots > 1 ? slicePanorama(canvas, slots) : encodePngs(canvas));
   } finally {
     release(canvas);
   }
@@ -367,8 +367,11 @@ export async function exportCurrentSize(): Promise<void> {
     try {
       await settle(stage);
       const canvas = await renderExactSize(stage, preset, preset);
-      png = encodePng(canvas);
-      release(canvas);
+      try {
+        [png] = await encodePngs(canvas);
+      } finally {
+        release(canvas);
+      }
     } finally {
       store().setIsCapturing(false);
     }

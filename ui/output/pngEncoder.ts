@@ -1,9 +1,13 @@
 // PNG encoding off the page's thread. A 1320 × 2868 PNG takes the desktop web
 // view about 0.7 s to encode, several times what drawing it takes, so the
-// page only draws: it takes the drawn pixels as an ImageBitmap and hands them
-// to a pool of workers that encode with OffscreenCanvas, one image each, while
-// the page draws the next. Where workers cannot draw (a browser without
+// page only draws: it reads the drawn pixels back (about 25 ms) and hands them
+// over to a pool of workers that encode with OffscreenCanvas, one image each,
+// while the page draws the next. Where workers cannot draw (a browser without
 // OffscreenCanvas), the page encodes as it always did.
+//
+// The pixels travel as ImageData, not as an ImageBitmap of the canvas: WebKit
+// may keep a large canvas's bitmap where only the page can read it, and a
+// worker then draws it black.
 
 export interface Columns {
   x: number;
@@ -25,7 +29,7 @@ const idleMs = 3000;
 const imagesPerWorker = 4;
 
 interface Job {
-  bitmap: ImageBitmap;
+  pixels: ImageData;
   resolve(png: Uint8Array): void;
   reject(error: Error): void;
 }
@@ -39,9 +43,9 @@ class EncoderPool {
   private running = 0;
   private idleTimer: ReturnType<typeof setTimeout> | null = null;
 
-  encode(bitmap: ImageBitmap): Promise<Uint8Array> {
+  encode(pixels: ImageData): Promise<Uint8Array> {
     return new Promise((resolve, reject) => {
-      this.waiting.push({ bitmap, resolve, reject });
+      this.waiting.push({ pixels, resolve, reject });
       this.start();
     });
   }
@@ -76,7 +80,7 @@ class EncoderPool {
       event.preventDefault();
       finish(null, event.message || 'the encoder did not start');
     };
-    worker.postMessage(job.bitmap, [job.bitmap]);
+    worker.postMessage(job.pixels, [job.pixels.data.buffer]);
   }
 
   private stopIdle() {
@@ -85,36 +89,46 @@ class EncoderPool {
   }
 }
 
-const workersCanEncode =
-  typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined' && typeof createImageBitmap === 'function';
+const workersCanEncode = typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined';
 let pool: EncoderPool | null = null;
 
-async function encodeOnPage(canvas: HTMLCanvasElement, columns: Columns | undefined): Promise<Uint8Array> {
+async function encodeOnPage(canvas: HTMLCanvasElement, { x, width }: Columns): Promise<Uint8Array> {
   let source = canvas;
-  if (columns) {
+  if (width !== canvas.width) {
     source = document.createElement('canvas');
-    source.width = columns.width;
+    source.width = width;
     source.height = canvas.height;
-    source.getContext('2d')!.drawImage(canvas, columns.x, 0, columns.width, canvas.height, 0, 0, columns.width, canvas.height);
+    source.getContext('2d')!.drawImage(canvas, x, 0, width, canvas.height, 0, 0, width, canvas.height);
   }
-  const png = await new Promise<Blob>((resolve, reject) => {
-    source.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG encoding failed'))), 'image/png');
+  try {
+    const png = await new Promise<Blob>((resolve, reject) => {
+      source.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG encoding failed'))), 'image/png');
+    });
+    return new Uint8Array(await png.arrayBuffer());
+  } finally {
     if (source !== canvas) {
       source.width = 0;
       source.height = 0;
     }
-  });
-  return new Uint8Array(await png.arrayBuffer());
+  }
 }
 
-// The PNG file of the canvas, or of the columns of it that `columns` gives (a
-// slot of a panorama). The pixels are taken before this returns, so the
-// caller may release or redraw the canvas at once.
-export function encodePng(canvas: HTMLCanvasElement, columns?: Columns): Promise<Uint8Array> {
-  if (!workersCanEncode) return encodeOnPage(canvas, columns);
-  const { x, width } = columns ?? { x: 0, width: canvas.width };
-  const bitmap = createImageBitmap(canvas, x, 0, width, canvas.height);
+// The PNG files of the canvas, or of the column ranges of it given (the
+// slots of a panorama). Resolves once the pixels are taken, with one
+// encoding PNG per range: from then on the caller may release or redraw the
+// canvas.
+export async function encodePngs(
+  canvas: HTMLCanvasElement,
+  ranges: Columns[] = [{ x: 0, width: canvas.width }],
+): Promise<Array<Promise<Uint8Array>>> {
+  if (!workersCanEncode) {
+    const pngs: Array<Promise<Uint8Array>> = [];
+    for (const range of ranges) pngs.push(Promise.resolve(await encodeOnPage(canvas, range)));
+    return pngs;
+  }
+  const context = canvas.getContext('2d')!;
+  const pixels = ranges.map(({ x, width }) => context.getImageData(x, 0, width, canvas.height));
   pool ??= new EncoderPool();
   const encoder = pool;
-  return bitmap.then((b) => encoder.encode(b));
+  return pixels.map((image) => encoder.encode(image));
 }

@@ -1,5 +1,5 @@
-// One PNG encoder of the pool in pngEncoder.ts: takes an ImageBitmap, answers
-// its PNG's bytes (handed over, not copied) or the error's text.
+// One PNG encoder of the pool in pngEncoder.ts: takes the pixels of one image,
+// answers its PNG's bytes (handed over, not copied) or the error's text.
 //
 // A worker encodes dozens of images of tens of megabytes each, and what is
 // left to the collector is held long after it is done: the drawing canvas is
@@ -8,19 +8,17 @@
 
 let canvas: OffscreenCanvas | null = null;
 
-self.onmessage = async ({ data: bitmap }: MessageEvent<ImageBitmap>) => {
+self.onmessage = async ({ data: pixels }: MessageEvent<ImageData>) => {
   try {
     canvas ??= new OffscreenCanvas(0, 0);
-    canvas.width = bitmap.width;
-    canvas.height = bitmap.height;
-    canvas.getContext('2d')!.drawImage(bitmap, 0, 0);
-    bitmap.close();
+    canvas.width = pixels.width;
+    canvas.height = pixels.height;
+    canvas.getContext('2d')!.putImageData(pixels, 0, 0);
     const png = await (await canvas.convertToBlob({ type: 'image/png' })).arrayBuffer();
     self.postMessage({ png }, { transfer: [png] });
   } catch (error) {
     self.postMessage({ error: error instanceof Error ? error.message : String(error) });
   } finally {
-    bitmap.close();
     if (canvas) {
       canvas.width = 0;
       canvas.height = 0;
