@@ -14,19 +14,13 @@ export interface Columns {
   width: number;
 }
 
-// One worker per core, but no more than eight: each holds the pixels of the
-// image it encodes twice over (15 MB apiece for a phone image).
+// One encoder per core but one (the page draws meanwhile), no more than
+// eight: each holds the pixels of its image twice over (15 MB apiece for a
+// phone image).
 export function encoderCount(): number {
   const cores = typeof navigator === 'undefined' ? 0 : navigator.hardwareConcurrency;
-  return Math.max(1, Math.min(cores || 4, 8));
+  return Math.max(1, Math.min((cores || 4) - 1, 8));
 }
-
-// Workers left idle this long end, giving their memory back.
-const idleMs = 3000;
-// Each encode leaves a Blob of the PNG's size in its worker until the
-// worker's collector runs, which in so small a heap it hardly ever does: a
-// worker ends after this many images, and its memory with it.
-const imagesPerWorker = 4;
 
 interface Job {
   pixels: ImageData;
@@ -36,12 +30,13 @@ interface Job {
 
 type Answer = { png: ArrayBuffer } | { error: string };
 
+// Each image gets a worker of its own, ended when it answers: what an encode
+// leaves behind (the pixels, the PNG's Blob) stays in a worker until its
+// collector runs, which in so small a heap it hardly ever does, and ending
+// the worker is what gives that memory back (some 250 MB over 60 images).
 class EncoderPool {
-  private readonly idle: Worker[] = [];
-  private readonly encoded = new WeakMap<Worker, number>();
   private readonly waiting: Job[] = [];
   private running = 0;
-  private idleTimer: ReturnType<typeof setTimeout> | null = null;
 
   encode(pixels: ImageData): Promise<Uint8Array> {
     return new Promise((resolve, reject) => {
@@ -51,26 +46,15 @@ class EncoderPool {
   }
 
   private start() {
-    if (this.idleTimer !== null) clearTimeout(this.idleTimer);
-    this.idleTimer = null;
-    while (this.waiting.length > 0 && (this.idle.length > 0 || this.running < encoderCount())) {
-      const worker = this.idle.pop() ?? new Worker(new URL('./pngEncoder.worker.ts', import.meta.url), { type: 'module' });
-      this.run(worker, this.waiting.shift()!);
-    }
-    if (this.running === 0 && this.idle.length > 0) this.idleTimer = setTimeout(() => this.stopIdle(), idleMs);
+    while (this.waiting.length > 0 && this.running < encoderCount()) this.run(this.waiting.shift()!);
   }
 
-  private run(worker: Worker, job: Job) {
+  private run(job: Job) {
     this.running += 1;
+    const worker = new Worker(new URL('./pngEncoder.worker.ts', import.meta.url), { type: 'module' });
     const finish = (answer: Answer | null, failure?: string) => {
-      worker.onmessage = null;
-      worker.onerror = null;
+      worker.terminate();
       this.running -= 1;
-      // A worker that failed to start or crashed is not used again.
-      const count = (this.encoded.get(worker) ?? 0) + 1;
-      this.encoded.set(worker, count);
-      if (answer && count < imagesPerWorker) this.idle.push(worker);
-      else worker.terminate();
       if (answer && 'png' in answer) job.resolve(new Uint8Array(answer.png));
       else job.reject(new Error(`PNG encoding failed: ${answer ? answer.error : failure}`));
       this.start();
@@ -81,11 +65,6 @@ class EncoderPool {
       finish(null, event.message || 'the encoder did not start');
     };
     worker.postMessage(job.pixels, [job.pixels.data.buffer]);
-  }
-
-  private stopIdle() {
-    this.idleTimer = null;
-    for (const worker of this.idle.splice(0)) worker.terminate();
   }
 }
 
