@@ -109,5 +109,9 @@ export async function encodePngs(
   const pixels = ranges.map(({ x, width }) => context.getImageData(x, 0, width, canvas.height));
   pool ??= new EncoderPool();
   const encoder = pool;
-  return pixels.map((image) => encoder.encode(image));
+  const pngs = pixels.map((image) => encoder.encode(image));
+  // An export that stops early leaves the rest of these unawaited; their
+  // failures are not news.
+  for (const png of pngs) png.catch(() => undefined);
+  return pngs;
 }
