@@ -1,6 +1,8 @@
-// Export All in the real program against the bare rendering it is made of,
-// and the automatic save of a project with large screenshots: the save after
-// all assets are stored against the first one.
+// Export All in the real program against the bare rendering it is made of
+// (each image drawn and PNG-encoded by the page, one after another), with the
+// web process's memory while it runs; and the automatic save of a project
+// with large screenshots: the save after all assets are stored against the
+// first one.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -43,6 +45,50 @@ function project(slides: unknown[], locales: string[] = []) {
   return { version: 4, preset, currentSlideIndex: 0, projectLocales: locales, variants: [], slides };
 }
 
+// The resident memory of our program's web process, in MiB. Other real-window
+// runs may share the machine: the process is found below this one.
+function webProcessRss(): () => number {
+  const parents = new Map<number, number>();
+  const names = new Map<number, string>();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const ours = (pid: number): boolean => pid === process.pid || (pid > 1 && ours(parents.get(pid) ?? 0));
+  const found = [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && ours(pid)).map(([pid]) => pid);
+  if (found.length !== 1) throw new Error(`expected one web process of ours, found ${found.length}`);
+  return () => {
+    const status = fs.readFileSync(`/proc/${found[0]}/status`, 'utf8');
+    return Number(/^VmRSS:\s+(\d+) kB$/m.exec(status)![1]) / 1024;
+  };
+}
+
+// Sixty stage renders at the four iOS widths, one after another, each followed
+// by `then` on its canvas; the page's milliseconds.
+function sixtyRenders(app: TavroApp, then: string): Promise<number> {
+  return app.session.executeAsync<number>(
+    `const done = arguments[0];
+     const stage = window.Konva.stages[0];
+     const widths = [1320, 1290, 1179, 2064];
+     (async () => {
+       const start = performance.now();
+       for (let i = 0; i < 60; i++) {
+         const canvas = stage.toCanvas({ pixelRatio: widths[i % 4] / 368 });
+         ${then};
+         canvas.width = 0;
+         await new Promise((r) => setTimeout(r, 0));
+       }
+       done(performance.now() - start);
+     })();`,
+  );
+}
+
 async function openProject(app: TavroApp, answers: string, file: string, slides: number): Promise<number> {
   fs.writeFileSync(answers, `${JSON.stringify(file)}\n`);
   // The page's clock when the project shows: the store has taken it.
@@ -71,6 +117,10 @@ it('Export All against bare renders', async () => {
     const out = path.join(home, 'out');
     fs.mkdirSync(out);
     fs.writeFileSync(answers, `${JSON.stringify(out)}\n`);
+    const rss = webProcessRss();
+    const before = rss();
+    let peak = before;
+    const watch = setInterval(() => (peak = Math.max(peak, rss())), 50);
     const exportMs = await app.session.executeAsync<number>(
       `const done = arguments[0];
        const button = document.querySelector('[data-action="export-all"]');
@@ -83,26 +133,20 @@ it('Export All against bare renders', async () => {
        };
        look();`,
     );
+    clearInterval(watch);
     const files = fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
 
-    const bareMs = await app.session.executeAsync<number>(
-      `const done = arguments[0];
-       const stage = window.Konva.stages[0];
-       const widths = [1320, 1290, 1179, 2064];
-       (async () => {
-         const start = performance.now();
-         for (let i = 0; i < 60; i++) {
-           stage.toCanvas({ pixelRatio: widths[i % 4] / 368 }).toDataURL('image/png');
-           await new Promise((r) => setTimeout(r, 0));
-         }
-         done(performance.now() - start);
-       })();`,
-    );
-    report('Export All, 5 slides x 4 iOS sizes x 3 languages (WebKitGTK, Xvfb)', [
+    const bareMs = await sixtyRenders(app, "canvas.toDataURL('image/png')");
+    // The page's drawing alone (read back, or the canvas would only record
+    // it): the floor of an export that encodes elsewhere.
+    const drawMs = await sixtyRenders(app, "canvas.getContext('2d').getImageData(0, 0, 1, 1)");
+    report(`Export All, 5 slides x 4 iOS sizes x 3 languages (WebKitGTK, Xvfb, ${os.cpus().length} cores)`, [
       ['files written', String(files)],
       ['Export All', `${(exportMs / 1000).toFixed(1)} s (${(exportMs / files).toFixed(0)} ms per image)`],
       ['60 bare toCanvas + PNG encodes', `${(bareMs / 1000).toFixed(1)} s (${(bareMs / 60).toFixed(0)} ms per image)`],
       ['ratio Export All / bare', (exportMs / bareMs).toFixed(2)],
+      ['60 bare toCanvas drawn, no encode', `${(drawMs / 1000).toFixed(1)} s (${(drawMs / 60).toFixed(0)} ms per image)`],
+      ['web process memory', `${before.toFixed(0)} MiB before, ${peak.toFixed(0)} MiB at most during Export All`],
     ]);
   } finally {
     await app.close();

@@ -55,6 +55,10 @@ async function bridgeFigures(session: import('../e2e/support/webdriver').Session
        const big = { path: '${os.homedir()}/.tavro-bench.bin', data };
        out.messageUp = await time(() => viaMessage('plugin:fs|write_file', big), 5);
        out.fetchUp = await time(() => viaFetch('plugin:fs|write_file', big), 5);
+       // The same file as raw bytes, its path beside them, and what making the
+       // base64 text costs the page before either text transport.
+       out.bytesUp = await time(() => window.__TAVRO__.invoke('plugin:fs|write_file', bytes, { path: big.path }).catch((e) => e), 5);
+       out.pageBase64 = await time(async () => { let b = ''; for (let i = 0; i < bytes.length; i += 0x8000) b += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)); btoa(b); }, 5);
        out.messageDown = await time(() => viaMessage('plugin:fs|read_file', { path: big.path }), 5);
        out.fetchDown = await time(() => viaFetch('plugin:fs|read_file', { path: big.path }), 5);
        out.messageSmall = await time(() => viaMessage('plugin:app|version'), 50);
@@ -71,6 +75,8 @@ async function bridgeFigures(session: import('../e2e/support/webdriver').Session
     ['native strict decode in-process', `${native.toFixed(1)} ms`],
     ['page -> core, script message (write_file)', f(figures.messageUp)],
     ['page -> core, fetch POST (write_file)', f(figures.fetchUp)],
+    ['page -> core, raw bytes POST (write_file)', f(figures.bytesUp)],
+    ['page: base64 text of the 10 MB, before a text transport', `${figures.pageBase64.toFixed(1)} ms`],
     ['core -> page, script message (read_file)', f(figures.messageDown)],
     ['core -> page, fetch POST (read_file)', f(figures.fetchDown)],
     ['small call, script message', `${figures.messageSmall.toFixed(2)} ms`],

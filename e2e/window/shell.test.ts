@@ -137,6 +137,33 @@ describe('the command bridge from the page', () => {
     ]);
   });
 
+  it('carries raw bytes with their named arguments: written as they are, under the same rules', async () => {
+    const file = `${process.env.HOME}/tavro-e2e-raw.bin`;
+    const result = await app.session.executeAsync<unknown[]>(
+      `const [file, done] = arguments;
+       const bytes = new Uint8Array(3 * 1024 * 1024);
+       for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7) % 256;
+       const call = (c, b, n) => window.__TAVRO__.invoke(c, b, n).then((v) => ({ ok: true, v }), (v) => ({ ok: false, v }));
+       Promise.all([
+         call('plugin:fs|write_file', bytes, { path: file }),
+         call('plugin:fs|write_file', bytes.subarray(0, 4), { path: '/etc/tavro-e2e' }),
+         call('read_asset', bytes.subarray(0, 4), { reference: 'x' }),
+       ]).then(done);`,
+      file,
+    );
+    expect(result).toEqual([
+      { ok: true, v: null },
+      { ok: false, v: 'forbidden path: /etc/tavro-e2e' },
+      {
+        ok: false,
+        v: 'invalid args `reference` for command `read_asset`: command read_asset expected a value for key reference but the IPC call used a bytes payload',
+      },
+    ]);
+    const written = fs.readFileSync(file);
+    expect(written.length).toBe(3 * 1024 * 1024);
+    expect(written.every((b, i) => b === (i * 7) % 256)).toBe(true);
+  });
+
   it('answers a binary payload with the bytes-payload error', async () => {
     const result = await app.session.executeAsync<{ ok: boolean; value: unknown }>(
       `const done = arguments[0];

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "lib/command_table.hpp"
 #include "lib/json_text.hpp"
@@ -30,28 +32,20 @@ constexpr const char* kHandler = "tavro";
 // 1.5 times as fast (bench/shell.bench.ts); the name, again as a JSON string,
 // travels percent-encoded in a header. A JSON string holds no raw line feed
 // and its escapes are plain ASCII, so every name arrives exactly as sent,
-// whatever characters it holds. Either way the answer is JSON text, and a
-// rejection carries the error text alone.
+// whatever characters it holds. Bytes with named arguments beside them (a
+// file's content and its path) go as the raw body of such a POST, the named
+// arguments as JSON in a header: no base64 text on either side. Either way
+// the answer is JSON text, and a rejection carries the error text alone.
 constexpr const char* kBridgeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavro;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
   const largeArguments = 256 * 1024;
   const text = (error) => (error && typeof error === 'object' && 'message' in error ? error.message : String(error));
-  const invoke = (command, args) => {
-    const name = JSON.stringify(String(command));
-    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      return post('b' + name + '\n').then((t) => JSON.parse(t), (e) => { throw text(e); });
-    }
-    const json = JSON.stringify(args === undefined ? {} : args);
-    if (json.length < largeArguments) {
-      return post('j' + name + '\n' + json).then((t) => JSON.parse(t), (e) => { throw text(e); });
-    }
-    return fetch('/.tavro/invoke', {
-      method: 'POST',
-      headers: { 'X-Tavro-Command': encodeURIComponent(name) },
-      body: json,
-    }).then(
+  const viaScheme = (name, body, named) => {
+    const headers = { 'X-Tavro-Command': encodeURIComponent(name) };
+    if (named !== undefined) headers['X-Tavro-Args'] = encodeURIComponent(JSON.stringify(named));
+    return fetch('/.tavro/invoke', { method: 'POST', headers, body }).then(
       async (response) => {
         const body = await response.text();
         if (!response.ok) throw body;
@@ -59,6 +53,18 @@ constexpr const char* kBridgeScript = R"JS((() => {
       },
       (e) => { throw text(e); },
     );
+  };
+  const invoke = (command, args, named) => {
+    const name = JSON.stringify(String(command));
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+      if (named !== undefined) return viaScheme(name, args, named);
+      return post('b' + name + '\n').then((t) => JSON.parse(t), (e) => { throw text(e); });
+    }
+    const json = JSON.stringify(args === undefined ? {} : args);
+    if (json.length < largeArguments) {
+      return post('j' + name + '\n' + json).then((t) => JSON.parse(t), (e) => { throw text(e); });
+    }
+    return viaScheme(name, json);
   };
   Object.defineProperty(window, '__TAVRO__', { value: Object.freeze({ invoke }), enumerable: false });
 })();)JS";
@@ -97,9 +103,36 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
+// Percent-decoded byte for byte: a header may carry any text, NULs included.
+std::optional<std::string> unescaped(const char* encoded) {
+  GBytes* decoded = encoded ? g_uri_unescape_bytes(encoded, -1, nullptr, nullptr) : nullptr;
+  if (!decoded) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(decoded, &size));
+  std::string out(data ? data : "", size);
+  g_bytes_unref(decoded);
+  return out;
+}
+
+template <class Bytes>
+Bytes read_body(WebKitURISchemeRequest* request) {
+  Bytes body;
+  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
+    char buffer[1 << 16];
+    for (;;) {
+      const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+      if (n <= 0) break;
+      body.insert(body.end(), buffer, buffer + n);
+    }
+    g_object_unref(stream);
+  }
+  return body;
+}
+
 }  // namespace
 
-void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page) {
+void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page,
+                 std::optional<std::string> named) {
   const PageCaller caller{"main", from_packed_page};
   if (auto service = parse_service_name(name)) {
     if (auto allowed = check_operation(shell->context.capability, caller, service->service, service->operation);
@@ -108,11 +141,14 @@ void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pe
       return;
     }
     auto* text = std::get_if<std::string>(&args);
-    std::string json = text ? std::move(*text) : std::string("{}");
+    auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args);
+    std::string json = text ? std::move(*text) : named.value_or("{}");
+    std::optional<std::string_view> payload;
+    if (bytes && named) payload = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     // Each service answers last, so an exception has always left the call
     // unanswered: it becomes the answer instead of ending the program.
     try {
-      if (auto plain = run_plain_service(shell->context, *service, json)) {
+      if (auto plain = run_plain_service(shell->context, *service, json, payload)) {
         answer(pending, plain->ok, std::move(plain->text));
       } else {
         run_window_service(*shell, service->service, service->operation, json, pending);
@@ -155,31 +191,21 @@ bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request) {
   pending->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* encoded = headers ? soup_message_headers_get_one(headers, "X-Tavro-Command") : nullptr;
-  GBytes* decoded = encoded ? g_uri_unescape_bytes(encoded, -1, nullptr, nullptr) : nullptr;
-  std::optional<std::string> command;
-  if (decoded) {
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(decoded, &size));
-    command = decode_call_name(std::string_view(data ? data : "", size));
-    g_bytes_unref(decoded);
-  }
-  std::string body;
-  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
-    char buffer[1 << 16];
-    for (;;) {
-      const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-      if (n <= 0) break;
-      body.append(buffer, static_cast<std::size_t>(n));
-    }
-    g_object_unref(stream);
-  }
+  const auto raw_name = unescaped(encoded);
+  const auto command = raw_name ? decode_call_name(*raw_name) : std::nullopt;
   if (!command) {
     answer(pending, false, "malformed bridge message");
     return true;
   }
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  handle_call(&shell, std::move(*command), CallArgs(std::move(body)), pending,
-              view == shell.view && packed_page(view));
+  const bool from_packed_page = view == shell.view && packed_page(view);
+  // A body of raw bytes comes with its named arguments in their own header.
+  if (const char* named = headers ? soup_message_headers_get_one(headers, "X-Tavro-Args") : nullptr) {
+    handle_call(&shell, *command, CallArgs(read_body<std::vector<std::uint8_t>>(request)), pending,
+                from_packed_page, unescaped(named).value_or(""));
+    return true;
+  }
+  handle_call(&shell, *command, CallArgs(read_body<std::string>(request)), pending, from_packed_page);
   return true;
 }
 

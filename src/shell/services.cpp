@@ -73,7 +73,8 @@ Result<fs::path> allowed_path(const AppContext& context, const Args& args) {
   return check_fs_path(context.capability, *path, home_folder());
 }
 
-Answer run_fs(const AppContext& context, const std::string& op, const Args& args) {
+Answer run_fs(const AppContext& context, const std::string& op, const Args& args,
+             std::optional<std::string_view> payload) {
   auto path = allowed_path(context, args);
   if (!path) return error(path.error().message);
   if (op == "mkdir") {
@@ -93,19 +94,18 @@ Answer run_fs(const AppContext& context, const std::string& op, const Args& args
     return ok(op == "read_file" ? Json(base64_encode(*bytes)) : Json(std::move(*bytes)));
   }
   if (op == "write_file" || op == "write_text_file") {
+    const auto write = [&](std::string_view bytes) {
+      auto written = write_file_atomic(*path, bytes);
+      if (!written) return error("failed to write file at path: " + path->string() + ": " + written.error().message);
+      return ok(nullptr);
+    };
+    if (op == "write_file" && payload) return write(*payload);
     auto data = args.text("data");
     if (!data) return error(args.missing("data"));
-    std::string bytes;
-    if (op == "write_file") {
-      auto decoded = base64_decode_text(*data);
-      if (!decoded) return error("base64 decode: " + decoded.error().message);
-      bytes = std::move(*decoded);
-    } else {
-      bytes = std::move(*data);
-    }
-    auto written = write_file_atomic(*path, bytes);
-    if (!written) return error("failed to write file at path: " + path->string() + ": " + written.error().message);
-    return ok(nullptr);
+    if (op == "write_text_file") return write(*data);
+    auto decoded = base64_decode_text(*data);
+    if (!decoded) return error("base64 decode: " + decoded.error().message);
+    return write(*decoded);
   }
   return error("fs." + op + " is not supported by this shell");
 }
@@ -157,11 +157,11 @@ std::optional<ServiceName> parse_service_name(std::string_view name) {
 }
 
 std::optional<Answer> run_plain_service(const AppContext& context, const ServiceName& name,
-                                        const std::string& args_json) {
+                                        const std::string& args_json, std::optional<std::string_view> payload) {
   if (name.service == "app") return run_app(context, name.operation);
   if (name.service != "fs" && name.service != "path") return std::nullopt;
   const Args args(args_json);
-  if (name.service == "fs") return run_fs(context, name.operation, args);
+  if (name.service == "fs") return run_fs(context, name.operation, args, payload);
   return run_path(name.operation, args);
 }
 

@@ -21,7 +21,10 @@ std::optional<ServiceName> parse_service_name(std::string_view name);
 
 // Answers a call of the fs, path or app service in place (after the
 // permission check has allowed the operation); nullopt for other services.
+// `payload` is the raw body of a call that sent its bytes as they are
+// (fs write_file: the file's content, instead of base64 in `data`).
 std::optional<Answer> run_plain_service(const AppContext& context, const ServiceName& name,
-                                        const std::string& args_json);
+                                        const std::string& args_json,
+                                        std::optional<std::string_view> payload = std::nullopt);
 
 }  // namespace tavro

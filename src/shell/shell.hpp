@@ -59,7 +59,9 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content);
 // The shell's own services that need the window (dialogs, links, restart,
 // updater); each answers the pending reply itself, now or later.
 struct PendingReply;
-void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page);
+// `named`: the named arguments of a call whose `args` are the raw bytes it posted.
+void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page,
+                 std::optional<std::string> named = std::nullopt);
 void run_window_service(Shell& shell, const std::string& service, const std::string& operation,
                         const std::string& args_json, PendingReply* reply);
 

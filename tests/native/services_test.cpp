@@ -27,10 +27,11 @@ class PlainServices : public ::testing::Test {
     ::setenv("HOME", saved_home_.c_str(), 1);
     fs::remove_all(home_);
   }
-  Answer call(const std::string& name, const std::string& args) {
+  Answer call(const std::string& name, const std::string& args,
+              std::optional<std::string_view> payload = std::nullopt) {
     auto parsed = parse_service_name(name);
     EXPECT_TRUE(parsed) << name;
-    auto answer = run_plain_service(context_, *parsed, args);
+    auto answer = run_plain_service(context_, *parsed, args, payload);
     EXPECT_TRUE(answer) << name;
     return answer.value_or(Answer{false, "not a plain service"});
   }
@@ -111,6 +112,26 @@ TEST_F(PlainServices, NamesTheArgumentThatIsNotText) {
   EXPECT_FALSE(fs::exists(home_ / "project.tavro"));
   EXPECT_EQ(call("plugin:path|join", R"({"paths":["/a","\udfff"]})").text,
             "invalid args: `paths` is not valid text (a lone UTF-16 surrogate)");
+}
+
+TEST_F(PlainServices, WritesRawBytesAsTheyCameUnderTheSameRules) {
+  // Every byte value, none of it base64 or text.
+  std::string bytes;
+  for (int i = 0; i < 256 * 4; ++i) bytes.push_back(static_cast<char>(i % 256));
+  const fs::path file = home_ / "raw.png";
+  const Answer written = call("plugin:fs|write_file", "{\"path\":" + quoted(file) + "}", bytes);
+  EXPECT_TRUE(written.ok) << written.text;
+  EXPECT_EQ(*read_whole_file(file), bytes);
+
+  // The bytes win over a `data` text; an empty body writes an empty file.
+  EXPECT_TRUE(call("plugin:fs|write_file", "{\"path\":" + quoted(file) + ",\"data\":\"iVBORw==\"}", "").ok);
+  EXPECT_EQ(*read_whole_file(file), "");
+
+  const fs::path outside = home_.parent_path() / ("tavro-outside-raw-" + std::to_string(::getpid()));
+  const Answer refused = call("plugin:fs|write_file", "{\"path\":" + quoted(outside) + "}", bytes);
+  EXPECT_EQ(refused.text, "forbidden path: " + outside.string());
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_EQ(call("plugin:fs|write_file", "{}", bytes).text, "invalid args: missing `path`");
 }
 
 TEST_F(PlainServices, JoinsPathsAndAnswersTheVersion) {

@@ -6,7 +6,6 @@ import { useEditorStore } from '../editor/store';
 import { slide } from '../shell/testing/projectFixtures';
 import {
   countExportImages,
-  dataUrlToBytes,
   exportFileName,
   localeFolderName,
   renderAllExports,
@@ -93,16 +92,12 @@ describe('exportFileName', () => {
   });
 });
 
-describe('dataUrlToBytes', () => {
-  it('decodes the base64 after the first comma', () => {
-    expect([...dataUrlToBytes('data:image/png;base64,iVBORw==')]).toEqual([0x89, 0x50, 0x4e, 0x47]);
-  });
-});
-
 describe('renderAllExports', () => {
   const stage = { find: () => [] } as unknown as Konva.Stage;
-  // What the canvas would show when each image is rendered.
-  type Seen = { name: string; slide: number; variant: string | null; locale: string | null; shot: string | null };
+  // What the canvas showed when each image was drawn: the capture puts it
+  // into the image, since the file is written later.
+  type Shown = { slide: number; variant: string | null; locale: string | null; shot: string | null };
+  type Seen = Shown & { name: string };
 
   function setUp() {
     S().hydrate({
@@ -123,23 +118,25 @@ describe('renderAllExports', () => {
     startIndex: S().currentSlideIndex,
     locales: ['de'],
     variants: S().variants,
+    inOrder: true,
   });
 
-  async function run(capture: SizeCapture) {
+  async function run(capture: SizeCapture, inOrder = true) {
     const seen: Seen[] = [];
-    const writer = async (name: string) => {
-      const s = S();
-      seen.push({ name, slide: s.currentSlideIndex, variant: s.exportVariant?.name ?? null, locale: s.exportLocale, shot: s.exportScreenshotUrl });
+    const writer = async (name: string, png: Uint8Array) => {
+      seen.push({ name, ...(JSON.parse(new TextDecoder().decode(png)) as Shown) });
     };
     let error: unknown = null;
-    const summary = await renderAllExports(writer, plan(), capture).catch((e) => void (error = e));
+    const summary = await renderAllExports(writer, { ...plan(), inOrder }, capture).catch((e) => void (error = e));
     return { seen, error, summary };
   }
 
-  const oneImagePerSlot: SizeCapture = async (_stage, s, _base, slots) => {
+  const oneImagePerSlot: SizeCapture = async (_stage, _size, _base, slots) => {
     expect(S().isCapturing).toBe(true);
     expect(S().selectedId).toBeNull();
-    return Array.from({ length: slots }, (_, k) => `data:image/png;base64,${s.id}${k}`);
+    const s = S();
+    const shown: Shown = { slide: s.currentSlideIndex, variant: s.exportVariant?.name ?? null, locale: s.exportLocale, shot: s.exportScreenshotUrl };
+    return Array.from({ length: slots }, () => Promise.resolve(new TextEncoder().encode(JSON.stringify(shown))));
   };
 
   it('writes slide, variant, language, size and slot in order, with the canvas showing each', async () => {
@@ -217,5 +214,29 @@ describe('renderAllExports', () => {
       view: [S().exportLocale, S().exportScreenshotUrl],
       preset: S().preset.id,
     }).toEqual({ slide: 1, pano: 2, capturing: false, variant: null, view: [null, null], preset: 'iphone-69' });
+  });
+
+  it.each([
+    ['encode', 'PNG encoding failed: out of memory'],
+    ['write', 'failed to write file at path: /x: No space left on device'],
+  ])('stops at the first failed %s, writes nothing after it and puts the canvas back', async (step, text) => {
+    setUp();
+    let drawn = 0;
+    const capture: SizeCapture = async (...args) => {
+      const images = await oneImagePerSlot(...args);
+      drawn += 1;
+      return step === 'encode' && drawn === 3 ? [Promise.reject(new Error(text))] : images;
+    };
+    const written: string[] = [];
+    const writer = async (name: string) => {
+      if (step === 'write' && written.length === 2) throw new Error(text);
+      written.push(name);
+    };
+    const error = await renderAllExports(writer, { ...plan(), inOrder: false }, capture).catch((e: Error) => e);
+    expect(String(error)).toContain(text);
+    expect(written).toEqual(['A/tavro-iphone-69-slide-1.png', 'A/tavro-iphone-67-slide-1.png']);
+    // Drawing stopped too, long before the last image.
+    expect(drawn).toBeLessThan(6);
+    expect([S().currentSlideIndex, S().isCapturing, S().exportVariant, S().exportLocale]).toEqual([0, false, null, null]);
   });
 });

@@ -4,7 +4,9 @@
 //
 // Captures steer the canvas through the editor store (slide, export view,
 // variant, capture flag and layer) and wait two animation frames after each
-// change so that the stage has redrawn before it is rendered.
+// change so that the stage has redrawn before it is rendered. The page only
+// draws: each drawn image is handed to the PNG encoders (pngEncoder.ts) and
+// written when its PNG is ready (exportQueue.ts), while the next is drawn.
 
 import type Konva from 'konva';
 import type { Background, Slide, Variant } from '../editor/model';
@@ -13,9 +15,11 @@ import { presets, type Preset } from '../editor/presets';
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { resolveAssetRef } from '../shell/assetRefs';
-import { base64ToBytes } from '../shell/base64';
+import { downloadBlob } from '../shell/browserFiles';
 import { isDesktop } from '../shell/native';
+import { ExportQueue, type PngWriter } from './exportQueue';
 import { anyExportBusy, errorText, useExportStatus } from './exportStatus';
+import { encodePngs, encoderCount } from './pngEncoder';
 
 export function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -49,10 +53,6 @@ export async function settle(_stage: Konva.Stage) {
 const localizedDecodeMs = 120;
 // Browsers drop downloads that follow each other too closely.
 const downloadSpacingMs = 200;
-
-export function dataUrlToBytes(url: string): Uint8Array {
-  return base64ToBytes(url.slice(url.indexOf(',') + 1));
-}
 
 // Folder and file names below the chosen folder are made only of a to z,
 // 0 to 9 and "-" (language codes keep their upper-case region), so no name
@@ -109,30 +109,10 @@ function release(canvas: HTMLCanvasElement) {
   canvas.height = 0;
 }
 
-function loadImage(url: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.onload = () => resolve(image);
-    image.onerror = () => reject(new Error('pano slice: image decode failed'));
-    image.src = url;
-  });
-}
-
-// One PNG per slot, left to right. Takes the wide image as a data URL or as
-// a canvas already drawn (which spares an encode and a decode).
-export async function slicePanorama(source: string | HTMLCanvasElement, count: number): Promise<string[]> {
-  const image = typeof source === 'string' ? await loadImage(source) : source;
-  const width = image instanceof HTMLImageElement ? image.naturalWidth : image.width;
-  const height = image instanceof HTMLImageElement ? image.naturalHeight : image.height;
-  const sliceWidth = Math.round(width / count);
-  const out: string[] = [];
-  for (let k = 0; k < count; k++) {
-    const canvas = makeCanvas(sliceWidth, height);
-    canvas.getContext('2d')!.drawImage(image, k * sliceWidth, 0, sliceWidth, height, 0, 0, sliceWidth, height);
-    out.push(canvas.toDataURL('image/png'));
-    release(canvas);
-  }
-  return out;
+// One PNG per slot, left to right, cut from the wide image as drawn.
+export function slicePanorama(canvas: HTMLCanvasElement, count: number): Promise<Array<Promise<Uint8Array>>> {
+  const width = Math.round(canvas.width / count);
+  return encodePngs(canvas, Array.from({ length: count }, (_, k) => ({ x: k * width, width })));
 }
 
 // Sizes whose aspect is within this of the canvas's are scaled to their exact
@@ -189,17 +169,23 @@ export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Pr
   return out;
 }
 
-// The images of one size as PNG data URLs: one per slot of a panoramic slide.
-export async function captureSize(stage: Konva.Stage, size: Preset, base: Preset, slots: number): Promise<string[]> {
+// The images of one size, drawn now and encoding: one per slot of a
+// panoramic slide.
+export async function captureSize(
+  stage: Konva.Stage,
+  size: Preset,
+  base: Preset,
+  slots: number,
+): Promise<Array<Promise<Uint8Array>>> {
   const canvas = await renderExactSize(stage, size, base);
   try {
-    return slots > 1 ? await slicePanorama(canvas, slots) : [canvas.toDataURL('image/png')];
+    return await (slots > 1 ? slicePanorama(canvas, slots) : encodePngs(canvas));
   } finally {
     release(canvas);
   }
 }
 
-export type ExportFileWriter = (name: string, dataUrl: string) => Promise<void>;
+export type ExportFileWriter = PngWriter;
 export type SizeCapture = typeof captureSize;
 
 export interface ExportPlan {
@@ -211,6 +197,8 @@ export interface ExportPlan {
   startIndex: number;
   locales: string[];
   variants: Variant[];
+  // Write the images in the order they are drawn, not as they are encoded.
+  inOrder: boolean;
 }
 
 function localizedScreenshot(slide: Slide | undefined, locale: string): string | null {
@@ -231,10 +219,11 @@ export interface ExportSummary {
   lackingScreenshot: number;
 }
 
-// Order: slide, variant (the project first), language (the base first), size
-// (table order), slot (left to right). Each image is written before the next
-// is rendered. The slide, export view, variant, capture flag and preset are
-// put back also when a step fails.
+// Drawing order: slide, variant (the project first), language (the base
+// first), size (table order), slot (left to right). A few images are encoded
+// and written while the next are drawn; the first failure stops the export.
+// The slide, export view, variant, capture flag and preset are put back also
+// when a step fails, and as soon as the last image is drawn.
 export async function renderAllExports(
   writer: ExportFileWriter,
   plan: ExportPlan,
@@ -245,6 +234,8 @@ export async function renderAllExports(
   const layout: ExportLayout = { slideCount: plan.slideCount, hasVariants: plan.variants.length > 0 };
   const variantList: Array<Variant | null> = [null, ...plan.variants];
   const localeList: Array<string | null> = [null, ...plan.locales];
+  // One image drawn ahead of the encoders, so that none of them waits for the page.
+  const output = new ExportQueue(writer, encoderCount() + 1, plan.inOrder);
   store().setSelectedId(null);
   store().setIsCapturing(true);
   try {
@@ -264,7 +255,7 @@ export async function renderAllExports(
           for (const size of plan.sizes) {
             const images = await capture(plan.stage, size, plan.base, slots);
             for (let k = 0; k < images.length; k++) {
-              await writer(exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout), images[k]);
+              await output.add(exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout), images[k]);
             }
           }
         }
@@ -272,6 +263,9 @@ export async function renderAllExports(
       store().setExportVariant(null);
       store().setExportView(null, null);
     }
+  } catch (error) {
+    await output.abandon();
+    throw error;
   } finally {
     store().setExportVariant(null);
     store().setExportView(null, null);
@@ -280,14 +274,8 @@ export async function renderAllExports(
     store().switchSlide(plan.startIndex);
     await nextFrame();
   }
+  await output.finish();
   return summary;
-}
-
-function download(dataUrl: string, name: string) {
-  const link = document.createElement('a');
-  link.href = dataUrl;
-  link.download = name;
-  link.click();
 }
 
 // The desktop writer below the folder the user picks, with every variant and
@@ -308,11 +296,13 @@ async function folderWriter(plan: ExportPlan): Promise<ExportFileWriter | null> 
     }
     if (!hasVariants) break;
   }
-  return async (name, dataUrl) => writeFile(await join(root, name), dataUrlToBytes(dataUrl));
+  return async (name, png) => writeFile(await join(root, name), png);
 }
 
-const browserWriter: ExportFileWriter = async (name, dataUrl) => {
-  download(dataUrl, name.replaceAll('/', '-'));
+const pngBlob = (png: Uint8Array) => new Blob([png as Uint8Array<ArrayBuffer>], { type: 'image/png' });
+
+const browserWriter: ExportFileWriter = async (name, png) => {
+  downloadBlob(pngBlob(png), name.replaceAll('/', '-'));
   await sleep(downloadSpacingMs);
 };
 
@@ -333,14 +323,17 @@ export async function exportAll(): Promise<void> {
       startIndex: s.currentSlideIndex,
       locales: s.projectLocales,
       variants: s.variants,
+      // Downloads keep the drawing order in the browser's list; they are
+      // spaced out anyway.
+      inOrder: !isDesktop,
     };
     const writer = isDesktop ? await folderWriter(plan) : browserWriter;
     if (!writer) return;
     const total = countExportImages(plan, (i) => (i === s.currentSlideIndex ? s.pano : (s.slides[i]?.pano ?? 1)));
     let done = 0;
     useExportStatus.setState({ progress: { done, total } });
-    const summary = await renderAllExports(async (name, dataUrl) => {
-      await writer(name, dataUrl);
+    const summary = await renderAllExports(async (name, png) => {
+      await writer(name, png);
       done += 1;
       useExportStatus.setState({ progress: { done, total } });
     }, plan);
@@ -352,17 +345,17 @@ export async function exportAll(): Promise<void> {
   }
 }
 
-export async function savePngFile(preset: Preset, dataUrl: string): Promise<void> {
+export async function savePngFile(preset: Preset, png: Uint8Array): Promise<void> {
   const name = `tavro-${preset.id}.png`;
   if (!isDesktop) {
-    download(dataUrl, name);
+    downloadBlob(pngBlob(png), name);
     return;
   }
   const { save } = await import('../shell/api/dialog');
   const path = await save({ title: 'Save screenshot', filters: [{ name: 'PNG Image', extensions: ['png'] }], defaultPath: name });
   if (typeof path !== 'string' || !path) return;
   const { writeFile } = await import('../shell/api/fs');
-  await writeFile(path, dataUrlToBytes(dataUrl));
+  await writeFile(path, png);
 }
 
 // The canvas in its current state as one PNG at the preset's store size (a
@@ -377,16 +370,19 @@ export async function exportCurrentSize(): Promise<void> {
     store().setSelectedId(null);
     store().setIsCapturing(true);
     const preset = store().preset;
-    let dataUrl: string;
+    let png: Promise<Uint8Array>;
     try {
       await settle(stage);
       const canvas = await renderExactSize(stage, preset, preset);
-      dataUrl = canvas.toDataURL('image/png');
-      release(canvas);
+      try {
+        [png] = await encodePngs(canvas);
+      } finally {
+        release(canvas);
+      }
     } finally {
       store().setIsCapturing(false);
     }
-    await savePngFile(preset, dataUrl);
+    await savePngFile(preset, await png);
   } catch (error) {
     useExportStatus.setState({ error: errorText(error) });
   } finally {

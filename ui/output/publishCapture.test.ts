@@ -28,7 +28,7 @@ vi.mock('./exportImages', async (original) => ({
       locale: s.exportLocale,
       busy: useExportStatus.getState().exportBusy,
     });
-    return [`data:image/png;base64,PNG${s.currentSlideIndex}`];
+    return [Promise.resolve(new TextEncoder().encode(`PNG${s.currentSlideIndex}`))];
   },
 }));
 
@@ -67,7 +67,7 @@ describe('capturing the slides for the stores', () => {
 
   it('renders every slide whole at the export size without selection, variant or language, and puts the editor back', async () => {
     setActiveStage(stage);
-    expect(await captureSlidesForPublish()).toEqual(['PNG0', 'PNG1', 'PNG2']);
+    expect(await captureSlidesForPublish()).toEqual(['PNG0', 'PNG1', 'PNG2'].map((text) => btoa(text)));
     const shown = { size: 'android-phone', base: 'android-phone', slots: 1, capturing: true, selected: null, variant: null, locale: null, busy: true };
     expect(drawn.seen).toEqual([0, 1, 2].map((i) => ({ slide: i, ...shown })));
     expect(S()).toMatchObject({ currentSlideIndex: 1, pano: 2, isCapturing: false, selectedId: null, exportLocale: 'de' });

@@ -3,6 +3,7 @@
 
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
+import { bytesToBase64 } from '../shell/base64';
 import { captureSize, renderAllExports } from './exportImages';
 import { anyExportBusy, useExportStatus } from './exportStatus';
 
@@ -22,10 +23,20 @@ export async function captureSlidesForPublish(): Promise<string[]> {
   useExportStatus.setState({ exportBusy: true });
   try {
     await renderAllExports(
-      async (_name, dataUrl) => {
-        images.push(dataUrl.slice(dataUrl.indexOf(',') + 1));
+      // The upload commands take base64 text.
+      async (_name, png) => {
+        images.push(bytesToBase64(png));
       },
-      { stage, base: preset, sizes: [preset], slideCount: slides.length, startIndex: currentSlideIndex, locales: [], variants: [] },
+      {
+        stage,
+        base: preset,
+        sizes: [preset],
+        slideCount: slides.length,
+        startIndex: currentSlideIndex,
+        locales: [],
+        variants: [],
+        inOrder: true,
+      },
       (s, size, base) => captureSize(s, size, base, 1),
     );
   } finally {

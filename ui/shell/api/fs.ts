@@ -1,6 +1,6 @@
 // File access on paths the user chose (the shell's fs service).
-import { base64ToBytes, bytesToBase64 } from '../base64';
-import { invoke } from './core';
+import { base64ToBytes } from '../base64';
+import { invoke, invokeWithBytes } from './core';
 
 export function mkdir(path: string, options?: { recursive?: boolean }): Promise<void> {
   return invoke('plugin:fs|mkdir', { path, options: options ?? {} });
@@ -19,6 +19,8 @@ export function writeTextFile(path: string, data: string): Promise<void> {
   return invoke('plugin:fs|write_text_file', { path, data });
 }
 
+// The content goes as raw bytes (a PNG or a video of many megabytes costs a
+// copy, not a base64 round trip).
 export function writeFile(path: string, data: Uint8Array): Promise<void> {
-  return invoke('plugin:fs|write_file', { path, data: bytesToBase64(data) });
+  return invokeWithBytes('plugin:fs|write_file', data, { path });
 }

@@ -1,0 +1,119 @@
+import { describe, expect, it } from 'vitest';
+import { ExportQueue } from './exportQueue';
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
+}
+
+const settled = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+const png = (name: string) => new TextEncoder().encode(name);
+const text = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
+
+// A writer whose writes end when the test says so, and that records how many
+// ran at once.
+function slowWriter() {
+  const written: string[] = [];
+  const open: Array<() => void> = [];
+  let running = 0;
+  let most = 0;
+  const write = async (name: string, bytes: Uint8Array) => {
+    running += 1;
+    most = Math.max(most, running);
+    await new Promise<void>((resolve) => open.push(resolve));
+    written.push(`${name}:${text(bytes)}`);
+    running -= 1;
+  };
+  const endWrites = async (count = Infinity) => {
+    for (let i = 0; i < count && open.length > 0; i++) {
+      open.shift()!();
+      await settled();
+    }
+  };
+  return { write, written, endWrites, most: () => most };
+}
+
+describe('ExportQueue', () => {
+  it.each([
+    [false, ['b:b', 'a:a', 'c:c']],
+    [true, ['a:a', 'b:b', 'c:c']],
+  ])('in order %s: writes one file at a time, as its PNG is ready or in drawing order', async (inOrder, expected) => {
+    const writer = slowWriter();
+    const queue = new ExportQueue(writer.write, 8, inOrder);
+    const encodes = ['a', 'b', 'c'].map(() => deferred<Uint8Array>());
+    for (const [i, name] of ['a', 'b', 'c'].entries()) await queue.add(name, encodes[i].promise);
+    encodes[1].resolve(png('b'));
+    await settled();
+    await writer.endWrites();
+    encodes[0].resolve(png('a'));
+    encodes[2].resolve(png('c'));
+    const finished = queue.finish();
+    for (let i = 0; i < 3; i++) {
+      await settled();
+      await writer.endWrites();
+    }
+    await finished;
+    expect(writer.written).toEqual(expected);
+    expect(writer.most()).toBe(1);
+  });
+
+  it('holds no more images than its limit: adding waits until one is written', async () => {
+    const writer = slowWriter();
+    const queue = new ExportQueue(writer.write, 2, false);
+    await queue.add('a', Promise.resolve(png('a')));
+    let roomForNext = false;
+    const second = queue.add('b', Promise.resolve(png('b'))).then(() => (roomForNext = true));
+    await settled();
+    expect(roomForNext).toBe(false);
+    await writer.endWrites(1);
+    await second;
+    expect(roomForNext).toBe(true);
+    expect(writer.written).toEqual(['a:a']);
+  });
+
+  it.each([
+    ['a failed encode', (encode: ReturnType<typeof deferred<Uint8Array>>) => encode.reject(new Error('PNG encoding failed: x'))],
+    ['a failed write', (encode: ReturnType<typeof deferred<Uint8Array>>) => encode.resolve(png('bad'))],
+  ])('stops at %s: later images stay unwritten, and adding and finishing throw it', async (_case, fail) => {
+    const written: string[] = [];
+    const queue = new ExportQueue(
+      async (name, bytes) => {
+        if (text(bytes) === 'bad') throw new Error('failed to write file at path: /x: No space left on device');
+        written.push(name);
+      },
+      8,
+      false,
+    );
+    const first = deferred<Uint8Array>();
+    const later = deferred<Uint8Array>();
+    await queue.add('first', first.promise);
+    await queue.add('later', later.promise);
+    fail(first);
+    await settled();
+    later.resolve(png('later'));
+    await expect(queue.add('next', Promise.resolve(png('next')))).rejects.toThrow(/PNG encoding failed|No space left/);
+    await expect(queue.finish()).rejects.toThrow(/PNG encoding failed|No space left/);
+    await settled();
+    expect(written).toEqual([]);
+  });
+
+  it('abandoning writes nothing more, and ends once the write under way has ended', async () => {
+    const writer = slowWriter();
+    const queue = new ExportQueue(writer.write, 8, false);
+    await queue.add('a', Promise.resolve(png('a')));
+    await queue.add('b', Promise.resolve(png('b')));
+    await settled();
+    let abandoned = false;
+    const ending = queue.abandon().then(() => (abandoned = true));
+    await settled();
+    expect(abandoned).toBe(false);
+    await writer.endWrites();
+    await ending;
+    expect(writer.written).toEqual(['a:a']);
+  });
+});

@@ -1,0 +1,69 @@
+// The images of an export between their drawing and their file: each is
+// encoding (pngEncoder.ts) or waiting to be written. Files are written one at
+// a time, as their PNGs become ready, or in the order they were drawn where
+// that order is what the user sees (browser downloads, store uploads).
+//
+// The number of images held is bounded, so that the page does not draw far
+// ahead of the encoders: every one holds its pixels until it is encoded. The
+// first failed encode or write stops the export: later images are dropped
+// unwritten, and the failure is thrown to whoever adds or waits next.
+
+export type PngWriter = (name: string, png: Uint8Array) => Promise<void>;
+
+export class ExportQueue {
+  private readonly held = new Set<Promise<void>>();
+  private writing: Promise<void> = Promise.resolve();
+  private failure: { error: unknown } | null = null;
+  private stopped = false;
+
+  constructor(
+    private readonly write: PngWriter,
+    private readonly limit: number,
+    private readonly inOrder: boolean,
+  ) {}
+
+  // Takes one image; resolves once there is room for the next.
+  async add(name: string, png: Promise<Uint8Array>): Promise<void> {
+    this.throwFailure();
+    const written = this.inOrder
+      ? this.serially(async () => this.writeUnlessStopped(name, await png))
+      : png.then((blob) => this.serially(() => this.writeUnlessStopped(name, blob)));
+    const held: Promise<void> = written
+      .catch((error: unknown) => {
+        this.failure ??= { error };
+        this.stopped = true;
+      })
+      .finally(() => this.held.delete(held));
+    this.held.add(held);
+    while (this.held.size >= this.limit && !this.failure) await Promise.race(this.held);
+    this.throwFailure();
+  }
+
+  // Resolves when every image is written; throws the first failure.
+  async finish(): Promise<void> {
+    while (this.held.size > 0 && !this.failure) await Promise.race(this.held);
+    if (this.failure) await this.abandon();
+    this.throwFailure();
+  }
+
+  // Ends the export early: nothing more is written, and the write under way
+  // has ended when this resolves.
+  async abandon(): Promise<void> {
+    this.stopped = true;
+    await this.writing;
+  }
+
+  private serially(step: () => Promise<void>): Promise<void> {
+    const next = this.writing.then(step);
+    this.writing = next.catch(() => undefined);
+    return next;
+  }
+
+  private async writeUnlessStopped(name: string, png: Uint8Array) {
+    if (!this.stopped) await this.write(name, png);
+  }
+
+  private throwFailure() {
+    if (this.failure) throw this.failure.error;
+  }
+}
