@@ -7,7 +7,7 @@ import { Icon } from '../shell/primitives/Icon';
 import { Modal } from '../shell/primitives/Modal';
 import { ascCredentialText, playCredentialText } from './credentialForms';
 import { clearCredential, hasCredential, saveCredential } from './credentials';
-import { errorText } from './exportStatus';
+import { errorText } from '../shell/errorText';
 import { TextAreaField, TextField } from './dialogFields';
 import './publishing.css';
 

@@ -7,7 +7,7 @@ import { invokeCommand } from '../shell/native';
 import { useTranslation } from '../shell/i18n/useTranslation';
 import { Icon } from '../shell/primitives/Icon';
 import { Modal } from '../shell/primitives/Modal';
-import { errorText } from './exportStatus';
+import { errorText } from '../shell/errorText';
 import { ChoiceField, plainOptions, TextField } from './dialogFields';
 import { captureSlidesForPublish } from './publishCapture';
 import './publishing.css';

@@ -24,6 +24,7 @@ vi.mock('../shell/projectFile', () => ({
 }));
 
 const { TopBar } = await import('./TopBar');
+const { LocalesDialog } = await import('../translation/LocalesDialog');
 
 const S = () => useEditorStore.getState();
 const opened: string[] = [];
@@ -46,6 +47,7 @@ function mount() {
       onOpenSettings={open('settings')}
       onOpenVideo={open('video')}
       onOpenPublish={open('publish')}
+      localesDialog={LocalesDialog}
     />,
   );
   const q = <T extends HTMLElement = HTMLElement>(sel: string) => r.container.querySelector<T>(sel);

@@ -1,7 +1,7 @@
 // The strip across the top of the window: project commands, the store size,
 // the dialogs of the project, and the image exports with their shortcuts.
 
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ComponentType } from 'react';
 import { presets, type Platform, type Preset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import { useTranslation } from '../shell/i18n/useTranslation';
@@ -9,8 +9,9 @@ import { Icon } from '../shell/primitives/Icon';
 import { Tooltip } from '../shell/primitives/Tooltip';
 import { openProject, saveProject } from '../shell/projectFile';
 import { exportAll, exportCurrentSize } from './exportImages';
-import { anyExportBusy, errorText, useExportStatus } from './exportStatus';
-import { LocalesDialog, VariantsDialog } from './topBarParts';
+import { errorText } from '../shell/errorText';
+import { anyExportBusy, useExportStatus } from './exportStatus';
+import { VariantsDialog } from './topBarParts';
 import './topbar.css';
 
 export interface TopBarProps {
@@ -18,6 +19,8 @@ export interface TopBarProps {
   onOpenSettings(): void;
   onOpenVideo(): void;
   onOpenPublish(): void;
+  // The project languages dialog, which the frame hands down.
+  localesDialog: ComponentType<{ isOpen: boolean; onClose(): void }>;
 }
 
 // A failed project save or open shows its error where a failed export does.
@@ -56,7 +59,13 @@ function presetGroups(): Array<[Platform, Preset[]]> {
   return [...groups];
 }
 
-export function TopBar({ onOpenTemplates, onOpenSettings, onOpenVideo, onOpenPublish }: TopBarProps) {
+export function TopBar({
+  onOpenTemplates,
+  onOpenSettings,
+  onOpenVideo,
+  onOpenPublish,
+  localesDialog: LocalesDialog,
+}: TopBarProps) {
   const t = useTranslation();
   const preset = useEditorStore((s) => s.preset);
   const canUndo = useEditorStore((s) => s.canUndo);

@@ -18,7 +18,8 @@ import { resolveAssetRef } from '../shell/assetRefs';
 import { downloadBlob } from '../shell/browserFiles';
 import { isDesktop } from '../shell/native';
 import { ExportQueue, type PngWriter } from './exportQueue';
-import { anyExportBusy, errorText, useExportStatus } from './exportStatus';
+import { errorText } from '../shell/errorText';
+import { anyExportBusy, useExportStatus } from './exportStatus';
 import { encodePngs, encoderCount } from './pngEncoder';
 
 export function nextFrame(): Promise<void> {

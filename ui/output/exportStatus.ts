@@ -33,9 +33,3 @@ export const anyExportBusy = () => {
   const s = useExportStatus.getState();
   return s.exportBusy || s.exportAllBusy;
 };
-
-export function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}

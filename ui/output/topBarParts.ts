@@ -1,4 +1,3 @@
-// The dialogs the top bar opens and keeps mounted.
+// The dialog the top bar opens and keeps mounted.
 
-export { LocalesDialog } from '../translation/LocalesDialog';
 export { VariantsDialog } from './VariantsDialog';

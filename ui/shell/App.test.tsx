@@ -41,6 +41,8 @@ vi.mock('./frameParts', async () => {
         ),
       ),
     LibrarySidebar: () => h('nav', { 'data-part': 'library' }),
+    SaveTemplateButton: () => h('button', { 'data-part': 'save-template' }),
+    LocalesDialog: dialog('locales'),
     TemplatesDialog: dialog('templates'),
     SettingsDialog: dialog('settings'),
     CredentialsDialog: dialog('credentials'),

@@ -10,8 +10,10 @@ import {
   CanvasStage,
   CredentialsDialog,
   LibrarySidebar,
+  LocalesDialog,
   PublishDialog,
   RestoreDialog,
+  SaveTemplateButton,
   SettingsDialog,
   startupServices,
   TemplatesDialog,
@@ -66,6 +68,7 @@ export function App() {
         onOpenSettings={openSettings}
         onOpenVideo={openVideo}
         onOpenPublish={openPublish}
+        localesDialog={LocalesDialog}
       />
       <div className="workspace">
         <LibrarySidebar />
@@ -73,7 +76,7 @@ export function App() {
           <main className="canvas-area">
             <CanvasStage />
           </main>
-          <SlidesStrip />
+          <SlidesStrip saveTemplateButton={<SaveTemplateButton />} />
         </div>
         <Inspector />
       </div>

@@ -9,13 +9,6 @@ export { CanvasStage } from '../editor/canvas/CanvasStage';
 export { RestoreDialog } from './RestoreDialog';
 export { TopBar } from '../output/TopBar';
 
-export interface TopBarProps {
-  onOpenTemplates(): void;
-  onOpenSettings(): void;
-  onOpenVideo(): void;
-  onOpenPublish(): void;
-}
-
 export interface DialogProps {
   isOpen: boolean;
   onClose(): void;
@@ -32,6 +25,8 @@ export interface RestoreDialogProps {
 }
 
 export { LibrarySidebar } from '../library/LibrarySidebar';
+export { SaveTemplateButton } from '../library/SaveTemplateButton';
+export { LocalesDialog } from '../translation/LocalesDialog';
 export { TemplatesDialog } from '../library/TemplatesDialog';
 export { SettingsDialog } from './settings/SettingsDialog';
 export { CredentialsDialog } from '../output/CredentialsDialog';

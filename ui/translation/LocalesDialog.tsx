@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useEditorStore } from '../editor/store';
 import { clearCredential, hasCredential, saveCredential } from '../output/credentials';
-import { errorText } from '../output/exportStatus';
+import { errorText } from '../shell/errorText';
 import { useTranslation } from '../shell/i18n/useTranslation';
 import { Icon } from '../shell/primitives/Icon';
 import { Modal } from '../shell/primitives/Modal';

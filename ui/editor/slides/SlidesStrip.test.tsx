@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { SaveTemplateButton } from '../../library/SaveTemplateButton';
 import { cleanup, press, render } from '../../shell/testing/render';
 import { defaultBackground, type Element, type Slide } from '../model';
 import { useEditorStore } from '../store';
@@ -14,7 +15,7 @@ afterEach(cleanup);
 const emoji: Element = { id: 'e', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 };
 
 function strip() {
-  const { container } = render(<SlidesStrip />);
+  const { container } = render(<SlidesStrip saveTemplateButton={<SaveTemplateButton />} />);
   const all = (sel: string) => [...container.querySelectorAll<HTMLElement>(sel)];
   return {
     container,

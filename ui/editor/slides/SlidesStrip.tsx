@@ -1,9 +1,8 @@
-import type { CSSProperties } from 'react';
+import type { CSSProperties, ReactNode } from 'react';
 import { useEditorStore } from '../store';
 import type { Background } from '../model';
 import { Icon } from '../../shell/primitives/Icon';
 import { useTranslation } from '../../shell/i18n/useTranslation';
-import { SaveTemplateButton } from './stripParts';
 import './slides.css';
 
 const hexColor = /^#[0-9a-f]{6}$/i;
@@ -28,7 +27,13 @@ export function nextPano(pano: number): number {
   return pano >= 3 ? 1 : pano + 1;
 }
 
-export function SlidesStrip() {
+export interface SlidesStripProps {
+  // The save-as-template button, which comes with the user templates and is
+  // handed down by the frame.
+  saveTemplateButton?: ReactNode;
+}
+
+export function SlidesStrip({ saveTemplateButton }: SlidesStripProps) {
   const t = useTranslation();
   const slides = useEditorStore((s) => s.slides);
   const current = useEditorStore((s) => s.currentSlideIndex);
@@ -82,7 +87,7 @@ export function SlidesStrip() {
       })}
       {addButton}
       <div className="slide-actions">
-        {SaveTemplateButton && <SaveTemplateButton />}
+        {saveTemplateButton}
         <button
           type="button"
           className="slide-action-btn slide-pano-btn"
