@@ -2,7 +2,7 @@ import { useEditorStore } from '../store';
 import type { TextElement } from '../model';
 import { useTranslation } from '../../shell/i18n/useTranslation';
 import { ColorField, NumberField, Prop, PropLabel } from './fields';
-import { availableTextWidth, fitScale, fontFamilies, toggleBold, toggleItalic } from './textTools';
+import { availableTextWidth, fitScale, fontChoices, toggleBold, toggleItalic } from './textTools';
 
 const update = (id: string, patch: Partial<TextElement>) => useEditorStore.getState().updateElement(id, patch);
 
@@ -18,7 +18,7 @@ export function TextPanel({ el }: { el: TextElement }) {
             value={el.fontFamily}
             onChange={(e) => update(el.id, { fontFamily: e.target.value })}
           >
-            {fontFamilies.map((family) => (
+            {fontChoices(el.fontFamily).map((family) => (
               <option key={family} value={family} style={{ fontFamily: family }}>
                 {family}
               </option>

@@ -1,3 +1,3 @@
 // The caption helpers the inspector shares with the canvas's text nodes.
-export { availableTextWidth, fallbackFontStack, fontFamilies, toggleBold, toggleItalic } from '../nodes/textLayout';
+export { availableTextWidth, fallbackFontStack, fontChoices, toggleBold, toggleItalic } from '../nodes/textLayout';
 export { fitScale } from '../nodes/fitScale';
