@@ -71,7 +71,7 @@ describe('Tooltip', () => {
 
   it.each([
     ['leaving', 'mouseout'],
-    ['a press on the trigger', 'mousedown'],
+    ['a press on the trigger', 'click'],
   ])('hides the bubble on %s', (_, event) => {
     const { anchor, bubble } = setup();
     fire(anchor, 'mouseover');
@@ -84,7 +84,7 @@ describe('Tooltip', () => {
     const { anchor, bubble } = setup();
     fire(anchor, 'mouseover');
     advance(300);
-    fire(anchor.querySelector('#trigger')!, 'mousedown');
+    fire(anchor.querySelector('#trigger')!, 'click');
     advance(1000);
     expect(bubble()).toBeNull();
   });
