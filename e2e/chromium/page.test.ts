@@ -137,6 +137,14 @@ describe('the frame in a plain browser', () => {
     expect(await page.inputValue('.prop-slider-row input')).toBe('200');
   });
 
+  it('blurs what lies behind a dialog, from the built style sheet', async () => {
+    const page = browser.page;
+    await page.click('.topbar-right button[aria-label="Settings"]');
+    expect(await page.locator('.modal-overlay').evaluate((o) => getComputedStyle(o).backdropFilter)).toBe('blur(3px)');
+    await page.click('.modal-close');
+    expect(await page.locator('.modal-overlay').count()).toBe(0);
+  });
+
   it('raised no page errors', () => {
     expect(errors).toEqual([]);
   });

@@ -72,7 +72,8 @@ describe('the primitives in the browser', () => {
     expect(root).toEqual({
       accent: '#6c6cf5',
       bg0: '#0b0b10',
-      font: 'Inter, system-ui, sans-serif',
+      // Inter, then the packed Noto families for the scripts it lacks.
+      font: 'Inter, "Noto Sans", "Noto Sans JP", "Noto Sans KR", "Noto Sans SC", "Noto Sans Arabic", "Noto Sans Hebrew", system-ui, sans-serif',
       size: '13px',
       color: 'rgb(236, 236, 244)',
       background: 'rgb(11, 11, 16)',

@@ -6,6 +6,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openTemplatesDialog, readEditor } from '../support/editorProbe';
 import { repoRoot } from '../support/paths';
+import { dragTo as pointerDrag } from '../support/pointer';
 import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
 
 const fixtures = path.join(repoRoot, 'tests/fixtures');
@@ -44,28 +45,7 @@ async function shoot(name: string) {
   fs.writeFileSync(path.join(shots, name), await app.session.screenshot());
 }
 
-// Presses on the element, moves to the viewport point and releases there.
-async function dragTo(selector: string, x: number, y: number) {
-  await app.session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });", selector);
-  const element = await app.session.findElement(selector);
-  await app.session.command('POST', '/actions', {
-    actions: [
-      {
-        type: 'pointer',
-        id: 'mouse',
-        parameters: { pointerType: 'mouse' },
-        actions: [
-          { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': element }, x: 0, y: 0 },
-          { type: 'pointerDown', button: 0 },
-          { type: 'pointerMove', duration: 150, origin: 'viewport', x: Math.round((x + 20) / 2), y: Math.round((y + 20) / 2) },
-          { type: 'pointerMove', duration: 150, origin: 'viewport', x, y },
-          { type: 'pointerUp', button: 0 },
-        ],
-      },
-    ],
-  });
-  await app.session.command('DELETE', '/actions');
-}
+const dragTo = (selector: string, x: number, y: number) => pointerDrag(app.session, selector, x, y);
 
 // The canvas's on-screen centre, and its box.
 const canvasBox = () =>

@@ -65,6 +65,23 @@ describe('project language codes', () => {
     expect(offerLocale(full.slice(1), 'de')).toMatchObject({ locales: [...full.slice(1), 'de'] });
   });
 
+  it.each([
+    [['pt-br'], 'pt-BR'],
+    [['pt-BR'], 'pt-br'],
+    [['zh-hans'], ' zh-HANS '],
+    [['de', 'sr-latn'], 'sr-Latn'],
+  ])('takes %j as already holding %j, whatever the case of the region, and adds nothing', (locales, typed) => {
+    expect(offerLocale(locales, typed)).toEqual({ type: 'valid', code: typed.trim(), locales });
+  });
+
+  it('keeps the code as first typed and offers no suggestion that differs from it only in case', () => {
+    expect(addProjectLocale('pt-br')).toBe(true);
+    expect(addProjectLocale('pt-BR')).toBe(true);
+    expect(S().projectLocales).toEqual(['pt-br']);
+    expect(remainingSuggestions(S().projectLocales)).toEqual(localeSuggestions.filter((c) => c !== 'pt-BR'));
+    expect(remainingSuggestions(['zh-HANS', 'en-us'])).toEqual(localeSuggestions.filter((c) => c !== 'zh-Hans' && c !== 'en-US'));
+  });
+
   it('stores a valid new code in the store, in the order added', () => {
     expect(addProjectLocale(' ja ')).toBe(true);
     expect(addProjectLocale('pt-BR')).toBe(true);

@@ -19,10 +19,17 @@ export type LocaleOffer =
   // The list to store; the same list when the code was present or the list full.
   | { type: 'valid'; code: string; locales: string[] };
 
+// "pt-br" and "pt-BR" are one language: a project holding both would export
+// two folders that collide on a file system that ignores case.
+function holdsLocale(locales: readonly string[], code: string): boolean {
+  const wanted = code.toLowerCase();
+  return locales.some((l) => l.toLowerCase() === wanted);
+}
+
 export function offerLocale(locales: readonly string[], typed: string): LocaleOffer {
   const code = typed.trim();
   if (!localeCodePattern.test(code)) return { type: 'invalid' };
-  const fits = !locales.includes(code) && locales.length < maxProjectLocales;
+  const fits = !holdsLocale(locales, code) && locales.length < maxProjectLocales;
   return { type: 'valid', code, locales: fits ? [...locales, code] : [...locales] };
 }
 
@@ -37,7 +44,7 @@ export function addProjectLocale(typed: string): boolean {
 }
 
 export function remainingSuggestions(locales: readonly string[]): string[] {
-  return localeSuggestions.filter((code) => !locales.includes(code));
+  return localeSuggestions.filter((code) => !holdsLocale(locales, code));
 }
 
 type TextSource = { slides: Slide[]; currentSlideIndex: number; elements: Element[] };

@@ -27,7 +27,7 @@ import { canvasBackgroundFill } from './canvasBackground';
 import { canvasKeyHandler, type KeyTarget } from './canvasKeys';
 import { drawnParts } from './captureLayers';
 import { InlineTextEditor, type EditableElement } from './InlineTextEditor';
-import { droppedElement, dropPoint } from './libraryDrop';
+import { droppedElement, dropPoint, visibleRect } from './libraryDrop';
 import { pointGuides, sameGuides, snapToCenter, type SnapGuide } from './snapping';
 import { wheelZoom } from './wheelZoom';
 import './canvas.css';
@@ -135,7 +135,7 @@ export function CanvasStage() {
   }, []);
 
   // The library's drag ends with the first mouse up anywhere; it drops only
-  // over the canvas.
+  // over the part of the canvas that can be seen.
   useEffect(() => {
     const onMove = (e: MouseEvent) => {
       if (!isDragging() || !dragGhost) return;
@@ -148,7 +148,7 @@ export function CanvasStage() {
       const container = stageRef.current?.container();
       if (!payload || !container) return;
       const s = useEditorStore.getState();
-      const at = dropPoint(e.clientX, e.clientY, container.getBoundingClientRect(), s.zoom);
+      const at = dropPoint(e.clientX, e.clientY, container.getBoundingClientRect(), s.zoom, visibleRect(container));
       if (!at) return;
       const el = droppedElement(payload, at.x, at.y, s.canvasWidth, s.canvasHeight, newId());
       if (el) s.addElement(el);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { droppedElement, dropPoint } from './libraryDrop';
+import { droppedElement, dropPoint, intersect } from './libraryDrop';
 
 const drop = (payload: unknown, x: number, y: number, W = 368, H = 800) =>
   droppedElement(JSON.stringify(payload), x, y, W, H, 'new-id');
@@ -109,5 +109,19 @@ describe('dropPoint', () => {
     [200, 851],
   ])('a release at (%s, %s) is outside', (cx, cy) => {
     expect(dropPoint(cx, cy, rect(1), 1)).toBeNull();
+  });
+
+  // Zoomed in, the canvas reaches under the panels: only the part inside the
+  // canvas area's client box (here 300 to 800 across, 60 to 700 down) counts.
+  it.each([
+    ['over the inspector to the right', 820, 400, null],
+    ['over the library to the left', 250, 400, null],
+    ['under the strip below', 600, 720, null],
+    ['on the visible canvas', 600, 400, { x: 250, y: 175 }],
+    ['on the visible edge', 800, 60, { x: 350, y: 5 }],
+  ])('at zoom 2, a release %s', (_name, cx, cy, point) => {
+    const zoomed = rect(2);
+    const seen = intersect(zoomed, { left: 300, top: 60, right: 800, bottom: 700 });
+    expect(dropPoint(cx, cy, zoomed, 2, seen)).toEqual(point);
   });
 });

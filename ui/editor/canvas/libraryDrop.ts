@@ -2,7 +2,7 @@
 
 import { deviceFramesById } from '../deviceFrames';
 import { parseDragPayload } from '../dragState';
-import type { Element } from '../model';
+import type { Element as CanvasElement } from '../model';
 
 export interface Rect {
   left: number;
@@ -11,12 +11,48 @@ export interface Rect {
   bottom: number;
 }
 
-// The pointer in canvas units, or null when it is outside the canvas (edges
-// count as inside). The rectangle is the zoomed canvas on screen, so dividing
-// by the zoom undoes the wrapper's scale, as the canvas library does for its
-// own pointer events.
-export function dropPoint(clientX: number, clientY: number, rect: Rect, zoom: number): { x: number; y: number } | null {
-  if (clientX < rect.left || clientX > rect.right || clientY < rect.top || clientY > rect.bottom) return null;
+export function intersect(a: Rect, b: Rect): Rect {
+  return {
+    left: Math.max(a.left, b.left),
+    top: Math.max(a.top, b.top),
+    right: Math.min(a.right, b.right),
+    bottom: Math.min(a.bottom, b.bottom),
+  };
+}
+
+function inside(x: number, y: number, r: Rect): boolean {
+  return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+// The part of an element's on-screen box that is not clipped away by the
+// boxes it scrolls in: a zoomed-in canvas reaches far beyond the area it is
+// shown in, under the panels beside it.
+export function visibleRect(element: Element): Rect {
+  let rect: Rect = element.getBoundingClientRect();
+  for (let box = element.parentElement; box; box = box.parentElement) {
+    const style = getComputedStyle(box);
+    if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+    // The client box: inside the borders, without the scroll bars.
+    const r = box.getBoundingClientRect();
+    const left = r.left + box.clientLeft;
+    const top = r.top + box.clientTop;
+    rect = intersect(rect, { left, top, right: left + box.clientWidth, bottom: top + box.clientHeight });
+  }
+  return rect;
+}
+
+// The pointer in canvas units, or null when it is outside the canvas or
+// outside the part of it that can be seen (edges count as inside). The
+// rectangle is the zoomed canvas on screen, so dividing by the zoom undoes
+// the wrapper's scale, as the canvas library does for its own pointer events.
+export function dropPoint(
+  clientX: number,
+  clientY: number,
+  rect: Rect,
+  zoom: number,
+  visible: Rect = rect,
+): { x: number; y: number } | null {
+  if (!inside(clientX, clientY, rect) || !inside(clientX, clientY, visible)) return null;
   return { x: (clientX - rect.left) / zoom, y: (clientY - rect.top) / zoom };
 }
 
@@ -24,7 +60,7 @@ const round = Math.round;
 
 // The element a payload makes at (x, y) on a W × H canvas; null for anything
 // the canvas cannot place (an unknown kind or frame).
-export function droppedElement(payloadText: string, x: number, y: number, W: number, H: number, id: string): Element | null {
+export function droppedElement(payloadText: string, x: number, y: number, W: number, H: number, id: string): CanvasElement | null {
   const p = parseDragPayload(payloadText);
   if (!p) return null;
   switch (p.type) {

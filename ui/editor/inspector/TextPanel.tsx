@@ -1,8 +1,18 @@
+import { useEffect } from 'react';
 import { useEditorStore } from '../store';
 import type { TextElement } from '../model';
 import { useTranslation } from '../../shell/i18n/useTranslation';
 import { ColorField, NumberField, Prop, PropLabel } from './fields';
-import { availableTextWidth, fitScale, fontFamilies, toggleBold, toggleItalic } from './textTools';
+import {
+  availableTextWidth,
+  fitScale,
+  fontChoices,
+  requestFonts,
+  toggleBold,
+  toggleItalic,
+  useFontsEpoch,
+  withFallback,
+} from './textTools';
 
 const update = (id: string, patch: Partial<TextElement>) => useEditorStore.getState().updateElement(id, patch);
 
@@ -18,7 +28,7 @@ export function TextPanel({ el }: { el: TextElement }) {
             value={el.fontFamily}
             onChange={(e) => update(el.id, { fontFamily: e.target.value })}
           >
-            {fontFamilies.map((family) => (
+            {fontChoices(el.fontFamily).map((family) => (
               <option key={family} value={family} style={{ fontFamily: family }}>
                 {family}
               </option>
@@ -85,18 +95,27 @@ export function withTranslation(
   return next;
 }
 
+// Own entries only: a language code is outside data.
+const translationOf = (el: TextElement, code: string) =>
+  el.localized && Object.hasOwn(el.localized, code) ? el.localized[code] : '';
+
 export function TranslationsPanel({ el }: { el: TextElement }) {
   const t = useTranslation();
   const locales = useEditorStore((s) => s.projectLocales);
   const canvasWidth = useEditorStore((s) => s.canvasWidth);
+  // The shares are measured as the export will draw them: in the faces each
+  // translation needs, again once they have arrived.
+  useFontsEpoch();
+  useEffect(() => {
+    for (const code of locales) requestFonts(el.fontStyle, withFallback(el.fontFamily), translationOf(el, code));
+  }, [el, locales]);
   if (locales.length === 0) return null;
   const room = availableTextWidth(el.x, canvasWidth);
   return (
     <div className="translations">
       <PropLabel>{t('locales.translations')}</PropLabel>
       {locales.map((code) => {
-        // Own entries only: a language code is outside data.
-        const value = el.localized && Object.hasOwn(el.localized, code) ? el.localized[code] : '';
+        const value = translationOf(el, code);
         const pct = value === '' ? 100 : Math.round(100 * fitScale(value, el.fontSize, el.fontFamily, el.fontStyle, room));
         return (
           <div key={code} className="translation" data-locale={code}>

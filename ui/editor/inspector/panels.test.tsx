@@ -7,6 +7,7 @@ import { BackgroundPanel, withStyle } from './BackgroundPanel';
 import { ArrowPanel, CalloutPanel, FrameImagePanel, ScreenshotTiltPanel } from './ElementPanels';
 import { TextPanel, TranslationsPanel, withTranslation } from './TextPanel';
 import { TiltControl } from './TiltControl';
+import { fontFamilies } from '../nodes/textLayout';
 
 // The canvas library measures text only where there is a 2D canvas (the
 // browser); here the factor is given.
@@ -75,6 +76,17 @@ describe('TextPanel', () => {
     expect(options.map((o) => o.style.fontFamily.replace(/"/g, ''))).toEqual(options.map((o) => o.textContent));
     typeInto(q<HTMLSelectElement>('select'), 'Poppins');
     expect(el('t')).toMatchObject({ fontFamily: 'Poppins' });
+  });
+
+  it('shows a family from outside the list as the first choice, as drawn', () => {
+    const { q, all } = mount({ ...caption, fontFamily: 'Lobster' }, (e) => <TextPanel el={e as TextElement} />);
+    expect(q<HTMLSelectElement>('select').value).toBe('Lobster');
+    const options = all('select option').map((o) => o.textContent);
+    expect(options[0]).toBe('Lobster');
+    expect(options.slice(1)).toEqual([...fontFamilies]);
+    typeInto(q<HTMLSelectElement>('select'), 'Arial');
+    expect(el('t')).toMatchObject({ fontFamily: 'Arial' });
+    expect(all('select option')).toHaveLength(10);
   });
 
   it('writes a typed size unchanged and brings it into 8 to 300 when the field is left', () => {

@@ -2,7 +2,7 @@ import type { TextElement } from '../model';
 import { useEditorStore } from '../store';
 import { keepFromCanvas } from './keepFromCanvas';
 import { toolbarPosition } from './placement';
-import { fontFamilies, toggleBold, toggleItalic } from './textLayout';
+import { fontChoices, toggleBold, toggleItalic } from './textLayout';
 
 export function TextToolbar({ el }: { el: TextElement }) {
   const canvasWidth = useEditorStore((s) => s.canvasWidth);
@@ -14,9 +14,7 @@ export function TextToolbar({ el }: { el: TextElement }) {
   return (
     <div className="floating-toolbar" style={{ left, top }} onMouseDown={keepFromCanvas} onClick={keepFromCanvas}>
       <select className="ft-font" value={el.fontFamily} onChange={(e) => update({ fontFamily: e.target.value })}>
-        {/* A family not in the list (from a template) stays shown as it is. */}
-        {!fontFamilies.includes(el.fontFamily) && <option value={el.fontFamily}>{el.fontFamily}</option>}
-        {fontFamilies.map((f) => (
+        {fontChoices(el.fontFamily).map((f) => (
           <option key={f} value={f} style={{ fontFamily: f }}>
             {f}
           </option>

@@ -1,13 +1,39 @@
 // Canvas text does not make the page load a web font: a family that is not
-// loaded yet is quietly drawn and measured in a fallback. Every text node asks
-// for the faces its font and text need; when a load finishes the fonts epoch
-// moves on, and the stage measures and draws its texts again.
+// loaded yet is quietly drawn and measured in a fallback, and nothing draws it
+// again when the face arrives. So every text node asks for the faces its font
+// and text need, and the fonts epoch moves on whenever a face has arrived,
+// whoever asked for it: a caption, the interface's own text, or one more
+// Unicode-range part of a family. The stage then measures and draws its texts
+// again.
+//
+// `document.fonts.check()` is no guide to whether a load is needed: WebKit
+// answers true for faces that have not loaded, so a load is always asked for
+// (asking again for a loaded face costs nothing).
 
 import { useSyncExternalStore } from 'react';
 
 let epoch = 0;
 const listeners = new Set<() => void>();
 const pending = new Set<string>();
+let watched: FontFaceSet | null = null;
+let bumpQueued = false;
+
+// Several faces arriving together redraw once.
+function faceArrived() {
+  if (bumpQueued) return;
+  bumpQueued = true;
+  queueMicrotask(() => {
+    bumpQueued = false;
+    epoch += 1;
+    for (const l of [...listeners]) l();
+  });
+}
+
+function watch(fonts: FontFaceSet) {
+  if (watched === fonts) return;
+  watched = fonts;
+  fonts.addEventListener('loadingdone', faceArrived);
+}
 
 export function subscribeFonts(listener: () => void): () => void {
   listeners.add(listener);
@@ -32,21 +58,21 @@ export function fontQuery(fontStyle: string, families: string): string {
 export function requestFonts(fontStyle: string, families: string, text: string): void {
   const fonts = typeof document === 'undefined' ? undefined : document.fonts;
   if (!fonts || text === '') return;
+  watch(fonts);
   const query = fontQuery(fontStyle, families);
+  const key = `${query}\u0000${text}`;
+  if (pending.has(key)) return;
+  let loading: Promise<FontFace[]>;
   try {
-    if (fonts.check(query, text)) return;
+    loading = fonts.load(query, text);
   } catch {
     return;
   }
-  const key = `${query}\u0000${text}`;
-  if (pending.has(key)) return;
   pending.add(key);
-  fonts.load(query, text).then(
+  loading.then(
     (faces) => {
       pending.delete(key);
-      if (faces.length === 0) return;
-      epoch += 1;
-      for (const l of [...listeners]) l();
+      if (faces.length > 0) faceArrived();
     },
     () => pending.delete(key),
   );

@@ -24,6 +24,12 @@ export const fontFamilies: readonly string[] = Object.freeze([
   'Courier New',
 ]);
 
+// The font choices offered for a caption: a family that is not in the list
+// (a template may carry any) comes first, so the choice shows what is drawn.
+export function fontChoices(fontFamily: string): string[] {
+  return fontFamilies.includes(fontFamily) ? [...fontFamilies] : [fontFamily, ...fontFamilies];
+}
+
 // A translation never shrinks below this share of its size: past it the
 // caption overflows rather than turning unreadable.
 export const minimumFit = 0.65;

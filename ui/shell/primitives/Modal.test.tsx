@@ -118,4 +118,58 @@ describe('Modal', () => {
     fire(window, 'keydown', { key: 'Escape' });
     expect(onClose).not.toHaveBeenCalled();
   });
+
+  describe('with dialogs open over one another', () => {
+    function Pair({ lower, upper, upperLevel, upperLocked = false }: {
+      lower: () => void;
+      upper: () => void;
+      upperLevel?: number;
+      upperLocked?: boolean;
+    }) {
+      return (
+        <>
+          <Modal isOpen onClose={lower} title="Settings" />
+          <Modal isOpen onClose={upper} title="Credentials" zIndex={upperLevel} locked={upperLocked} />
+        </>
+      );
+    }
+    const escape = () => fire(window, 'keydown', { key: 'Escape' });
+
+    it.each([
+      ['a raised level', 1100],
+      ['the same level, opened later', undefined],
+    ])('gives Escape to the top one only, at %s', (_, upperLevel) => {
+      const lower = vi.fn();
+      const upper = vi.fn();
+      const view = render(<Pair lower={lower} upper={upper} upperLevel={upperLevel} />);
+      escape();
+      expect([lower.mock.calls.length, upper.mock.calls.length]).toEqual([0, 1]);
+      // The top one closed: the next Escape is the one beneath's.
+      view.rerender(<Modal isOpen onClose={lower} title="Settings" />);
+      escape();
+      expect([lower.mock.calls.length, upper.mock.calls.length]).toEqual([1, 1]);
+    });
+
+    it('lets a locked top dialog keep Escape from the one beneath', () => {
+      const lower = vi.fn();
+      const upper = vi.fn();
+      render(<Pair lower={lower} upper={upper} upperLevel={1100} upperLocked />);
+      escape();
+      expect([lower.mock.calls.length, upper.mock.calls.length]).toEqual([0, 0]);
+    });
+
+    it('keeps a raised dialog on top of one opened after it at a lower level', () => {
+      const lower = vi.fn();
+      const upper = vi.fn();
+      const view = render(<Modal isOpen onClose={upper} title="Credentials" zIndex={1100} />);
+      view.rerender(
+        <>
+          <Modal isOpen onClose={upper} title="Credentials" zIndex={1100} />
+          <Modal isOpen onClose={lower} title="Settings" />
+        </>,
+      );
+      escape();
+      expect([lower.mock.calls.length, upper.mock.calls.length]).toEqual([0, 1]);
+    });
+  });
 });

@@ -11,19 +11,47 @@ export interface ModalProps {
   zIndex?: number;
 }
 
+// The open dialogs. Escape belongs to the topmost one alone: the highest
+// stacking level, and of those the one opened last. A dialog raised over
+// another (credentials over settings) closes by itself and leaves the one
+// beneath open.
+interface OpenDialog {
+  level: number;
+  order: number;
+}
+const openDialogs = new Set<OpenDialog>();
+let openings = 0;
+const defaultLevel = 1000;
+
+function isTopmost(dialog: OpenDialog): boolean {
+  for (const other of openDialogs) {
+    if (other.level > dialog.level || (other.level === dialog.level && other.order > dialog.order)) return false;
+  }
+  return true;
+}
+
 export function Modal({ isOpen, onClose, title, width = 420, locked = false, children, zIndex }: ModalProps) {
   // Set on every press so that a press that starts inside the box (selecting text in a
   // field, say) and is released over the overlay does not count as an overlay click.
   const pressedOnOverlay = useRef(false);
+  // Read when the key comes, so that a change of either keeps the dialog's
+  // place in the order.
+  const latest = useRef({ onClose, locked });
+  latest.current = { onClose, locked };
 
   useEffect(() => {
-    if (!isOpen || locked) return;
+    if (!isOpen) return;
+    const dialog: OpenDialog = { level: zIndex ?? defaultLevel, order: ++openings };
+    openDialogs.add(dialog);
     const onKeyDown = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
+      if (e.key === 'Escape' && isTopmost(dialog) && !latest.current.locked) latest.current.onClose();
     };
     window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [isOpen, locked, onClose]);
+    return () => {
+      openDialogs.delete(dialog);
+      window.removeEventListener('keydown', onKeyDown);
+    };
+  }, [isOpen, zIndex]);
 
   if (!isOpen) return null;
 

@@ -69,11 +69,23 @@ describe('Tooltip', () => {
     expect(bubble()).not.toBeNull();
   });
 
-  it('hides the bubble on leaving', () => {
+  it.each([
+    ['leaving', 'mouseout'],
+    ['a press on the trigger', 'click'],
+  ])('hides the bubble on %s', (_, event) => {
     const { anchor, bubble } = setup();
     fire(anchor, 'mouseover');
     advance(420);
-    fire(anchor, 'mouseout');
+    fire(anchor.querySelector('#trigger')!, event);
+    expect(bubble()).toBeNull();
+  });
+
+  it('shows nothing after a press within the delay', () => {
+    const { anchor, bubble } = setup();
+    fire(anchor, 'mouseover');
+    advance(300);
+    fire(anchor.querySelector('#trigger')!, 'click');
+    advance(1000);
     expect(bubble()).toBeNull();
   });
 

@@ -27,13 +27,16 @@ export function Tooltip({ label, shortcut, children, position = 'bottom' }: Tool
       setVisible(true);
     }, tooltipDelayMs);
   };
-  const onMouseLeave = () => {
+  const hide = () => {
     cancel();
     setVisible(false);
   };
 
+  // A press hides the hint too: the trigger may open a dialog, and the hint
+  // must not stay over it. On the click, not the button going down: a state
+  // change at mouse down delayed the export's download in Chromium.
   return (
-    <span className="tooltip-anchor" onMouseEnter={onMouseEnter} onMouseLeave={onMouseLeave}>
+    <span className="tooltip-anchor" onMouseEnter={onMouseEnter} onMouseLeave={hide} onClick={hide}>
       {children}
       {visible && (
         <span className={`tooltip pos-${position}`} role="tooltip">

@@ -1,0 +1,39 @@
+// Mouse gestures through WebDriver actions, as a person makes them.
+import type { Session } from './webdriver';
+
+const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
+
+// Without the release the pointer stays where it was left, for the next gesture.
+async function perform(session: Session, actions: unknown[], release = true) {
+  await session.command('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+  });
+  if (release) await session.command('DELETE', '/actions');
+}
+
+// Presses on the element, moves to the viewport point and releases there.
+export async function dragTo(session: Session, selector: string, x: number, y: number) {
+  await session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });", selector);
+  const element = await session.findElement(selector);
+  await perform(session, [
+    { type: 'pointerMove', duration: 0, origin: { [elementKey]: element }, x: 0, y: 0 },
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerMove', duration: 150, origin: 'viewport', x: Math.round((x + 20) / 2), y: Math.round((y + 20) / 2) },
+    { type: 'pointerMove', duration: 150, origin: 'viewport', x, y },
+    { type: 'pointerUp', button: 0 },
+  ]);
+}
+
+// Rests the pointer on the element's centre.
+export async function hover(session: Session, selector: string) {
+  const element = await session.findElement(selector);
+  await perform(session, [{ type: 'pointerMove', duration: 0, origin: { [elementKey]: element }, x: 0, y: 0 }], false);
+}
+
+// Presses and releases where the pointer is.
+export async function pressHere(session: Session) {
+  await perform(session, [
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerUp', button: 0 },
+  ]);
+}
