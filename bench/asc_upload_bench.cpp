@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "fake_service.hpp"
-#include "lib/base64.hpp"
-#include "lib/command_table.hpp"
-#include "lib/credential_vault.hpp"
-#include "lib/md5.hpp"
+#include "base/base64.hpp"
+#include "commands/command_table.hpp"
+#include "storage/credential_vault.hpp"
+#include "base/md5.hpp"
 #include "test_keys.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "lib/base64.hpp"
-#include "lib/files.hpp"
+#include "base/base64.hpp"
+#include "base/files.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/base64.hpp"
-#include "lib/command_table.hpp"
-#include "lib/content_id.hpp"
-#include "lib/json.hpp"
+#include "base/base64.hpp"
+#include "commands/command_table.hpp"
+#include "base/content_id.hpp"
+#include "base/json.hpp"
 
 namespace fs = std::filesystem;
 using namespace tavro;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "emulator/emulator.hpp"
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "platform/process.hpp"
 
 namespace tavro {

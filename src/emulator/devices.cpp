@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "emulator/adb.hpp"
-#include "lib/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace tavro {
 

@@ -1,5 +1,5 @@
 #include "emulator/adb.hpp"
-#include "lib/utf8.hpp"
+#include "base/utf8.hpp"
 #include "platform/android_sdk.hpp"
 
 namespace tavro {

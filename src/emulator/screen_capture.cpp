@@ -1,9 +1,9 @@
 #include <thread>
 
 #include "emulator/adb.hpp"
-#include "lib/base64.hpp"
-#include "lib/files.hpp"
-#include "lib/utf8.hpp"
+#include "base/base64.hpp"
+#include "base/files.hpp"
+#include "base/utf8.hpp"
 #include "platform/temp_folder.hpp"
 
 namespace tavro {

@@ -1,11 +1,11 @@
 #include "publish/play.hpp"
 
-#include "lib/base64.hpp"
-#include "lib/credential_vault.hpp"
-#include "lib/http_client.hpp"
-#include "lib/json_read.hpp"
-#include "lib/jwt.hpp"
-#include "lib/remote_addresses.hpp"
+#include "base/base64.hpp"
+#include "storage/credential_vault.hpp"
+#include "base/http_client.hpp"
+#include "base/json_read.hpp"
+#include "base/jwt.hpp"
+#include "base/remote_addresses.hpp"
 
 namespace tavro {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "lib/ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace tavro {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_table.hpp"
-#include "lib/json_text.hpp"
+#include "commands/command_table.hpp"
+#include "base/json_text.hpp"
 #include "shell/permissions.hpp"
 #include "shell/services.hpp"
 #include "shell/shell.hpp"

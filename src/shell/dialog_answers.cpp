@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "lib/files.hpp"
-#include "lib/json.hpp"
+#include "base/files.hpp"
+#include "base/json.hpp"
 
 namespace tavro {
 

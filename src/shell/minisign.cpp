@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "lib/base64.hpp"
-#include "lib/files.hpp"
-#include "lib/unique_fd.hpp"
+#include "base/base64.hpp"
+#include "base/files.hpp"
+#include "base/unique_fd.hpp"
 
 namespace tavro {
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <system_error>
 
-#include "lib/ascii.hpp"
-#include "lib/json.hpp"
+#include "base/ascii.hpp"
+#include "base/json.hpp"
 #include "shell/dialog_answers.hpp"
 #include "shell/permissions.hpp"
 #include "shell/shell.hpp"

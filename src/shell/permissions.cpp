@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "lib/ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace tavro {
 namespace {

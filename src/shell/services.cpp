@@ -6,10 +6,10 @@
 #include <set>
 #include <system_error>
 
-#include "lib/base64.hpp"
-#include "lib/files.hpp"
-#include "lib/json.hpp"
-#include "lib/json_text.hpp"
+#include "base/base64.hpp"
+#include "base/files.hpp"
+#include "base/json.hpp"
+#include "base/json_text.hpp"
 #include "shell/permissions.hpp"
 
 namespace tavro {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "shell/app_context.hpp"
 
 namespace tavro {

@@ -4,14 +4,14 @@
 // services. Only this folder touches GTK.
 #include <webkit2/webkit2.h>
 
-#include "lib/command_table.hpp"
+#include "commands/command_table.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "lib/app_handle.hpp"
+#include "base/app_handle.hpp"
 #include "shell/app_context.hpp"
 #include "shell/updater.hpp"
 #include "shell/worker_pool.hpp"

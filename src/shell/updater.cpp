@@ -8,11 +8,11 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "lib/base64.hpp"
-#include "lib/files.hpp"
-#include "lib/http_client.hpp"
-#include "lib/json_read.hpp"
-#include "lib/unique_fd.hpp"
+#include "base/base64.hpp"
+#include "base/files.hpp"
+#include "base/http_client.hpp"
+#include "base/json_read.hpp"
+#include "base/unique_fd.hpp"
 #include "shell/minisign.hpp"
 #include "shell/semver.hpp"
 

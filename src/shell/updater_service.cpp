@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "shell/shell.hpp"
 
 namespace tavro {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "lib/credential_vault.hpp"
-#include "lib/http_client.hpp"
-#include "lib/json_read.hpp"
-#include "lib/remote_addresses.hpp"
+#include "storage/credential_vault.hpp"
+#include "base/http_client.hpp"
+#include "base/json_read.hpp"
+#include "base/remote_addresses.hpp"
 
 namespace tavro {
 namespace {

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "fake_service.hpp"
-#include "lib/base64.hpp"
-#include "lib/command_table.hpp"
-#include "lib/http_client.hpp"
-#include "lib/md5.hpp"
+#include "base/base64.hpp"
+#include "commands/command_table.hpp"
+#include "base/http_client.hpp"
+#include "base/md5.hpp"
 #include "session_credential.hpp"
 #include "shell/worker_pool.hpp"
 #include "test_keys.hpp"

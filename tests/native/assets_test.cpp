@@ -1,11 +1,11 @@
-#include "lib/assets.hpp"
+#include "storage/assets.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "data_home.hpp"
-#include "lib/base64.hpp"
-#include "lib/content_id.hpp"
+#include "base/base64.hpp"
+#include "base/content_id.hpp"
 
 namespace tavro {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/autosave.hpp"
+#include "storage/autosave.hpp"
 
 #include <signal.h>
 #include <sys/resource.h>

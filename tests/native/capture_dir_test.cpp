@@ -1,10 +1,10 @@
-#include "lib/capture_dir.hpp"
+#include "storage/capture_dir.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "data_home.hpp"
-#include "lib/content_id.hpp"
+#include "base/content_id.hpp"
 
 namespace tavro {
 namespace {

@@ -1,11 +1,11 @@
-#include "lib/command_table.hpp"
+#include "commands/command_table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 
-#include "lib/json_text.hpp"
+#include "base/json_text.hpp"
 
 namespace tavro {
 namespace {

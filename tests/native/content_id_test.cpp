@@ -1,4 +1,4 @@
-#include "lib/content_id.hpp"
+#include "base/content_id.hpp"
 
 #include <gtest/gtest.h>
 

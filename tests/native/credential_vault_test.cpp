@@ -1,7 +1,7 @@
 // The credential commands against the real Secret Service of the test
 // session (tools/with-session.sh). Every test uses kinds of its own, so
 // running them against a user's keyring touches no real credential.
-#include "lib/credential_vault.hpp"
+#include "storage/credential_vault.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/command_table.hpp"
-#include "lib/json.hpp"
+#include "commands/command_table.hpp"
+#include "base/json.hpp"
 
 namespace tavro {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_table.hpp"
-#include "lib/json.hpp"
+#include "commands/command_table.hpp"
+#include "base/json.hpp"
 
 namespace tavro::testing {
 

@@ -8,7 +8,7 @@
 
 #include "emulator/adb.hpp"
 #include "fake_adb.hpp"
-#include "lib/base64.hpp"
+#include "base/base64.hpp"
 
 namespace tavro {
 namespace {

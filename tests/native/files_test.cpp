@@ -1,4 +1,4 @@
-#include "lib/files.hpp"
+#include "base/files.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "lib/assets.hpp"
-#include "lib/autosave.hpp"
-#include "lib/user_templates.hpp"
+#include "storage/assets.hpp"
+#include "storage/autosave.hpp"
+#include "storage/user_templates.hpp"
 #include "data_home.hpp"
 
 namespace tavro {

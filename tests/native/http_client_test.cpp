@@ -1,4 +1,4 @@
-#include "lib/http_client.hpp"
+#include "base/http_client.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 
 #include "fake_service.hpp"
-#include "lib/remote_addresses.hpp"
+#include "base/remote_addresses.hpp"
 
 namespace tavro {
 namespace {

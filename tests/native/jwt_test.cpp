@@ -1,8 +1,8 @@
-#include "lib/jwt.hpp"
+#include "base/jwt.hpp"
 
 #include <gtest/gtest.h>
 
-#include "lib/md5.hpp"
+#include "base/md5.hpp"
 #include "test_keys.hpp"
 
 namespace tavro {

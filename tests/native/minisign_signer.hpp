@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/base64.hpp"
+#include "base/base64.hpp"
 
 namespace tavro::testing {
 

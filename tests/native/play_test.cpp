@@ -10,8 +10,8 @@
 #include <map>
 
 #include "fake_service.hpp"
-#include "lib/base64.hpp"
-#include "lib/command_table.hpp"
+#include "base/base64.hpp"
+#include "commands/command_table.hpp"
 #include "session_credential.hpp"
 #include "test_keys.hpp"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/files.hpp"
+#include "base/files.hpp"
 
 namespace tavro {
 namespace {

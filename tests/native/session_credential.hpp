@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/credential_vault.hpp"
+#include "storage/credential_vault.hpp"
 
 namespace tavro::testing {
 

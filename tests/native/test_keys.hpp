@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/base64.hpp"
-#include "lib/json.hpp"
+#include "base/base64.hpp"
+#include "base/json.hpp"
 
 namespace tavro::testing {
 

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "fake_service.hpp"
-#include "lib/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "session_credential.hpp"
 
 namespace tavro {

@@ -1,9 +1,9 @@
-#include "lib/user_templates.hpp"
+#include "storage/user_templates.hpp"
 
 #include <sys/stat.h>
 
 #include "data_home.hpp"
-#include "lib/content_id.hpp"
+#include "base/content_id.hpp"
 
 namespace tavro {
 namespace {

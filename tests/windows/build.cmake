@@ -16,9 +16,9 @@ endforeach()
 execute_process(
   COMMAND "${CXX}" ${flags}
     "${SOURCE_DIR}/tests/windows/vault_probe.cpp"
-    "${SOURCE_DIR}/src/lib/credential_vault.cpp"
-    "${SOURCE_DIR}/src/lib/data_folder.cpp"
-    "${SOURCE_DIR}/src/lib/utf8.cpp"
+    "${SOURCE_DIR}/src/storage/credential_vault.cpp"
+    "${SOURCE_DIR}/src/storage/data_folder.cpp"
+    "${SOURCE_DIR}/src/base/utf8.cpp"
     "${OUT_DIR}/credential_store_windows.o"
     "${OUT_DIR}/known_folders_windows.o"
     -o "${OUT_DIR}/vault_probe.exe" -static -ladvapi32 -lshell32 -lole32 -luuid

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "lib/credential_vault.hpp"
-#include "lib/data_folder.hpp"
+#include "storage/credential_vault.hpp"
+#include "storage/data_folder.hpp"
 
 int main() {
   using namespace tavro;

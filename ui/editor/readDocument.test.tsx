@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { cleanup, render } from '../shell/testing/render';
+import { cleanup, render } from '../base/testing/render';
 import { Inspector } from './inspector/Inspector';
 import { defaultBackground, type Element, type HydrateInput } from './model';
 import { presets } from './presets';

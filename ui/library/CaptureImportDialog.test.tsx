@@ -1,7 +1,7 @@
 import { answer, callsOf, resetBridge } from './testing/desktopBridge';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useEditorStore } from '../editor/store';
-import { cleanup, press, render, typeInto } from '../shell/testing/render';
+import { cleanup, press, render, typeInto } from '../base/testing/render';
 import { CaptureImportDialog } from './CaptureImportDialog';
 
 const S = () => useEditorStore.getState();

@@ -3,9 +3,9 @@
 
 import { useState } from 'react';
 import { deviceFrames } from '../editor/deviceFrames';
-import { useTranslation } from '../shell/i18n/useTranslation';
-import { Icon } from '../shell/primitives/Icon';
-import { Modal } from '../shell/primitives/Modal';
+import { useTranslation } from '../base/i18n/useTranslation';
+import { Icon } from '../base/primitives/Icon';
+import { Modal } from '../base/primitives/Modal';
 import {
   groupCaptures,
   importCaptureGroups,
@@ -23,7 +23,7 @@ export interface CaptureImportDialogProps {
 type Step = 'idle' | 'scanning' | 'review' | 'importing';
 
 async function chooseFolder(title: string): Promise<string | null> {
-  const { open } = await import('../shell/api/dialog');
+  const { open } = await import('../base/api/dialog');
   const chosen = await open({ title, directory: true, multiple: false });
   return typeof chosen === 'string' ? chosen : null;
 }

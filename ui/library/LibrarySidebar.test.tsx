@@ -3,7 +3,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as drag from '../editor/dragState';
 import { useEditorStore } from '../editor/store';
-import { cleanup, fire, press, render } from '../shell/testing/render';
+import { cleanup, fire, press, render } from '../base/testing/render';
 import { darkCaptureBackground, lightCaptureBackground } from './captureImport';
 import { LibrarySidebar } from './LibrarySidebar';
 

@@ -4,11 +4,11 @@
 import { useState, type ChangeEvent, type ReactNode } from 'react';
 import { deviceFrames } from '../editor/deviceFrames';
 import { useEditorStore } from '../editor/store';
-import { useTranslation } from '../shell/i18n/useTranslation';
-import type { StringKey } from '../shell/i18n/stringTables';
-import { Icon } from '../shell/primitives/Icon';
-import type { IconName } from '../shell/primitives/icons';
-import { isDesktop } from '../shell/native';
+import { useTranslation } from '../base/i18n/useTranslation';
+import type { StringKey } from '../base/i18n/stringTables';
+import { Icon } from '../base/primitives/Icon';
+import type { IconName } from '../base/primitives/icons';
+import { isDesktop } from '../base/native';
 import { CaptureImportDialog } from './CaptureImportDialog';
 import { dragSourceProps } from './dragSource';
 import { setScreenshotFitted } from './fitImage';

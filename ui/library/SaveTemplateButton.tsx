@@ -1,7 +1,7 @@
 // The slides strip's button that saves the current slide as a template.
 
-import { useTranslation } from '../shell/i18n/useTranslation';
-import { Icon } from '../shell/primitives/Icon';
+import { useTranslation } from '../base/i18n/useTranslation';
+import { Icon } from '../base/primitives/Icon';
 import { saveSlideAsTemplate } from './userTemplates';
 
 export function SaveTemplateButton() {

@@ -2,7 +2,7 @@ import { answer, callsOf, resetBridge } from './testing/desktopBridge';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { presets } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
-import { cleanup, fire, press, render } from '../shell/testing/render';
+import { cleanup, fire, press, render } from '../base/testing/render';
 import { backgroundCss, isLightBackground, TemplatesDialog } from './TemplatesDialog';
 
 const S = () => useEditorStore.getState();

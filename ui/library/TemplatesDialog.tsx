@@ -4,9 +4,9 @@
 import { useCallback, useEffect, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { newId, type Background, type Element } from '../editor/model';
 import { useEditorStore } from '../editor/store';
-import { useTranslation } from '../shell/i18n/useTranslation';
-import { Icon } from '../shell/primitives/Icon';
-import { Modal } from '../shell/primitives/Modal';
+import { useTranslation } from '../base/i18n/useTranslation';
+import { Icon } from '../base/primitives/Icon';
+import { Modal } from '../base/primitives/Modal';
 import { builtinTemplates } from './builtinTemplates';
 import type { TemplateElement } from './templateFile';
 import { deleteUserTemplate, importTemplateFile, loadUserTemplates, type UserTemplate } from './userTemplates';

@@ -6,8 +6,8 @@
 import { deviceFramesById } from '../editor/deviceFrames';
 import { newId, type Background, type Element, type Screenshot, type Slide } from '../editor/model';
 import { useEditorStore } from '../editor/store';
-import { invokeCommand, isDesktop } from '../shell/native';
-import { resolveAssetRef } from '../shell/assetRefs';
+import { invokeCommand, isDesktop } from '../base/native';
+import { resolveAssetRef } from '../base/assetRefs';
 
 export interface CaptureFileInfo {
   rel: string;

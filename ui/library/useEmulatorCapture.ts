@@ -4,10 +4,10 @@
 
 import { useCallback, useState } from 'react';
 import { useEditorStore } from '../editor/store';
-import { invokeCommand } from '../shell/native';
+import { invokeCommand } from '../base/native';
 import { darkCaptureBackground, lightCaptureBackground } from './captureImport';
 import { measureFitted, setScreenshotFitted } from './fitImage';
-import { copyDiagnostics } from '../shell/updates/diagnostics';
+import { copyDiagnostics } from '../editor/diagnostics';
 
 export interface EmulatorDevice {
   id: string;

@@ -4,9 +4,9 @@
 import type Konva from 'konva';
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
-import { invokeCommand, isDesktop } from '../shell/native';
+import { invokeCommand, isDesktop } from '../base/native';
 import { parseTemplate, templateExtension, type TemplateElement, type TemplateFile, type TemplateParseResult } from './templateFile';
-import { downloadBlob } from '../shell/browserFiles';
+import { downloadBlob } from '../base/browserFiles';
 
 export interface UserTemplateEntry {
   id: string;
@@ -90,11 +90,11 @@ export async function saveSlideAsTemplate(): Promise<void> {
     return;
   }
   try {
-    const { save } = await import('../shell/api/dialog');
+    const { save } = await import('../base/api/dialog');
     const path = await save({ title: 'Save template', filters: [templateFilter], defaultPath: templateFileName(name) });
     if (!path) return;
     const named: TemplateFile = { ...template, meta: { ...template.meta, name: nameFromPath(path, name) } };
-    const { writeTextFile } = await import('../shell/api/fs');
+    const { writeTextFile } = await import('../base/api/fs');
     await writeTextFile(path, JSON.stringify(named, null, 2));
     await saveUserTemplate(JSON.stringify(named));
   } catch {
@@ -123,10 +123,10 @@ export async function loadUserTemplates(): Promise<UserTemplate[]> {
 // Nothing when the user cancelled; a failing file read or store call rejects.
 export async function importTemplateFile(): Promise<TemplateParseResult | undefined> {
   if (!isDesktop) return { ok: false, error: 'desktop only' };
-  const { open } = await import('../shell/api/dialog');
+  const { open } = await import('../base/api/dialog');
   const chosen = await open({ title: 'Import template', filters: [templateFilter], multiple: false });
   if (typeof chosen !== 'string') return undefined;
-  const { readTextFile } = await import('../shell/api/fs');
+  const { readTextFile } = await import('../base/api/fs');
   const result = parseTemplate(await readTextFile(chosen));
   if (result.ok) await saveUserTemplate(JSON.stringify(result.template));
   return result;

@@ -2,11 +2,11 @@
 // offered or called.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useEditorStore } from '../editor/store';
-import { isDesktop } from '../shell/native';
-import { cleanup, press, render } from '../shell/testing/render';
+import { isDesktop } from '../base/native';
+import { cleanup, press, render } from '../base/testing/render';
 import { scanCaptureDir } from './captureImport';
 import { LibrarySidebar } from './LibrarySidebar';
-import { resolveAssetRef } from '../shell/assetRefs';
+import { resolveAssetRef } from '../base/assetRefs';
 import { TemplatesDialog } from './TemplatesDialog';
 import { deleteUserTemplate, importTemplateFile, loadUserTemplates, saveSlideAsTemplate, saveUserTemplate } from './userTemplates';
 

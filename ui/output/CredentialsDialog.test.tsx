@@ -1,9 +1,9 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, press, render, typeInto } from '../shell/testing/render';
+import { cleanup, press, render, typeInto } from '../base/testing/render';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn(), desktop: true }));
-vi.mock('../shell/native', () => ({
+vi.mock('../base/native', () => ({
   get isDesktop() {
     return bridge.desktop;
   },

@@ -1,9 +1,9 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, press, render, typeInto } from '../shell/testing/render';
+import { cleanup, press, render, typeInto } from '../base/testing/render';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn(), capture: vi.fn() }));
-vi.mock('../shell/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
+vi.mock('../base/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
 vi.mock('./publishCapture', () => ({ captureSlidesForPublish: bridge.capture }));
 
 const { PublishDialog, ascDisplayTypes, playImageTypes } = await import('./PublishDialog');

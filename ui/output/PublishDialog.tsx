@@ -3,11 +3,11 @@
 // themselves; the dialog only picks the app, listing and image kind.
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { invokeCommand } from '../shell/native';
-import { useTranslation } from '../shell/i18n/useTranslation';
-import { Icon } from '../shell/primitives/Icon';
-import { Modal } from '../shell/primitives/Modal';
-import { errorText } from '../shell/errorText';
+import { invokeCommand } from '../base/native';
+import { useTranslation } from '../base/i18n/useTranslation';
+import { Icon } from '../base/primitives/Icon';
+import { Modal } from '../base/primitives/Modal';
+import { errorText } from '../base/errorText';
 import { ChoiceField, plainOptions, TextField } from './dialogFields';
 import { captureSlidesForPublish } from './publishCapture';
 import './publishing.css';

@@ -2,7 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { presets } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
-import { cleanup, fire, press, render, typeInto } from '../shell/testing/render';
+import { cleanup, fire, press, render, typeInto } from '../base/testing/render';
 import { useExportStatus } from './exportStatus';
 
 const calls = vi.hoisted(() => [] as string[]);
@@ -12,7 +12,7 @@ vi.mock('./exportImages', () => ({
   exportAll: async () => void calls.push('exportAll'),
   exportCurrentSize: async () => void calls.push('exportCurrentSize'),
 }));
-vi.mock('../shell/projectFile', () => ({
+vi.mock('../editor/projectFile', () => ({
   saveProject: async () => {
     calls.push('saveProject');
     if (failing.save !== null) throw failing.save;

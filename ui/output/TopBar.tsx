@@ -4,12 +4,12 @@
 import { useEffect, useRef, useState, type ComponentType } from 'react';
 import { presets, type Platform, type Preset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
-import { useTranslation } from '../shell/i18n/useTranslation';
-import { Icon } from '../shell/primitives/Icon';
-import { Tooltip } from '../shell/primitives/Tooltip';
-import { openProject, saveProject } from '../shell/projectFile';
+import { useTranslation } from '../base/i18n/useTranslation';
+import { Icon } from '../base/primitives/Icon';
+import { Tooltip } from '../base/primitives/Tooltip';
+import { openProject, saveProject } from '../editor/projectFile';
 import { exportAll, exportCurrentSize } from './exportImages';
-import { errorText } from '../shell/errorText';
+import { errorText } from '../base/errorText';
 import { anyExportBusy, useExportStatus } from './exportStatus';
 import { VariantsDialog } from './topBarParts';
 import './topbar.css';

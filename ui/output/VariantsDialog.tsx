@@ -4,10 +4,10 @@
 import { useEffect, useState } from 'react';
 import type { TextElement } from '../editor/model';
 import { useEditorStore } from '../editor/store';
-import { useTranslation } from '../shell/i18n/useTranslation';
-import { Icon } from '../shell/primitives/Icon';
-import { Modal } from '../shell/primitives/Modal';
-import { Tooltip } from '../shell/primitives/Tooltip';
+import { useTranslation } from '../base/i18n/useTranslation';
+import { Icon } from '../base/primitives/Icon';
+import { Modal } from '../base/primitives/Modal';
+import { Tooltip } from '../base/primitives/Tooltip';
 import { addVariant, backgroundSwatch, captionOf, maxVariants, removeVariant, setTextOverride, updateVariant } from './variants';
 import './variants.css';
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultBackground, type Slide } from '../editor/model';
 import { defaultPreset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
-import { cleanup, fire, press, render, typeInto } from '../shell/testing/render';
+import { cleanup, fire, press, render, typeInto } from '../base/testing/render';
 import type { ProgressCallback } from './videoCapture';
 import * as videoExport from './videoExport';
 import { VideoDialog } from './VideoDialog';

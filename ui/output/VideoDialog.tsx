@@ -3,10 +3,10 @@
 
 import { useEffect, useState } from 'react';
 import { useEditorStore } from '../editor/store';
-import type { StringKey } from '../shell/i18n/stringTables';
-import { useTranslation } from '../shell/i18n/useTranslation';
-import { Icon } from '../shell/primitives/Icon';
-import { Modal } from '../shell/primitives/Modal';
+import type { StringKey } from '../base/i18n/stringTables';
+import { useTranslation } from '../base/i18n/useTranslation';
+import { Icon } from '../base/primitives/Icon';
+import { Modal } from '../base/primitives/Modal';
 import { motionPresets, type MotionPresetId } from './motion';
 import type { VideoProgress } from './videoCapture';
 import { isAppPreviewLengthFlagged, socialFormats, videoFps, type AppPreviewOptions, type SocialFormatId } from './videoTiming';

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Variant } from '../editor/model';
 import { presets, type Preset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
-import { slide } from '../shell/testing/projectFixtures';
+import { slide } from '../editor/testing/projectFixtures';
 import {
   countExportImages,
   exportFileName,

@@ -14,11 +14,11 @@ import { imageLoadFailed, imageLoadsPending } from '../editor/nodes/useLoadedIma
 import { presets, type Preset } from '../editor/presets';
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
-import { resolveAssetRef } from '../shell/assetRefs';
-import { downloadBlob } from '../shell/browserFiles';
-import { isDesktop } from '../shell/native';
+import { resolveAssetRef } from '../base/assetRefs';
+import { downloadBlob } from '../base/browserFiles';
+import { isDesktop } from '../base/native';
 import { ExportQueue, type PngWriter } from './exportQueue';
-import { errorText } from '../shell/errorText';
+import { errorText } from '../base/errorText';
 import { anyExportBusy, useExportStatus } from './exportStatus';
 import { encodePngs, encoderCount } from './pngEncoder';
 
@@ -283,10 +283,10 @@ export async function renderAllExports(
 // language folder made before the first image is rendered; null when the
 // user cancels.
 async function folderWriter(plan: ExportPlan): Promise<ExportFileWriter | null> {
-  const { open } = await import('../shell/api/dialog');
+  const { open } = await import('../base/api/dialog');
   const root = await open({ title: 'Choose folder to save all sizes', directory: true });
   if (typeof root !== 'string' || !root) return null;
-  const [{ mkdir, writeFile }, { join }] = await Promise.all([import('../shell/api/fs'), import('../shell/api/path')]);
+  const [{ mkdir, writeFile }, { join }] = await Promise.all([import('../base/api/fs'), import('../base/api/path')]);
   const hasVariants = plan.variants.length > 0;
   for (const variant of [null, ...plan.variants]) {
     const folder = variantFolderName(variant, hasVariants);
@@ -352,10 +352,10 @@ export async function savePngFile(preset: Preset, png: Uint8Array): Promise<void
     downloadBlob(pngBlob(png), name);
     return;
   }
-  const { save } = await import('../shell/api/dialog');
+  const { save } = await import('../base/api/dialog');
   const path = await save({ title: 'Save screenshot', filters: [{ name: 'PNG Image', extensions: ['png'] }], defaultPath: name });
   if (typeof path !== 'string' || !path) return;
-  const { writeFile } = await import('../shell/api/fs');
+  const { writeFile } = await import('../base/api/fs');
   await writeFile(path, png);
 }
 

@@ -3,7 +3,7 @@
 
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
-import { bytesToBase64 } from '../shell/base64';
+import { bytesToBase64 } from '../base/base64';
 import { captureSize, renderAllExports } from './exportImages';
 import { anyExportBusy, useExportStatus } from './exportStatus';
 

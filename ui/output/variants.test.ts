@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { defaultBackground, type Background, type TextElement } from '../editor/model';
 import { shownText } from '../editor/nodes/textLayout';
 import { useEditorStore } from '../editor/store';
-import { caption } from '../shell/testing/projectFixtures';
+import { caption } from '../editor/testing/projectFixtures';
 import { addVariant, backgroundSwatch, captionOf, maxVariants, removeVariant, setTextOverride, updateVariant } from './variants';
 
 const S = () => useEditorStore.getState();

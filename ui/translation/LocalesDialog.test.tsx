@@ -2,11 +2,11 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Element } from '../editor/model';
 import { useEditorStore } from '../editor/store';
-import { cleanup, fire, press, render, typeInto } from '../shell/testing/render';
-import { caption as textFixture } from '../shell/testing/projectFixtures';
+import { cleanup, fire, press, render, typeInto } from '../base/testing/render';
+import { caption as textFixture } from '../editor/testing/projectFixtures';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn() }));
-vi.mock('../shell/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
+vi.mock('../base/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
 
 const { LocalesDialog } = await import('./LocalesDialog');
 

@@ -4,12 +4,12 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { useEditorStore } from '../editor/store';
-import { clearCredential, hasCredential, saveCredential } from '../output/credentials';
-import { errorText } from '../shell/errorText';
-import { useTranslation } from '../shell/i18n/useTranslation';
-import { Icon } from '../shell/primitives/Icon';
-import { Modal } from '../shell/primitives/Modal';
-import { Tooltip } from '../shell/primitives/Tooltip';
+import { clearCredential, hasCredential, saveCredential } from '../base/credentials';
+import { errorText } from '../base/errorText';
+import { useTranslation } from '../base/i18n/useTranslation';
+import { Icon } from '../base/primitives/Icon';
+import { Modal } from '../base/primitives/Modal';
+import { Tooltip } from '../base/primitives/Tooltip';
 import {
   addProjectLocale,
   collectProjectTexts,

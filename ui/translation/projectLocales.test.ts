@@ -2,10 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Element, Slide } from '../editor/model';
 import { defaultBackground } from '../editor/model';
 import { useEditorStore } from '../editor/store';
-import { caption } from '../shell/testing/projectFixtures';
+import { caption } from '../editor/testing/projectFixtures';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn() }));
-vi.mock('../shell/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
+vi.mock('../base/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
 
 const {
   addProjectLocale,

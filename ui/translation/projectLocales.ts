@@ -3,7 +3,7 @@
 
 import type { Element, Slide } from '../editor/model';
 import { useEditorStore } from '../editor/store';
-import { invokeCommand } from '../shell/native';
+import { invokeCommand } from '../base/native';
 
 export const localeCodePattern = /^[a-z]{2}(-[A-Za-z]{2,4})?$/;
 export const maxProjectLocales = 30;

@@ -3,8 +3,8 @@
 // modules to the tests through window.canvasPage.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import '../../../ui/shell/fonts.css';
-import '../../../ui/shell/styles.css';
+import '../../../ui/base/fonts.css';
+import '../../../ui/base/styles.css';
 import { CanvasStage } from '../../../ui/editor/canvas/CanvasStage';
 import { beginDrag, endDrag, type DragPayload } from '../../../ui/editor/dragState';
 import { getElementNode } from '../../../ui/editor/nodeRegistry';

@@ -1,9 +1,9 @@
 // The real frame with the editor store and the caption helpers reachable from
 // the test, so it can lay out a slide no library can make yet.
 import { createRoot } from 'react-dom/client';
-import '../../../ui/shell/fonts.css';
-import '../../../ui/shell/styles.css';
-import { App } from '../../../ui/shell/App';
+import '../../../ui/base/fonts.css';
+import '../../../ui/base/styles.css';
+import { App } from '../../../ui/app/App';
 import { useEditorStore } from '../../../ui/editor/store';
 import * as textTools from '../../../ui/editor/inspector/textTools';
 

@@ -1,15 +1,15 @@
 // Every icon and shared primitive on one page, for the browser check of their looks.
 import { useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import '../../../ui/shell/fonts.css';
-import '../../../ui/shell/styles.css';
-import { Icon } from '../../../ui/shell/primitives/Icon';
-import { iconNames } from '../../../ui/shell/primitives/icons';
-import { Modal } from '../../../ui/shell/primitives/Modal';
-import { Tooltip } from '../../../ui/shell/primitives/Tooltip';
-import { useSettingsStore } from '../../../ui/shell/i18n/settingsStore';
-import { uiLanguages } from '../../../ui/shell/i18n/uiLanguages';
-import { useTranslation } from '../../../ui/shell/i18n/useTranslation';
+import '../../../ui/base/fonts.css';
+import '../../../ui/base/styles.css';
+import { Icon } from '../../../ui/base/primitives/Icon';
+import { iconNames } from '../../../ui/base/primitives/icons';
+import { Modal } from '../../../ui/base/primitives/Modal';
+import { Tooltip } from '../../../ui/base/primitives/Tooltip';
+import { useSettingsStore } from '../../../ui/base/i18n/settingsStore';
+import { uiLanguages } from '../../../ui/base/i18n/uiLanguages';
+import { useTranslation } from '../../../ui/base/i18n/useTranslation';
 
 function Gallery() {
   const t = useTranslation();

@@ -3,8 +3,8 @@
 // its modules to the tests through window.videoPage.
 import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import '../../../ui/shell/fonts.css';
-import '../../../ui/shell/styles.css';
+import '../../../ui/base/fonts.css';
+import '../../../ui/base/styles.css';
 import { CanvasStage } from '../../../ui/editor/canvas/CanvasStage';
 import { getActiveStage } from '../../../ui/editor/stageHolder';
 import { useEditorStore } from '../../../ui/editor/store';

@@ -1,6 +1,6 @@
 import { useEditorStore } from '../store';
 import type { Background } from '../model';
-import { useTranslation } from '../../shell/i18n/useTranslation';
+import { useTranslation } from '../../base/i18n/useTranslation';
 import { Prop } from './fields';
 
 type BackgroundStyle = 'solid' | 'linear' | 'radial';

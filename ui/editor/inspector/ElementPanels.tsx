@@ -1,6 +1,6 @@
 import { useEditorStore } from '../store';
 import type { ArrowElement, CalloutElement, ElementPatch, FrameElement, ImageElement, PointerDirection } from '../model';
-import { useTranslation } from '../../shell/i18n/useTranslation';
+import { useTranslation } from '../../base/i18n/useTranslation';
 import { ChoiceButtons, ColorField, NumberField, Prop } from './fields';
 import { TiltControl } from './TiltControl';
 

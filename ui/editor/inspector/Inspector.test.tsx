@@ -1,6 +1,6 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { cleanup, fire, press, render } from '../../shell/testing/render';
+import { cleanup, fire, press, render } from '../../base/testing/render';
 import { screenshotId, type Element, type Screenshot } from '../model';
 import { useEditorStore } from '../store';
 import { clampInspectorWidth, Inspector } from './Inspector';

@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
 import { useEditorStore } from '../store';
 import { screenshotId, type Element, type Screenshot } from '../model';
-import { Icon } from '../../shell/primitives/Icon';
-import type { StringKey } from '../../shell/i18n/stringTables';
-import { useTranslation } from '../../shell/i18n/useTranslation';
+import { Icon } from '../../base/primitives/Icon';
+import type { StringKey } from '../../base/i18n/stringTables';
+import { useTranslation } from '../../base/i18n/useTranslation';
 import { BackgroundPanel } from './BackgroundPanel';
 import { ArrowPanel, CalloutPanel, FrameImagePanel, ScreenshotTiltPanel } from './ElementPanels';
 import { LayerList } from './LayerList';

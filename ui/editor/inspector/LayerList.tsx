@@ -1,9 +1,9 @@
 import type { ReactNode } from 'react';
 import { useEditorStore } from '../store';
 import { screenshotId, type Element } from '../model';
-import { Icon } from '../../shell/primitives/Icon';
-import type { IconName } from '../../shell/primitives/icons';
-import { useTranslation } from '../../shell/i18n/useTranslation';
+import { Icon } from '../../base/primitives/Icon';
+import type { IconName } from '../../base/primitives/icons';
+import { useTranslation } from '../../base/i18n/useTranslation';
 
 function cut(text: string, length: number): string {
   return text.length > length ? `${text.slice(0, length)}…` : text;

@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { useEditorStore } from '../store';
 import type { TextElement } from '../model';
-import { useTranslation } from '../../shell/i18n/useTranslation';
+import { useTranslation } from '../../base/i18n/useTranslation';
 import { ColorField, NumberField, Prop, PropLabel } from './fields';
 import {
   availableTextWidth,

@@ -1,4 +1,4 @@
-import { useTranslation } from '../../shell/i18n/useTranslation';
+import { useTranslation } from '../../base/i18n/useTranslation';
 import { ChoiceButtons, Prop } from './fields';
 
 export interface TiltControlProps {

@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, fire, press, render, typeInto } from '../../shell/testing/render';
+import { cleanup, fire, press, render, typeInto } from '../../base/testing/render';
 import type { ArrowElement, Background, CalloutElement, Element, FrameElement, TextElement } from '../model';
 import { useEditorStore } from '../store';
 import { BackgroundPanel, withStyle } from './BackgroundPanel';

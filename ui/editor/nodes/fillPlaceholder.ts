@@ -1,6 +1,6 @@
 import { newId, type PlaceholderElement } from '../model';
 import { useEditorStore } from '../store';
-import { readAsDataUrl } from '../../shell/browserFiles';
+import { readAsDataUrl } from '../../base/browserFiles';
 
 function chooseImageFile(): Promise<File | null> {
   return new Promise((resolve) => {

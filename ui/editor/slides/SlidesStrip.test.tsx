@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { SaveTemplateButton } from '../../library/SaveTemplateButton';
-import { cleanup, press, render } from '../../shell/testing/render';
+import { cleanup, press, render } from '../../base/testing/render';
 import { defaultBackground, type Element, type Slide } from '../model';
 import { useEditorStore } from '../store';
 import { nextPano, SlidesStrip, thumbnailBackground, withAlpha } from './SlidesStrip';

@@ -1,8 +1,8 @@
 import type { CSSProperties, ReactNode } from 'react';
 import { useEditorStore } from '../store';
 import type { Background } from '../model';
-import { Icon } from '../../shell/primitives/Icon';
-import { useTranslation } from '../../shell/i18n/useTranslation';
+import { Icon } from '../../base/primitives/Icon';
+import { useTranslation } from '../../base/i18n/useTranslation';
 import './slides.css';
 
 const hexColor = /^#[0-9a-f]{6}$/i;

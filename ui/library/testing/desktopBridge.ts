@@ -1,12 +1,12 @@
 // A stand-in for the desktop shell's bridge object, for Vitest. Import it
-// before anything that reads `isDesktop`, which is fixed when ui/shell/native
+// before anything that reads `isDesktop`, which is fixed when ui/base/native
 // loads: the import order makes the page look like the desktop program.
 
 // Loaded here so that the lazy imports of the shell services answer at once.
-import '../../shell/api/core';
-import '../../shell/api/dialog';
-import '../../shell/api/fs';
-import '../../shell/api/path';
+import '../../base/api/core';
+import '../../base/api/dialog';
+import '../../base/api/fs';
+import '../../base/api/path';
 
 type Handler = (args: Record<string, unknown> | undefined) => unknown;
 

@@ -1,0 +1,130 @@
+#include "base/files.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "base/unique_fd.hpp"
+
+namespace tavro {
+namespace {
+
+std::string temp_name_for(const std::filesystem::path& path) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+  std::string name = ".";
+  name.append(path.filename().string()).append(".").append(suffix).append(".tmp");
+  return (path.parent_path() / name).string();
+}
+
+// Writes the bytes to a new temporary file beside the target and flushes it.
+// When the target exists, the temporary file takes its permission bits, so a
+// file the user keeps private (0600) stays private once replaced; otherwise
+// the umask decides, as for any file the program creates.
+Result<std::string> write_temp(const std::filesystem::path& path, std::string_view bytes) {
+  // A name already taken (a temporary file left by a crashed writer, or a
+  // forked process that drew the same number) is no reason to fail: draw again.
+  std::string temp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
+    temp = temp_name_for(path);
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) break;
+  }
+  UniqueFd fd(raw);
+  if (fd.get() < 0) return fail(errno_text(errno));
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+      ::fchmod(fd.get(), target.st_mode & 0777) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(errno_text(error));
+  }
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::unlink(temp.c_str());
+      return fail(errno_text(error));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(errno_text(error));
+  }
+  return temp;
+}
+
+}  // namespace
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(errno_text(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(errno_text(errno));
+  if (S_ISDIR(info.st_mode)) return fail(errno_text(EISDIR));
+  std::string out;
+  if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno_text(errno));
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  auto temp = write_temp(path, bytes);
+  if (!temp) return std::unexpected(temp.error());
+  if (::rename(temp->c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp->c_str());
+    return fail(errno_text(error));
+  }
+  return {};
+}
+
+Result<bool> rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
+  int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  int error = errno;
+  if (moved != 0 && (error == EINVAL || error == ENOSYS)) {
+    // File systems without the no-replace rename: a hard link does the same.
+    moved = ::link(from.c_str(), to.c_str());
+    error = errno;
+    if (moved == 0) ::unlink(from.c_str());
+  }
+  if (moved == 0) return true;
+  if (error == EEXIST) return false;
+  return fail(errno_text(error));
+}
+
+Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string_view bytes) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return false;
+  auto temp = write_temp(path, bytes);
+  if (!temp) return std::unexpected(temp.error());
+  // The rename refuses to replace a file that another writer put there in the
+  // meantime; that file has the same content, so it is not an error.
+  auto moved = rename_if_absent(*temp, path);
+  ::unlink(temp->c_str());
+  return moved;
+}
+
+}  // namespace tavro

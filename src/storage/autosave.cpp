@@ -1,0 +1,84 @@
+#include "storage/autosave.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "storage/data_folder.hpp"
+#include "base/files.hpp"
+#include "base/utf8.hpp"
+
+namespace tavro {
+namespace {
+
+Result<std::filesystem::path> autosave_path(const AppHandle& app) {
+  auto folder = app_data_dir(app);
+  if (!folder) return folder;
+  return *folder / "tavro-autosave.json";
+}
+
+bool has_metadata(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// "tavro-autosave-unreadable-20261215-210719.json", with "-2", "-3", ... after
+// the time when that name is taken.
+std::string aside_name(std::time_t now, int attempt) {
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  std::string name = "tavro-autosave-unreadable-";
+  name += stamp;
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  return name + ".json";
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> read_autosave(const AppHandle& app) {
+  auto path = autosave_path(app);
+  if (!path) return std::unexpected(path.error());
+  if (!has_metadata(*path)) return std::optional<std::string>{};
+  auto text = read_whole_file(*path);
+  if (!text) return std::unexpected(text.error());
+  if (!is_valid_utf8(*text)) return fail("file is not valid UTF-8 text");
+  return std::optional<std::string>(std::move(*text));
+}
+
+Result<void> write_autosave(const AppHandle& app, std::string json) {
+  auto path = autosave_path(app);
+  if (!path) return std::unexpected(path.error());
+  // Never truncated in place: a crash or a full disk mid-write leaves the
+  // last good save, because the new text only replaces it by a rename.
+  return write_file_atomic(*path, json);
+}
+
+Result<std::optional<std::string>> set_aside_autosave(const AppHandle& app) {
+  auto path = autosave_path(app);
+  if (!path) return std::unexpected(path.error());
+  if (!has_metadata(*path)) return std::optional<std::string>{};
+  const std::time_t now = std::time(nullptr);
+  // Never over an earlier file set aside: each one may be the only copy of a
+  // session.
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string name = aside_name(now, attempt);
+    auto moved = rename_if_absent(*path, path->parent_path() / name);
+    if (!moved) return std::unexpected(moved.error());
+    if (*moved) return std::optional<std::string>(name);
+  }
+  return fail(errno_text(EEXIST));
+}
+
+Result<void> clear_autosave(const AppHandle& app) {
+  auto path = autosave_path(app);
+  if (!path) return std::unexpected(path.error());
+  if (!has_metadata(*path)) return {};
+  if (::unlink(path->c_str()) != 0 && errno != ENOENT) return fail(errno_text(errno));
+  return {};
+}
+
+}  // namespace tavro

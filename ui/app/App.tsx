@@ -1,0 +1,92 @@
+// The one window: top bar, library, canvas with the slides strip, inspector,
+// and every top-level dialog, whose open flags live here.
+
+import { useCallback, useEffect, useState } from 'react';
+import { Inspector } from '../editor/inspector/Inspector';
+import type { HydrateInput } from '../editor/model';
+import { SlidesStrip } from '../editor/slides/SlidesStrip';
+import { useEditorStore } from '../editor/store';
+import {
+  CanvasStage,
+  CredentialsDialog,
+  LibrarySidebar,
+  LocalesDialog,
+  PublishDialog,
+  RestoreDialog,
+  SaveTemplateButton,
+  SettingsDialog,
+  startupServices,
+  TemplatesDialog,
+  TopBar,
+  UpdateBanner,
+  VideoDialog,
+} from './frameParts';
+import { isDesktop } from '../base/native';
+import { runStartup } from './startup';
+import './frame.css';
+
+const ignore = () => {};
+
+export function App() {
+  const [templatesOpen, setTemplatesOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [credentialsOpen, setCredentialsOpen] = useState(false);
+  const [videoOpen, setVideoOpen] = useState(false);
+  const [publishOpen, setPublishOpen] = useState(false);
+  const [restoreOffer, setRestoreOffer] = useState<HydrateInput | null>(null);
+
+  useEffect(() => runStartup(startupServices, setRestoreOffer), []);
+
+  const openTemplates = useCallback(() => setTemplatesOpen(true), []);
+  const openSettings = useCallback(() => setSettingsOpen(true), []);
+  const openVideo = useCallback(() => setVideoOpen(true), []);
+  const openPublish = useCallback(() => setPublishOpen(true), []);
+  const openCredentials = useCallback(() => setCredentialsOpen(true), []);
+  const closeTemplates = useCallback(() => setTemplatesOpen(false), []);
+  const closeSettings = useCallback(() => setSettingsOpen(false), []);
+  const closeCredentials = useCallback(() => setCredentialsOpen(false), []);
+  const closeVideo = useCallback(() => setVideoOpen(false), []);
+  const closePublish = useCallback(() => setPublishOpen(false), []);
+
+  // Hydrating before the automatic save subscribes keeps the restore itself
+  // from counting as a change to save.
+  const restore = () => {
+    if (restoreOffer) useEditorStore.getState().hydrate(restoreOffer);
+    setRestoreOffer(null);
+    startupServices.startAutosave();
+  };
+  const discard = () => {
+    setRestoreOffer(null);
+    void startupServices.discardAutosave().catch(ignore);
+    startupServices.startAutosave();
+  };
+
+  return (
+    <div className="app" data-runtime={isDesktop ? 'desktop' : 'web'}>
+      <TopBar
+        onOpenTemplates={openTemplates}
+        onOpenSettings={openSettings}
+        onOpenVideo={openVideo}
+        onOpenPublish={openPublish}
+        localesDialog={LocalesDialog}
+      />
+      <div className="workspace">
+        <LibrarySidebar />
+        <div className="center-area">
+          <main className="canvas-area">
+            <CanvasStage />
+          </main>
+          <SlidesStrip saveTemplateButton={<SaveTemplateButton />} />
+        </div>
+        <Inspector />
+      </div>
+      <TemplatesDialog isOpen={templatesOpen} onClose={closeTemplates} />
+      <SettingsDialog isOpen={settingsOpen} onClose={closeSettings} onOpenCredentials={openCredentials} />
+      <CredentialsDialog isOpen={credentialsOpen} onClose={closeCredentials} />
+      <VideoDialog isOpen={videoOpen} onClose={closeVideo} />
+      <PublishDialog isOpen={publishOpen} onClose={closePublish} />
+      <RestoreDialog isOpen={restoreOffer !== null} onRestore={restore} onDiscard={discard} />
+      <UpdateBanner />
+    </div>
+  );
+}

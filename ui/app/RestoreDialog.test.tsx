@@ -1,0 +1,49 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fire, press, render } from '../base/testing/render';
+import { RestoreDialog } from './RestoreDialog';
+
+afterEach(cleanup);
+
+function mount(isOpen = true) {
+  const onRestore = vi.fn();
+  const onDiscard = vi.fn();
+  const { container } = render(<RestoreDialog isOpen={isOpen} onRestore={onRestore} onDiscard={onDiscard} />);
+  return { container, onRestore, onDiscard };
+}
+
+describe('RestoreDialog', () => {
+  it('renders nothing while closed', () => {
+    expect(mount(false).container.innerHTML).toBe('');
+  });
+
+  it('asks in its own overlay above everything else, with the two answers in order', () => {
+    const { container } = mount();
+    const overlay = container.querySelector<HTMLElement>('.modal-overlay')!;
+    expect(overlay.style.zIndex).toBe('var(--z-restore)');
+    expect(container.querySelector('.modal')).toBeNull();
+    expect(container.querySelector('.modal-close')).toBeNull();
+    expect(overlay.querySelector('.confirm .confirm-title')!.textContent).toBe('Restore previous session?');
+    expect(overlay.querySelector('.confirm-body')!.textContent).toBe(
+      'We found unsaved work from your last session. Restore it or start fresh.',
+    );
+    const buttons = [...overlay.querySelectorAll('.confirm-actions button')].map((b) => [b.className, b.textContent]);
+    expect(buttons).toEqual([
+      ['btn btn-secondary', 'Start fresh'],
+      ['btn btn-primary', 'Restore'],
+    ]);
+  });
+
+  it('answers only through its buttons: Escape and clicks beside the box do nothing', () => {
+    const { container, onRestore, onDiscard } = mount();
+    fire(window, 'keydown', { key: 'Escape' });
+    fire(document, 'keydown', { key: 'Escape' });
+    press(container.querySelector('.modal-overlay')!);
+    expect([onRestore.mock.calls.length, onDiscard.mock.calls.length]).toEqual([0, 0]);
+    expect(container.querySelector('.confirm')).not.toBeNull();
+
+    press(container.querySelector('.btn-secondary')!);
+    expect(onDiscard).toHaveBeenCalledTimes(1);
+    press(container.querySelector('.btn-primary')!);
+    expect(onRestore).toHaveBeenCalledTimes(1);
+  });
+});

@@ -1,0 +1,235 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { HydrateInput } from '../editor/model';
+import { presets } from '../editor/presets';
+import { useEditorStore } from '../editor/store';
+import { emoji, image, png, slide } from '../editor/testing/projectFixtures';
+import { autosaveFromText, buildAutosaveDocument, createAutosave, hasContent } from './autosave';
+
+const S = () => useEditorStore.getState();
+// Stand-ins for storing and reading assets: visible, reversible renames.
+const toRef = async (src: string) => (src.startsWith('data:') ? `asset://${src.length}` : src);
+const fromRef = async (src: string) => (src.startsWith('asset://') ? png : src);
+
+type Invoke = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
+
+function autosaveWith(invoke: Invoke, desktop = true) {
+  return createAutosave({ desktop, store: useEditorStore, invoke, convertOut: toRef, convertIn: fromRef });
+}
+
+beforeEach(() => {
+  useEditorStore.setState(useEditorStore.getInitialState(), true);
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+// A project with an edited live slide and an undo and a redo step.
+function composeProject() {
+  S().hydrate({
+    preset: presets[1],
+    slides: [slide('one', [emoji('e1')], { screenshotLocalized: { de: 'asset://abc.png' } }), slide('two', [])],
+    currentSlideIndex: 1,
+    projectLocales: ['de'],
+    variants: [{ id: 'v', name: 'B' }],
+  });
+  S().setScreenshot({ url: png, x: 1, y: 2, width: 30, height: 60 });
+  S().addElement(image('i1', png));
+  S().addElement(emoji('e2'));
+  S().undo();
+  S().setPano(2);
+}
+
+describe('the automatic save document', () => {
+  it('is version 6 with the project, the live slide and both history stacks, images as references', async () => {
+    composeProject();
+    const doc = await buildAutosaveDocument(S(), toRef);
+    expect(Object.keys(doc)).toEqual([
+      'version',
+      'preset',
+      'currentSlideIndex',
+      'projectLocales',
+      'variants',
+      'slides',
+      'past',
+      'future',
+    ]);
+    expect(doc).toMatchObject({ version: 6, preset: presets[1], currentSlideIndex: 1, projectLocales: ['de'] });
+    expect(doc.slides[1]).toMatchObject({ pano: 2, screenshot: { url: `asset://${png.length}` } });
+    expect(doc.slides[1].elements[0]).toMatchObject({ type: 'image', src: `asset://${png.length}` });
+    expect(doc.slides[0].screenshotLocalized).toEqual({ de: 'asset://abc.png' });
+    expect(doc.past).toHaveLength(2);
+    expect(doc.future).toHaveLength(1);
+    for (const snapshot of [...doc.past, ...doc.future]) {
+      expect(Object.keys(snapshot)).toEqual(['background', 'screenshot', 'elements']);
+    }
+    expect(doc.past[1].screenshot?.url).toBe(`asset://${png.length}`);
+    expect(doc.future[0].elements.find((e) => e.type === 'image')).toMatchObject({ src: `asset://${png.length}` });
+  });
+
+  it('restores slides, current slide, languages, variants and an undo history that works at once', async () => {
+    composeProject();
+    const live = { elements: S().elements, screenshot: S().screenshot };
+    const text = JSON.stringify(await buildAutosaveDocument(S(), toRef));
+    const input = (await autosaveFromText(text, fromRef))!;
+    useEditorStore.setState(useEditorStore.getInitialState(), true);
+    S().hydrate(input);
+    expect([S().currentSlideIndex, S().pano, S().preset.id]).toEqual([1, 2, 'iphone-67']);
+    expect(S().elements).toEqual(live.elements);
+    expect(S().screenshot).toEqual(live.screenshot);
+    expect(S().slides[0].screenshotLocalized).toEqual({ de: 'asset://abc.png' });
+    expect([S().canUndo, S().canRedo]).toEqual([true, true]);
+    S().redo();
+    expect(S().elements.map((e) => e.id)).toEqual(['i1', 'e2']);
+    S().undo();
+    S().undo();
+    expect(S().elements.map((e) => e.id)).toEqual([]);
+    expect(S().screenshot).toEqual(live.screenshot);
+  });
+
+  it('fills what an older or shorter document leaves out', async () => {
+    const text = JSON.stringify({ preset: presets[0], slides: [{ id: 's', label: 'S', background: { type: 'solid', color: '#000' } }] });
+    const input = (await autosaveFromText(text, fromRef))!;
+    expect(input).toMatchObject({ currentSlideIndex: 0, projectLocales: [], variants: [], past: [], future: [] });
+    expect(input.slides[0]).toMatchObject({ screenshot: null, elements: [] });
+  });
+
+  it.each([
+    ['text that is not JSON', '{'],
+    ['no preset', JSON.stringify({ version: 6, slides: [slide('s', [])] })],
+    ['an empty slide list', JSON.stringify({ preset: presets[0], slides: [] })],
+    ['slides that are no list', JSON.stringify({ preset: presets[0], slides: { 0: slide('s', []) } })],
+  ])('offers nothing for %s', async (_, text) => {
+    expect(await autosaveFromText(text, fromRef)).toBeNull();
+  });
+
+  it.each([
+    ['empty slides, languages and variants aside', [slide('a', []), slide('b', [])], false],
+    ['an element on any slide', [slide('a', []), slide('b', [emoji('e')])], true],
+    ['a screenshot', [slide('a', [], { screenshot: { url: png, x: 0, y: 0, width: 1, height: 1 } })], true],
+  ])('counts %s as content: %s', (_, slides, expected) => {
+    const input: HydrateInput = { preset: presets[0], slides, currentSlideIndex: 0, projectLocales: ['de'], variants: [{ id: 'v', name: 'B' }] };
+    expect(hasContent(input)).toBe(expected);
+  });
+});
+
+describe('writing the automatic save', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+
+  it('writes once, 1500 ms after the last of many changes', async () => {
+    const writes: string[] = [];
+    const save = autosaveWith(async (command, args) => (writes.push(`${command} ${String(args?.json).length}`), null) as never);
+    save.startAutosave();
+    save.startAutosave();
+    for (let i = 0; i < 10; i++) {
+      S().setZoom(1 + i / 10);
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    await vi.advanceTimersByTimeAsync(1399);
+    expect(writes).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(writes).toHaveLength(1);
+    expect(writes[0]).toMatch(/^write_autosave \d+$/);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(writes).toHaveLength(1);
+  });
+
+  it('drops a save that falls due while one is written, and writes again only after a further change', async () => {
+    const finish: Array<() => void> = [];
+    const written: unknown[] = [];
+    const save = autosaveWith((_command, args) => {
+      written.push(JSON.parse(String(args?.json)).slides[0].elements.length);
+      return new Promise((resolve) => finish.push(() => resolve(null as never)));
+    });
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(written).toEqual([1]);
+    S().addElement(emoji('b'));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(written).toEqual([1]);
+    finish[0]();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(written).toEqual([1]);
+    S().addElement(emoji('c'));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(written).toEqual([1, 3]);
+  });
+
+  it('keeps going after a failed write', async () => {
+    let calls = 0;
+    const save = autosaveWith(async () => {
+      calls += 1;
+      throw 'disk full';
+    });
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    await vi.advanceTimersByTimeAsync(1500);
+    S().addElement(emoji('b'));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(calls).toBe(2);
+  });
+
+  it('writes nothing more once held, the pending save dropped with it', async () => {
+    const written: number[] = [];
+    const save = autosaveWith(async () => void written.push(S().elements.length) as never);
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    await vi.advanceTimersByTimeAsync(1500);
+    S().addElement(emoji('b'));
+    save.holdAutosave();
+    S().addElement(emoji('c'));
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(written).toEqual([1]);
+  });
+
+  it('does nothing at all without the desktop shell', async () => {
+    const invoke = vi.fn();
+    const save = autosaveWith(invoke, false);
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(await save.readAutosave()).toBeNull();
+    await save.discardAutosave();
+    expect(invoke).not.toHaveBeenCalled();
+  });
+});
+
+describe('reading and discarding the automatic save', () => {
+  it('reads the stored text through the shell and yields none for no file', async () => {
+    const stored = JSON.stringify({ version: 6, preset: presets[0], slides: [slide('s', [image('i', 'asset://x.png')])] });
+    let answer: string | null = stored;
+    const calls: string[] = [];
+    const save = autosaveWith(async (command) => (calls.push(command), answer) as never);
+    const input = (await save.readAutosave())!;
+    expect(input.slides[0].elements[0]).toMatchObject({ src: png });
+    answer = null;
+    expect(await save.readAutosave()).toBeNull();
+    answer = '';
+    expect(await save.readAutosave()).toBeNull();
+    await save.discardAutosave();
+    expect(calls).toEqual(['read_autosave', 'read_autosave', 'read_autosave', 'clear_autosave']);
+  });
+
+  it.each([
+    ['text that is not JSON', async () => '{"version":6,'],
+    ['a session with nothing that can be drawn', async () => JSON.stringify({ preset: presets[0], slides: [null] })],
+    ['a file the shell cannot read as text', async () => Promise.reject('file is not valid UTF-8 text')],
+  ])('sets aside %s before anything can overwrite it, and offers nothing', async (_, read) => {
+    const calls: string[] = [];
+    const save = autosaveWith(async (command) => {
+      calls.push(command);
+      return (command === 'read_autosave' ? read() : 'tavro-autosave-unreadable-1.json') as never;
+    });
+    expect(await save.readAutosave()).toBeNull();
+    expect(calls).toEqual(['read_autosave', 'set_aside_autosave']);
+  });
+
+  it('offers nothing and goes on when setting aside fails too', async () => {
+    const save = autosaveWith(async (command) => {
+      throw `${command} failed`;
+    });
+    expect(await save.readAutosave()).toBeNull();
+  });
+});

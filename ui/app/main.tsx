@@ -1,0 +1,15 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App } from './App';
+import { holdAutosave } from './autosave';
+import { FrameErrorBoundary } from './FrameErrorBoundary';
+import '../base/fonts.css';
+import '../base/styles.css';
+
+createRoot(document.getElementById('root')!).render(
+  <StrictMode>
+    <FrameErrorBoundary onError={holdAutosave}>
+      <App />
+    </FrameErrorBoundary>
+  </StrictMode>,
+);

@@ -1,0 +1,27 @@
+// Small records for the tests of project files, the automatic save and export.
+import type { Element, Slide, TextElement } from '../model';
+
+export const png = 'data:image/png;base64,iVBORw0KGgo=';
+
+export const image = (id: string, src: string): Element => ({ id, type: 'image', src, x: 0, y: 0, width: 10, height: 10 });
+export const caption = (id: string, text: string): TextElement => ({
+  id,
+  type: 'text',
+  x: 0,
+  y: 0,
+  text,
+  fontSize: 28,
+  fontFamily: 'Inter',
+  fill: '#ffffff',
+  fontStyle: 'bold',
+});
+export const emoji = (id: string): Element => ({ id, type: 'emoji', x: 1, y: 2, emoji: '🔥', fontSize: 52 });
+
+export const slide = (id: string, elements: Element[] = [], extra: Partial<Slide> = {}): Slide => ({
+  id,
+  label: id,
+  elements,
+  screenshot: null,
+  background: { type: 'solid', color: '#101010' },
+  ...extra,
+});
