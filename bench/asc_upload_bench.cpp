@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "fake_service.hpp"
 #include "base/base64.hpp"
-#include "commands/command_table.hpp"
-#include "storage/credential_vault.hpp"
 #include "base/md5.hpp"
+#include "commands/command_table.hpp"
+#include "fake_service.hpp"
+#include "storage/credential_vault.hpp"
 #include "test_keys.hpp"
 
 namespace {
@@ -44,7 +44,8 @@ bool plain_put(const std::string& url, const std::string& bytes) {
   curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, bytes.data());
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bytes.size()));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, std::size_t s, std::size_t n, void*) { return s * n; });
+  curl_easy_setopt(
+      easy, CURLOPT_WRITEFUNCTION, +[](char*, std::size_t s, std::size_t n, void*) { return s * n; });
   curl_slist* headers = curl_slist_append(nullptr, "Expect:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   const bool ok = curl_easy_perform(easy) == CURLE_OK;
@@ -81,11 +82,12 @@ int main() {
       tavro::Json operations = tavro::Json::array();
       const std::size_t part = kImageBytes / kParts;
       for (std::size_t i = 0; i < kParts; ++i) {
-        operations.push_back({{"method", "PUT"},
-                              {"url", service->url("/upload/" + std::to_string(i))},
-                              {"offset", i * part},
-                              {"length", part},
-                              {"requestHeaders", tavro::Json::array({{{"name", "Content-Type"}, {"value", "image/png"}}})}});
+        operations.push_back(
+            {{"method", "PUT"},
+             {"url", service->url("/upload/" + std::to_string(i))},
+             {"offset", i * part},
+             {"length", part},
+             {"requestHeaders", tavro::Json::array({{{"name", "Content-Type"}, {"value", "image/png"}}})}});
       }
       return {201, tavro::Json{{"data", {{"id", "SHOT"}, {"attributes", {{"uploadOperations", operations}}}}}}.dump()};
     }
@@ -96,9 +98,12 @@ int main() {
       tavro::Json{{"issuerId", "I"}, {"keyId", "K"}, {"p8", fake::p256_key().pkcs8_pem}}.dump();
   if (!tavro::write_credential("asc", credential)) return 1;
 
-  const std::string args = tavro::Json{{"appId", "APP"}, {"locale", "en-US"}, {"displayType", "APP_IPHONE_67"},
-                                       {"fileName", "slide-1.png"}, {"data", encoded}}
-                               .dump();
+  const std::string args = tavro::Json{
+      {"appId", "APP"},
+      {"locale", "en-US"},
+      {"displayType", "APP_IPHONE_67"},
+      {"fileName", "slide-1.png"},
+      {"data", encoded}}.dump();
   bool ok = true;
   const double command_ms = median_ms([&] {
     ok &= tavro::run_command("asc_upload_screenshot", args, tavro::AppHandle{}).ok;

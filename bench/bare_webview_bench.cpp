@@ -3,11 +3,11 @@
 // first contentful paint, then exits.
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -42,7 +42,13 @@ void on_paint(GObject* object, GAsyncResult* result, gpointer) {
     std::printf("%.1f\n", painted - g_start);
     gtk_main_quit();
   } else {
-    g_timeout_add(5, +[](gpointer v) -> gboolean { poll_paint(WEBKIT_WEB_VIEW(v)); return G_SOURCE_REMOVE; }, object);
+    g_timeout_add(
+        5,
+        +[](gpointer v) -> gboolean {
+          poll_paint(WEBKIT_WEB_VIEW(v));
+          return G_SOURCE_REMOVE;
+        },
+        object);
   }
 }
 

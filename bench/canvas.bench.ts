@@ -29,10 +29,29 @@ async function fullSlide(page: Page): Promise<Element[]> {
     const id = `e${i}`;
     switch (i % 6) {
       case 0:
-        els.push({ id, type: 'frame', device: devices[(i / 6) % devices.length], x, y, width: 120, height: 250, rotY: i % 12 === 0 ? 15 : 0 });
+        els.push({
+          id,
+          type: 'frame',
+          device: devices[(i / 6) % devices.length],
+          x,
+          y,
+          width: 120,
+          height: 250,
+          rotY: i % 12 === 0 ? 15 : 0,
+        });
         break;
       case 1:
-        els.push({ id, type: 'text', x, y, text: `Caption ${i}\nsecond line`, fontSize: 22, fontFamily: 'Inter', fill: '#ffffff', fontStyle: 'bold' });
+        els.push({
+          id,
+          type: 'text',
+          x,
+          y,
+          text: `Caption ${i}\nsecond line`,
+          fontSize: 22,
+          fontFamily: 'Inter',
+          fill: '#ffffff',
+          fontStyle: 'bold',
+        });
         break;
       case 2:
         els.push({ id, type: 'emoji', x, y, emoji: '🚀', fontSize: 40 });
@@ -41,7 +60,17 @@ async function fullSlide(page: Page): Promise<Element[]> {
         els.push({ id, type: 'arrow', x, y, points: [0, 0, 60, 30, 120, 0], stroke: '#ffffff', strokeWidth: 5 });
         break;
       case 4:
-        els.push({ id, type: 'callout', x, y, text: 'Tap here', fontSize: 18, fill: '#6366f1', textColor: '#ffffff', pointerDirection: 'down' });
+        els.push({
+          id,
+          type: 'callout',
+          x,
+          y,
+          text: 'Tap here',
+          fontSize: 18,
+          fill: '#6366f1',
+          textColor: '#ffffff',
+          pointerDirection: 'down',
+        });
         break;
       default:
         els.push({ id, type: 'image', src: i % 2 ? sticker : photo, x, y, width: 80, height: 80 });

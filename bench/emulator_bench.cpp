@@ -50,7 +50,7 @@ int main() {
   std::size_t listed = 0;
   const double all = median_ms(5, [&] { listed = list_emulators()->size(); });
   std::printf("list_emulators: %zu devices, model lookup %.0f ms each\n", listed, one);
-  std::printf("  one lookup %.0f ms, whole listing %.0f ms, ratio %.2f (one after another would be %d)\n",
-              one, all, all / one, kDevices);
+  std::printf("  one lookup %.0f ms, whole listing %.0f ms, ratio %.2f (one after another would be %d)\n", one, all,
+              all / one, kDevices);
   return listed == kDevices ? 0 : 1;
 }

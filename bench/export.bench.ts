@@ -37,7 +37,13 @@ function slide(i: number, screenshot: string) {
       { id: `e${i}`, type: 'emoji', x: 300, y: 40, emoji: '🚀', fontSize: 40 },
     ],
     screenshot: { url: screenshot, x: 58, y: 175, width: 252, height: 560 },
-    background: { type: 'gradient', color: '#6366f1', gradientFrom: '#6366f1', gradientTo: '#8b5cf6', gradientAngle: 135 },
+    background: {
+      type: 'gradient',
+      color: '#6366f1',
+      gradientFrom: '#6366f1',
+      gradientTo: '#8b5cf6',
+      gradientAngle: 135,
+    },
   };
 }
 
@@ -110,7 +116,15 @@ it('Export All against bare renders', async () => {
     await app.session.waitFor('document.querySelector(".konvajs-content")');
     const shot = dataUrl(noisePng(300, 650));
     const file = path.join(home, 'project.json');
-    fs.writeFileSync(file, JSON.stringify(project([0, 1, 2, 3, 4].map((i) => slide(i, shot)), ['de', 'fr'])));
+    fs.writeFileSync(
+      file,
+      JSON.stringify(
+        project(
+          [0, 1, 2, 3, 4].map((i) => slide(i, shot)),
+          ['de', 'fr'],
+        ),
+      ),
+    );
     await openProject(app, answers, file, 5);
     await new Promise((r) => setTimeout(r, 1000));
 
@@ -145,7 +159,10 @@ it('Export All against bare renders', async () => {
       ['Export All', `${(exportMs / 1000).toFixed(1)} s (${(exportMs / files).toFixed(0)} ms per image)`],
       ['60 bare toCanvas + PNG encodes', `${(bareMs / 1000).toFixed(1)} s (${(bareMs / 60).toFixed(0)} ms per image)`],
       ['ratio Export All / bare', (exportMs / bareMs).toFixed(2)],
-      ['60 bare toCanvas drawn, no encode', `${(drawMs / 1000).toFixed(1)} s (${(drawMs / 60).toFixed(0)} ms per image)`],
+      [
+        '60 bare toCanvas drawn, no encode',
+        `${(drawMs / 1000).toFixed(1)} s (${(drawMs / 60).toFixed(0)} ms per image)`,
+      ],
       ['web process memory', `${before.toFixed(0)} MiB before, ${peak.toFixed(0)} MiB at most during Export All`],
     ]);
   } finally {
@@ -192,7 +209,9 @@ it('automatic save with ten 5 MB screenshots: second save against the first', as
 
     const timeSave = async () => {
       const before = written.length;
-      const changed = await app.session.execute<number>("document.querySelector('.slide-add').click(); return Date.now();");
+      const changed = await app.session.execute<number>(
+        "document.querySelector('.slide-add').click(); return Date.now();",
+      );
       await until(() => written.length > before, 'the automatic save', 300_000);
       return written[before] - changed - 1500;
     };

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "base/base64.hpp"
-#include "commands/command_table.hpp"
 #include "base/content_id.hpp"
 #include "base/json.hpp"
+#include "commands/command_table.hpp"
 
 namespace fs = std::filesystem;
 using namespace tavro;
@@ -93,17 +93,24 @@ int main() {
     images.push_back(random_bytes(kImage, rng));
     args.push_back(Json{{"data", base64_encode(images.back())}, {"ext", "png"}}.dump());
   }
-  const auto clear_assets = [&] { fs::remove_all(assets); fs::create_directories(assets); };
+  const auto clear_assets = [&] {
+    fs::remove_all(assets);
+    fs::create_directories(assets);
+  };
   const fs::path floor_dir = root / "floor";
   fs::create_directories(floor_dir);
   int n = 0;
-  const double save = median_ms(kRuns, clear_assets, [&] { expect_ok(run_command("save_asset", args[n++ % kRuns], app)); });
+  const double save =
+      median_ms(kRuns, clear_assets, [&] { expect_ok(run_command("save_asset", args[n++ % kRuns], app)); });
   const std::vector<std::string> texts = [&] {
     std::vector<std::string> out;
     for (const auto& a : args) out.push_back(Json::parse(a)["data"].get<std::string>());
     return out;
   }();
-  const auto fresh_floor_dir = [&] { fs::remove_all(floor_dir); fs::create_directories(floor_dir); };
+  const auto fresh_floor_dir = [&] {
+    fs::remove_all(floor_dir);
+    fs::create_directories(floor_dir);
+  };
   const auto floor_save = [&](bool sync) {
     int k = 0;
     return median_ms(kRuns, fresh_floor_dir, [&] {
@@ -134,11 +141,13 @@ int main() {
   }
   const std::string import_args = Json{{"dir", captures.string()}, {"rels", rels}}.dump();
   const int import_runs = 5;
-  const double import = median_ms(import_runs, clear_assets, [&] {
-    expect_ok(run_command("import_capture_files", import_args, app));
-  });
+  const double import =
+      median_ms(import_runs, clear_assets, [&] { expect_ok(run_command("import_capture_files", import_args, app)); });
   const fs::path copy_dir = root / "copy";
-  const auto fresh_copy_dir = [&] { fs::remove_all(copy_dir); fs::create_directories(copy_dir); };
+  const auto fresh_copy_dir = [&] {
+    fs::remove_all(copy_dir);
+    fs::create_directories(copy_dir);
+  };
   const double copy = median_ms(import_runs, fresh_copy_dir, [&] {
     for (int i = 0; i < kFiles; ++i) fs::copy_file(captures / rels[i], copy_dir / (std::to_string(i) + ".png"));
   });

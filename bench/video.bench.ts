@@ -38,12 +38,46 @@ function benchSlides(): Slide[] {
     },
     elements: [
       { id: `f${i}`, type: 'frame', device: 'iphone-17-pro', x: 54, y: 192, width: 261, height: 549 },
-      { id: `t${i}`, type: 'text', x: 30, y: 50, text: `Feature number ${i + 1}\nin two lines`, fontSize: 30, fontFamily: 'Inter', fill: '#ffffff', fontStyle: 'bold' },
+      {
+        id: `t${i}`,
+        type: 'text',
+        x: 30,
+        y: 50,
+        text: `Feature number ${i + 1}\nin two lines`,
+        fontSize: 30,
+        fontFamily: 'Inter',
+        fill: '#ffffff',
+        fontStyle: 'bold',
+      },
       { id: `e${i}`, type: 'emoji', x: 290, y: 40, emoji: '🚀', fontSize: 48 },
-      { id: `a${i}`, type: 'arrow', x: 250, y: 760, points: [0, 0, 60, -30, 90, -80], stroke: '#ffffff', strokeWidth: 6 },
-      { id: `c${i}`, type: 'callout', x: 120, y: 180, text: 'Tap here', fontSize: 20, fill: '#6366f1', textColor: '#ffffff', pointerDirection: 'down' },
+      {
+        id: `a${i}`,
+        type: 'arrow',
+        x: 250,
+        y: 760,
+        points: [0, 0, 60, -30, 90, -80],
+        stroke: '#ffffff',
+        strokeWidth: 6,
+      },
+      {
+        id: `c${i}`,
+        type: 'callout',
+        x: 120,
+        y: 180,
+        text: 'Tap here',
+        fontSize: 20,
+        fill: '#6366f1',
+        textColor: '#ffffff',
+        pointerDirection: 'down',
+      },
     ],
-    background: { type: 'gradient', color: '#6366f1', gradientFrom: '#6366f1', gradientTo: ['#8b5cf6', '#ec4899', '#14b8a6', '#f59e0b', '#0ea5e9'][i], gradientAngle: 135 },
+    background: {
+      type: 'gradient',
+      color: '#6366f1',
+      gradientFrom: '#6366f1',
+      gradientTo: ['#8b5cf6', '#ec4899', '#14b8a6', '#f59e0b', '#0ea5e9'][i],
+      gradientAngle: 135,
+    },
   }));
 }
 
@@ -58,7 +92,10 @@ interface Timing {
 function rows(label: string, t: Timing): Array<[string, string]> {
   return [
     [`${label}: capture of ${slideCount} slides`, `${(t.captureMs / 1000).toFixed(2)} s`],
-    [`${label}: composing and encoding ${frames} frames`, `${(t.encodeMs / 1000).toFixed(2)} s (${(frames / (t.encodeMs / 1000)).toFixed(1)} fps)`],
+    [
+      `${label}: composing and encoding ${frames} frames`,
+      `${(t.encodeMs / 1000).toFixed(2)} s (${(frames / (t.encodeMs / 1000)).toFixed(1)} fps)`,
+    ],
     [`${label}: ratio to real time, all of it`, `${(videoSeconds / (t.totalMs / 1000)).toFixed(2)} x`],
   ];
 }
@@ -72,7 +109,11 @@ function chromiumRun(page: Page, kind: 'preview' | 'social'): Promise<Timing> {
       const onProgress = (q: { phase: string }) => {
         if (q.phase === 'encoding' && encodingAt === 0) encodingAt = performance.now();
       };
-      if (kind === 'preview') await p.encodeAppPreview({ secondsPerSlide: seconds, transition: 'crossfade', kenBurns: true, fps: 30 }, onProgress);
+      if (kind === 'preview')
+        await p.encodeAppPreview(
+          { secondsPerSlide: seconds, transition: 'crossfade', kenBurns: true, fps: 30 },
+          onProgress,
+        );
       else await p.encodeSocialVideo(p.socialFormats[0], 'rise', seconds, 30, onProgress);
       const t1 = performance.now();
       return { captureMs: encodingAt - t0, encodeMs: t1 - encodingAt, totalMs: t1 - t0 };
@@ -97,7 +138,9 @@ it('video encoding speed in Chromium', async () => {
     await page.evaluate(() => document.fonts.ready);
     await page.waitForTimeout(500);
     // A first short run warms up the encoder and the page.
-    await page.evaluate(() => window.videoPage.encodeAppPreview({ secondsPerSlide: 1, transition: 'none', kenBurns: false, fps: 30 }, () => {}));
+    await page.evaluate(() =>
+      window.videoPage.encodeAppPreview({ secondsPerSlide: 1, transition: 'none', kenBurns: false, fps: 30 }, () => {}),
+    );
     const preview = await chromiumRun(page, 'preview');
     const social = await chromiumRun(page, 'social');
     report(`video in headless Chromium, ${slideCount} slides × ${seconds} s (${videoSeconds} s of video)`, [
@@ -115,7 +158,9 @@ it('video encoding speed in Chromium', async () => {
 // report shown, and when the dialog closes after the file is written.
 async function windowRun(app: TavroApp, answers: string, file: string, format: string): Promise<Timing> {
   await app.session.execute("document.querySelector('.split-caret').click();");
-  await app.session.execute("[...document.querySelectorAll('.menu-item')].find((b) => b.textContent.includes('Video')).click();");
+  await app.session.execute(
+    "[...document.querySelectorAll('.menu-item')].find((b) => b.textContent.includes('Video')).click();",
+  );
   await app.session.waitFor("document.querySelector('.video-settings') !== null");
   await app.session.execute(
     `const field = document.querySelector('#video-format');
@@ -149,7 +194,17 @@ it('video encoding speed in the desktop web view', async () => {
     await app.session.command('POST', '/timeouts', { script: 600_000 });
     await app.session.waitFor('document.querySelector(".konvajs-content")');
     const project = path.join(home, 'project.json');
-    fs.writeFileSync(project, JSON.stringify({ version: 4, preset, currentSlideIndex: 0, projectLocales: [], variants: [], slides: benchSlides() }));
+    fs.writeFileSync(
+      project,
+      JSON.stringify({
+        version: 4,
+        preset,
+        currentSlideIndex: 0,
+        projectLocales: [],
+        variants: [],
+        slides: benchSlides(),
+      }),
+    );
     fs.writeFileSync(answers, `${JSON.stringify(project)}\n`);
     await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
     await app.session.waitFor(`document.querySelectorAll(".slide-thumb").length === ${slideCount}`);
@@ -157,12 +212,15 @@ it('video encoding speed in the desktop web view', async () => {
     const preview = await windowRun(app, answers, path.join(home, 'preview.mp4'), 'app-preview');
     const social = await windowRun(app, answers, path.join(home, 'social.mp4'), 'tiktok-9x16');
     const size = (name: string) => `${(fs.statSync(path.join(home, name)).size / 1e6).toFixed(1)} MB`;
-    report(`video in the program's window (WebKitGTK, Xvfb), ${slideCount} slides × ${seconds} s, saved through the shell`, [
-      ...rows('App Preview 886 × 1920', preview),
-      ['App Preview file', size('preview.mp4')],
-      ...rows('social 1080 × 1920, rise', social),
-      ['social file', size('social.mp4')],
-    ]);
+    report(
+      `video in the program's window (WebKitGTK, Xvfb), ${slideCount} slides × ${seconds} s, saved through the shell`,
+      [
+        ...rows('App Preview 886 × 1920', preview),
+        ['App Preview file', size('preview.mp4')],
+        ...rows('social 1080 × 1920, rise', social),
+        ['social file', size('social.mp4')],
+      ],
+    );
   } finally {
     await app.close();
     fs.rmSync(home, { recursive: true, force: true });

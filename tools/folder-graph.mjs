@@ -26,8 +26,11 @@ function topFolder(base, file) {
 
 function resolveModule(from, spec) {
   const bare = resolve(dirname(from), spec);
-  const tries = [bare, ...['.ts', '.tsx', '.js', '.mjs', '.css', '.json'].map((ext) => bare + ext),
-    ...['index.ts', 'index.tsx'].map((name) => join(bare, name))];
+  const tries = [
+    bare,
+    ...['.ts', '.tsx', '.js', '.mjs', '.css', '.json'].map((ext) => bare + ext),
+    ...['index.ts', 'index.tsx'].map((name) => join(bare, name)),
+  ];
   return tries.find((path) => existsSync(path) && statSync(path).isFile()) ?? bare;
 }
 
@@ -79,19 +82,32 @@ function add(edges, from, to, why) {
 // folder is a circle.
 function circles(edges) {
   const nodes = new Set([...edges.keys(), ...[...edges.values()].flatMap((t) => [...t.keys()])]);
-  const index = new Map(), low = new Map(), stack = [], onStack = new Set(), found = [];
+  const index = new Map(),
+    low = new Map(),
+    stack = [],
+    onStack = new Set(),
+    found = [];
   let next = 0;
   const visit = (v) => {
-    index.set(v, next); low.set(v, next); next++;
-    stack.push(v); onStack.add(v);
+    index.set(v, next);
+    low.set(v, next);
+    next++;
+    stack.push(v);
+    onStack.add(v);
     for (const w of edges.get(v)?.keys() ?? []) {
-      if (!index.has(w)) { visit(w); low.set(v, Math.min(low.get(v), low.get(w))); }
-      else if (onStack.has(w)) low.set(v, Math.min(low.get(v), index.get(w)));
+      if (!index.has(w)) {
+        visit(w);
+        low.set(v, Math.min(low.get(v), low.get(w)));
+      } else if (onStack.has(w)) low.set(v, Math.min(low.get(v), index.get(w)));
     }
     if (low.get(v) === index.get(v)) {
       const component = [];
       let w;
-      do { w = stack.pop(); onStack.delete(w); component.push(w); } while (w !== v);
+      do {
+        w = stack.pop();
+        onStack.delete(w);
+        component.push(w);
+      } while (w !== v);
       if (component.length > 1) found.push(component.sort());
     }
   };
@@ -100,7 +116,10 @@ function circles(edges) {
 }
 
 let failed = false;
-for (const [side, edges] of [['ui', interfaceEdges()], ['src', nativeEdges()]]) {
+for (const [side, edges] of [
+  ['ui', interfaceEdges()],
+  ['src', nativeEdges()],
+]) {
   console.log(`${side}/`);
   for (const from of [...edges.keys()].sort()) {
     console.log(`  ${from} -> ${[...edges.get(from).keys()].sort().join(', ')}`);
@@ -110,7 +129,8 @@ for (const [side, edges] of [['ui', interfaceEdges()], ['src', nativeEdges()]]) 
     console.log(`  circle: ${component.join(' <-> ')}`);
     for (const from of component) {
       for (const [to, why] of edges.get(from) ?? []) {
-        if (component.includes(to)) console.log(`    ${why[0]}${why.length > 1 ? ` (and ${why.length - 1} more)` : ''}`);
+        if (component.includes(to))
+          console.log(`    ${why[0]}${why.length > 1 ? ` (and ${why.length - 1} more)` : ''}`);
       }
     }
   }

@@ -8,6 +8,13 @@ status=0
 for suite in "$@"; do
   echo "== $suite"
   case "$suite" in
+    lint)
+      # The interface's linter and formatting, the native formatting, and the
+      # order of the folders.
+      npm run --silent lint &&
+        npx prettier --check --log-level warn ui e2e bench tools eslint.config.js vite.config.ts &&
+        git ls-files 'src/*.[ch]pp' 'tests/*.[ch]pp' 'bench/*.cpp' | xargs clang-format --dry-run --Werror &&
+        node tools/folder-graph.mjs || status=1 ;;
     native) ctest --preset asan -j2 || status=1 ;;
     ui) npx vitest run || status=1 ;;
     e2e) npx vitest run --config e2e/vitest.config.ts || status=1 ;;

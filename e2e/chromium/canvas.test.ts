@@ -83,7 +83,18 @@ const guides = () =>
   );
 
 const textEl = (id: string, x: number, y: number, extra: Partial<Element> = {}): Element =>
-  ({ id, type: 'text', x, y, text: 'Hello', fontSize: 28, fontFamily: 'Inter', fill: '#ffffff', fontStyle: 'bold', ...extra }) as Element;
+  ({
+    id,
+    type: 'text',
+    x,
+    y,
+    text: 'Hello',
+    fontSize: 28,
+    fontFamily: 'Inter',
+    fill: '#ffffff',
+    fontStyle: 'bold',
+    ...extra,
+  }) as Element;
 
 describe('selection and moves', () => {
   it('selects on click, shows handles, delete button and text toolbar, and clears on the background', async () => {
@@ -93,9 +104,17 @@ describe('selection and moves', () => {
     await page.mouse.click(p.x, p.y);
     await settle();
     expect((await state()).selectedId).toBe('t');
-    expect(await page.evaluate(() => window.canvasPage.getActiveStage()!.findOne('Transformer')!.getAttr('visible') !== false)).toBe(true);
     expect(
-      await page.evaluate(() => (window.canvasPage.getActiveStage()!.findOne('Transformer') as unknown as { nodes(): unknown[] }).nodes().length),
+      await page.evaluate(
+        () => window.canvasPage.getActiveStage()!.findOne('Transformer')!.getAttr('visible') !== false,
+      ),
+    ).toBe(true);
+    expect(
+      await page.evaluate(
+        () =>
+          (window.canvasPage.getActiveStage()!.findOne('Transformer') as unknown as { nodes(): unknown[] }).nodes()
+            .length,
+      ),
     ).toBe(1);
     expect(await page.locator('.canvas-delete-btn').count()).toBe(1);
     expect(await page.locator('.floating-toolbar').count()).toBe(1);
@@ -192,7 +211,10 @@ describe('the transformer', () => {
     await settle();
     await select('t', 120, 315);
     const r = await page.evaluate(() => window.canvasPage.getElementNode('t')!.getClientRect());
-    await drag(await client(r.x + r.width + 4, r.y + r.height + 4), await client(r.x + r.width * 2 + 4, r.y + r.height * 1.5 + 4));
+    await drag(
+      await client(r.x + r.width + 4, r.y + r.height + 4),
+      await client(r.x + r.width * 2 + 4, r.y + r.height * 1.5 + 4),
+    );
     expect((await elements())[0]).toMatchObject({ x: 100, y: 300, fontSize: 56 });
     expect(await page.evaluate(() => window.canvasPage.getElementNode('t')!.scaleX())).toBe(1);
   });
@@ -202,8 +224,21 @@ describe('the transformer', () => {
     await select('t', 60, 315);
     const settings = await page.evaluate(() => {
       const tr = window.canvasPage.getActiveStage()!.findOne('Transformer')!;
-      const names = ['keepRatio', 'rotateAnchorOffset', 'rotationSnaps', 'anchorSize', 'anchorCornerRadius', 'anchorStroke',
-        'anchorStrokeWidth', 'anchorFill', 'borderStroke', 'borderStrokeWidth', 'borderDash', 'padding', 'enabledAnchors'];
+      const names = [
+        'keepRatio',
+        'rotateAnchorOffset',
+        'rotationSnaps',
+        'anchorSize',
+        'anchorCornerRadius',
+        'anchorStroke',
+        'anchorStrokeWidth',
+        'anchorFill',
+        'borderStroke',
+        'borderStrokeWidth',
+        'borderDash',
+        'padding',
+        'enabledAnchors',
+      ];
       return Object.fromEntries(names.map((n) => [n, tr.getAttr(n)]));
     });
     expect(settings).toEqual({
@@ -219,7 +254,16 @@ describe('the transformer', () => {
       borderStrokeWidth: 1,
       borderDash: [5, 4],
       padding: 4,
-      enabledAnchors: ['top-left', 'top-center', 'top-right', 'middle-right', 'middle-left', 'bottom-left', 'bottom-center', 'bottom-right'],
+      enabledAnchors: [
+        'top-left',
+        'top-center',
+        'top-right',
+        'middle-right',
+        'middle-left',
+        'bottom-left',
+        'bottom-center',
+        'bottom-right',
+      ],
     });
   });
 
@@ -253,7 +297,9 @@ describe('the transformer', () => {
     await add([{ id: 'a', type: 'arrow', x: 100, y: 300, points: [0, 0, 120, 0], stroke: '#ffffff', strokeWidth: 5 }]);
     await select('a', 160, 300);
     // The left handle: the delete button covers the top-right corner.
-    const handle = await page.evaluate(() => window.canvasPage.getActiveStage()!.findOne('.middle-left')!.getAbsolutePosition());
+    const handle = await page.evaluate(() =>
+      window.canvasPage.getActiveStage()!.findOne('.middle-left')!.getAbsolutePosition(),
+    );
     const from = await client(handle.x, handle.y);
     const box = await page.evaluate(() => window.canvasPage.getElementNode('a')!.getClientRect());
     await drag(from, { x: from.x + box.width / 2, y: from.y });
@@ -269,7 +315,9 @@ describe('the transformer', () => {
     await add([{ id: 'ph', type: 'placeholder', slot: 'screenshot', x: 40, y: 100, width: 280, height: 500 }]);
     await settle();
     await select('ph', 180, 300);
-    expect(await page.evaluate(() => window.canvasPage.getActiveStage()!.findOne('Transformer')!.getAttr('rotateEnabled'))).toBe(false);
+    expect(
+      await page.evaluate(() => window.canvasPage.getActiveStage()!.findOne('Transformer')!.getAttr('rotateEnabled')),
+    ).toBe(false);
   });
 });
 
@@ -337,7 +385,12 @@ describe('the text toolbar and placeholders', () => {
     await page.locator('.ft-color-input').fill('#ff8800');
     // Filling opens the colour picker; only one picker may be open at a time.
     await page.keyboard.press('Escape');
-    expect((await elements())[0]).toMatchObject({ fontSize: 30, fontStyle: 'bold italic', fontFamily: 'Playfair Display', fill: '#ff8800' });
+    expect((await elements())[0]).toMatchObject({
+      fontSize: 30,
+      fontStyle: 'bold italic',
+      fontFamily: 'Playfair Display',
+      fill: '#ff8800',
+    });
     expect(await page.locator('.ft-bold.active').count()).toBe(1);
     expect(await page.textContent('.ft-size-val')).toBe('30');
     // Clicks in the bar never reached the canvas: the text is still selected.
@@ -357,7 +410,13 @@ describe('the text toolbar and placeholders', () => {
     await (await chooser).setFiles({ name: 'shot.png', mimeType: 'image/png', buffer: png });
     await page.waitForFunction(() => window.canvasPage.store.getState().screenshot !== null);
     const s = await state();
-    expect(s.screenshot).toEqual({ url: `data:image/png;base64,${png.toString('base64')}`, x: 40, y: 100, width: 280, height: 500 });
+    expect(s.screenshot).toEqual({
+      url: `data:image/png;base64,${png.toString('base64')}`,
+      x: 40,
+      y: 100,
+      width: 280,
+      height: 500,
+    });
     expect(s.elements).toEqual([]);
   });
 });
@@ -460,10 +519,15 @@ describe('zoom and library drops', () => {
     const src = await picture(80, 40);
     const rect = await page.evaluate(() => window.canvasPage.stageRect());
     await page.mouse.move(100, 100);
-    await page.evaluate((s) => window.canvasPage.startLibraryDrag({ type: 'image', src: s, width: 80, height: 40 }), src);
+    await page.evaluate(
+      (s) => window.canvasPage.startLibraryDrag({ type: 'image', src: s, width: 80, height: 40 }),
+      src,
+    );
     // The ghost follows the pointer; scrolled or not, the visible centre is
     // the centre of the canvas rectangle on screen.
-    await page.mouse.move(rect.left + rect.width / 2, rect.top + Math.min(rect.height, 900 - rect.top) / 2, { steps: 5 });
+    await page.mouse.move(rect.left + rect.width / 2, rect.top + Math.min(rect.height, 900 - rect.top) / 2, {
+      steps: 5,
+    });
     const ghost = await page.evaluate(() => {
       const g = document.querySelector<HTMLElement>('.test-ghost')!;
       return { left: g.style.left, top: g.style.top };
@@ -512,7 +576,9 @@ describe('the turned frame', () => {
     });
     expect(shotNode).toEqual({ visible: false, listening: false });
     // The turned picture is the frame's width and its height plus the shadow strip.
-    expect(await page.evaluate(() => window.canvasPage.getElementNode('f')!.height())).toBe(650 + Math.round(0.05 * 650));
+    expect(await page.evaluate(() => window.canvasPage.getElementNode('f')!.height())).toBe(
+      650 + Math.round(0.05 * 650),
+    );
     // The screenshot is drawn inside the turned picture.
     const inside = await page.evaluate(() => {
       const img = (window.canvasPage.getElementNode('f') as unknown as { image(): HTMLCanvasElement }).image();
@@ -544,7 +610,13 @@ describe('what the stage draws', () => {
     );
 
   it('shows the hint on an empty slide while editing, not in a capture, and pano dividers only while editing', async () => {
-    const hint = () => page.evaluate(() => window.canvasPage.getActiveStage()!.find('Text').map((t) => (t as unknown as { text(): string }).text()));
+    const hint = () =>
+      page.evaluate(() =>
+        window.canvasPage
+          .getActiveStage()!
+          .find('Text')
+          .map((t) => (t as unknown as { text(): string }).text()),
+      );
     expect(await hint()).toEqual(['Drag frames, screenshots or text\nfrom the left panel']);
     await page.evaluate(() => window.canvasPage.store.getState().setPano(2));
     await settle();
@@ -620,7 +692,8 @@ describe('what the stage draws', () => {
       s.setExportView('pt-BR', null);
     });
     await settle();
-    const size = () => page.evaluate(() => (window.canvasPage.getElementNode('pt') as unknown as { fontSize(): number }).fontSize());
+    const size = () =>
+      page.evaluate(() => (window.canvasPage.getElementNode('pt') as unknown as { fontSize(): number }).fontSize());
     expect(await size()).toBe(Math.round(28 / 1.3));
 
     await page.evaluate(() => {
@@ -631,7 +704,12 @@ describe('what the stage draws', () => {
     await settle();
     const look = await page.evaluate(() =>
       ['pt', 'v'].map((id) => {
-        const n = window.canvasPage.getElementNode(id) as unknown as { direction(): string; align(): string; text(): string; fontSize(): number };
+        const n = window.canvasPage.getElementNode(id) as unknown as {
+          direction(): string;
+          align(): string;
+          text(): string;
+          fontSize(): number;
+        };
         return { direction: n.direction(), align: n.align(), text: n.text(), size: n.fontSize() };
       }),
     );
@@ -698,7 +776,10 @@ describe('looks', () => {
         const data = ctx.getImageData(e.x, e.y, e.width, e.height).data;
         let drawn = 0;
         for (let i = 0; i < data.length; i += 4) if (!(data[i] > 240 && data[i + 1] < 15 && data[i + 2] > 240)) drawn++;
-        return { drawn: drawn / (data.length / 4), screen: Array.from(ctx.getImageData(Math.round(screen.x), Math.round(screen.y), 1, 1).data) };
+        return {
+          drawn: drawn / (data.length / 4),
+          screen: Array.from(ctx.getImageData(Math.round(screen.x), Math.round(screen.y), 1, 1).data),
+        };
       });
     }, boxes);
     report.forEach((r, i) => {
@@ -728,11 +809,36 @@ describe('looks', () => {
       [
         { id: 'f', type: 'frame', device: 'iphone-17-pro-max', x: 44, y: 250, width: 280, height: 590 },
         { id: 'i', type: 'image', src: sticker, x: 280, y: 180, width: 64, height: 64, rotation: 12 },
-        textEl('t', 32, 40, { text: 'Plan trips\nfaster', fontSize: 36, fontFamily: 'Poppins', localized: { ar: 'خطط لرحلاتك بسرعة أكبر' } }),
+        textEl('t', 32, 40, {
+          text: 'Plan trips\nfaster',
+          fontSize: 36,
+          fontFamily: 'Poppins',
+          localized: { ar: 'خطط لرحلاتك بسرعة أكبر' },
+        }),
         { id: 'e', type: 'emoji', x: 290, y: 36, emoji: '🚀', fontSize: 52 },
         { id: 'a', type: 'arrow', x: 120, y: 170, points: [0, 0, 50, 40, 110, 20], stroke: '#ffffff', strokeWidth: 5 },
-        { id: 'c', type: 'callout', x: 190, y: 460, text: 'Tap here', fontSize: 20, fill: '#6366f1', textColor: '#ffffff', pointerDirection: 'down' },
-        { id: 'c2', type: 'callout', x: 60, y: 560, text: 'Swipe', fontSize: 16, fill: '#111827', textColor: '#ffffff', pointerDirection: 'left' },
+        {
+          id: 'c',
+          type: 'callout',
+          x: 190,
+          y: 460,
+          text: 'Tap here',
+          fontSize: 20,
+          fill: '#6366f1',
+          textColor: '#ffffff',
+          pointerDirection: 'down',
+        },
+        {
+          id: 'c2',
+          type: 'callout',
+          x: 60,
+          y: 560,
+          text: 'Swipe',
+          fontSize: 16,
+          fill: '#111827',
+          textColor: '#ffffff',
+          pointerDirection: 'left',
+        },
       ],
       { url, x: 52, y: 258, width: 264, height: 574 },
     );

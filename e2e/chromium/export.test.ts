@@ -87,7 +87,9 @@ describe('image export in a plain browser', () => {
         { width: 2880, height: 1800 },
       ]),
     );
-    await browser.page.waitForFunction(() => !(document.querySelector('[data-action="export-all"]') as HTMLButtonElement).disabled);
+    await browser.page.waitForFunction(
+      () => !(document.querySelector('[data-action="export-all"]') as HTMLButtonElement).disabled,
+    );
     expect(await browser.page.locator('.export-progress').count()).toBe(0);
   });
 });

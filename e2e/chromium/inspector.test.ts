@@ -97,23 +97,42 @@ describe('the inspector over a composed slide', () => {
     expect(heads[1]).toBe('de');
     if (shots) await browser.page.screenshot({ path: path.join(shots, 'inspector-text.png') });
     await browser.page.fill('.translation[data-locale="pt-BR"] textarea', 'Cada hábito');
-    expect(await browser.page.$$eval('.translation-head', (els) => els.map((e) => e.textContent))).toEqual(['pt-BR', 'de']);
+    expect(await browser.page.$$eval('.translation-head', (els) => els.map((e) => e.textContent))).toEqual([
+      'pt-BR',
+      'de',
+    ]);
   });
 
   it("measures the shrink share again once the caption's face has arrived", async () => {
     const page = browser.page;
     const translation = 'Planeje suas viagens com calma';
-    const loaded = () => page.evaluate(() => [...document.fonts].some((f) => f.family === 'Space Grotesk' && f.status === 'loaded'));
+    const loaded = () =>
+      page.evaluate(() => [...document.fonts].some((f) => f.family === 'Space Grotesk' && f.status === 'loaded'));
     expect(await loaded()).toBe(false);
     await page.evaluate((pt) => {
       const s = window.editorStore.getState();
       const localized = { 'pt-BR': pt };
-      s.addElement({ id: 'g', type: 'text', x: 24, y: 200, text: 'Plan', fontSize: 28, fontFamily: 'Space Grotesk', fill: '#ffffff', fontStyle: 'normal', localized });
+      s.addElement({
+        id: 'g',
+        type: 'text',
+        x: 24,
+        y: 200,
+        text: 'Plan',
+        fontSize: 28,
+        fontFamily: 'Space Grotesk',
+        fill: '#ffffff',
+        fontStyle: 'normal',
+        localized,
+      });
       s.setSelectedId('g');
     }, translation);
     try {
-      await page.waitForFunction(() => [...document.fonts].some((f) => f.family === 'Space Grotesk' && f.status === 'loaded'));
-      await page.evaluate(() => document.fonts.ready.then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))));
+      await page.waitForFunction(() =>
+        [...document.fonts].some((f) => f.family === 'Space Grotesk' && f.status === 'loaded'),
+      );
+      await page.evaluate(() =>
+        document.fonts.ready.then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))),
+      );
       const pct = await page.evaluate(
         (pt) => Math.round(100 * window.textTools.fitScale(pt, 28, 'Space Grotesk', 'normal', 368 - 24 - 16)),
         translation,

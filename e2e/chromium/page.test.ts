@@ -43,7 +43,9 @@ describe('the frame in a plain browser', () => {
     const bar = await box('header.topbar');
     expect([bar.x, bar.y, bar.width, bar.height]).toEqual([0, 0, 1440, 52]);
     const inspector = await box('aside.inspector');
-    expect([inspector.x + inspector.width, inspector.y, inspector.width, inspector.height]).toEqual([1440, 52, 260, 848]);
+    expect([inspector.x + inspector.width, inspector.y, inspector.width, inspector.height]).toEqual([
+      1440, 52, 260, 848,
+    ]);
     const strip = await box('.slides-strip');
     const area = await box('main.canvas-area');
     expect(strip.height).toBe(88);
@@ -96,7 +98,8 @@ describe('the frame in a plain browser', () => {
 
   it('adds, switches, widens, duplicates and removes slides from the strip', async () => {
     const page = browser.page;
-    const thumbs = () => page.$$eval('.slide-thumb', (els) => els.map((e) => [e.querySelector('.slide-num')!.textContent, e.className]));
+    const thumbs = () =>
+      page.$$eval('.slide-thumb', (els) => els.map((e) => [e.querySelector('.slide-num')!.textContent, e.className]));
     await page.click('.slide-add');
     await page.click('.slide-add');
     expect(await thumbs()).toEqual([

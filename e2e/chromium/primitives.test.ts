@@ -25,7 +25,9 @@ beforeAll(async () => {
 
 // Waits until the element's entry animations have run, so geometry is final.
 async function settled(selector: string) {
-  await browser.page.$eval(selector, (el) => Promise.all(el.getAnimations().map((a) => a.finished)).then(() => undefined));
+  await browser.page.$eval(selector, (el) =>
+    Promise.all(el.getAnimations().map((a) => a.finished)).then(() => undefined),
+  );
 }
 
 afterAll(async () => {
@@ -103,7 +105,8 @@ describe('the primitives in the browser', () => {
     expect(geometry.gap).toBe(9);
     expect(geometry.offCentre).toBeLessThan(1);
     expect(geometry).toMatchObject({ zIndex: '300', pointerEvents: 'none', kbd: '⌘Z' });
-    if (shots) await page.screenshot({ path: path.join(shots, 'tooltip.png'), clip: { x: 0, y: 0, width: 1100, height: 420 } });
+    if (shots)
+      await page.screenshot({ path: path.join(shots, 'tooltip.png'), clip: { x: 0, y: 0, width: 1100, height: 420 } });
     await page.mouse.move(0, 0);
     await expect.poll(() => page.$('.tooltip')).toBeNull();
   });
@@ -125,7 +128,13 @@ describe('the primitives in the browser', () => {
         title: document.querySelector('.modal-title')!.textContent,
       };
     });
-    expect(look).toEqual({ zIndex: '1000', width: 420, centre: 0, background: 'rgb(20, 20, 27)', title: 'Configurações' });
+    expect(look).toEqual({
+      zIndex: '1000',
+      width: 420,
+      centre: 0,
+      background: 'rgb(20, 20, 27)',
+      title: 'Configurações',
+    });
     if (shots) await page.screenshot({ path: path.join(shots, 'modal.png') });
     await page.keyboard.press('Escape');
     await expect.poll(() => page.$('.modal')).toBeNull();

@@ -65,7 +65,17 @@ async function threeSlides() {
         id: `s${i}`,
         label: `Slide ${i + 1}`,
         elements: [
-          { id: `t${i}`, type: 'text', x: 40, y: 40, text: `Caption ${i + 1}`, fontSize: 34, fontFamily: 'Inter', fill: '#ffffff', fontStyle: 'bold' },
+          {
+            id: `t${i}`,
+            type: 'text',
+            x: 40,
+            y: 40,
+            text: `Caption ${i + 1}`,
+            fontSize: 34,
+            fontFamily: 'Inter',
+            fill: '#ffffff',
+            fontStyle: 'bold',
+          },
           { id: `a${i}`, type: 'arrow', x: 250, y: 720, points: [0, 0, 90, -40], stroke: '#ffffff', strokeWidth: 6 },
         ],
         screenshot: { url, x: 34, y: 160, width: 300, height: 560 },
@@ -84,7 +94,10 @@ async function threeSlides() {
 async function exportThroughDialog(setUp: () => Promise<void>): Promise<{ file: string; name: string }> {
   await page.click('#open-video');
   await setUp();
-  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120_000 }), page.click('text=Export video')]);
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: 120_000 }),
+    page.click('text=Export video'),
+  ]);
   const name = download.suggestedFilename();
   const file = path.join(out, name);
   await download.saveAs(file);
@@ -110,7 +123,15 @@ describe('the App Preview', () => {
     expect(boxes.indexOf('moov')).toBeGreaterThan(0);
     expect(boxes.indexOf('moov')).toBeLessThan(boxes.indexOf('mdat'));
     const stream = probe(file);
-    expect(stream).toMatchObject({ codec: 'h264', width: 884, height: 1920, frameRate: '30/1', averageFrameRate: '30/1', frames: 270, hasAudio: false });
+    expect(stream).toMatchObject({
+      codec: 'h264',
+      width: 884,
+      height: 1920,
+      frameRate: '30/1',
+      averageFrameRate: '30/1',
+      frames: 270,
+      hasAudio: false,
+    });
     expect(stream.keyFrames.slice(0, 5)).toEqual([0, 60, 120, 180, 240]);
 
     const [red, green, blue] = colors.map(hex);
@@ -138,7 +159,14 @@ describe('a social video', () => {
     expectEditorBack(await state());
     const boxes = topLevelBoxes(file);
     expect(boxes.indexOf('moov')).toBeLessThan(boxes.indexOf('mdat'));
-    expect(probe(file)).toMatchObject({ codec: 'h264', width: 1080, height: 1920, frameRate: '30/1', frames: 90, hasAudio: false });
+    expect(probe(file)).toMatchObject({
+      codec: 'h264',
+      width: 1080,
+      height: 1920,
+      frameRate: '30/1',
+      frames: 90,
+      hasAudio: false,
+    });
 
     // The screenshot's middle (184, 440) in the content box 812 × 1766 at (134, 77).
     const k = 1766 / 800;
@@ -178,49 +206,59 @@ describe('composing a social frame', () => {
     expect(found).toEqual([null, { x: 8, y: 18, w: 34, h: 44 }, { x: 0, y: 0, w: 300, h: 500 }]);
   });
 
-  it.each(['rise', 'slide', 'showcase'])('draws only the visible parts of the layers with %s, as if drawn whole', async (preset) => {
-    const differences = await page.evaluate((id) => {
-      const p = window.videoPage.compose;
-      const layer = (fill: string, x: number, y: number, w: number, h: number) => {
-        const c = document.createElement('canvas');
-        c.width = 812;
-        c.height = 1766;
-        const ctx = c.getContext('2d')!;
-        ctx.fillStyle = fill;
-        ctx.fillRect(x, y, w, h);
-        ctx.fillStyle = '#000';
-        ctx.font = '60px sans-serif';
-        ctx.fillText('Ag', x + 10, y + 70);
-        return c;
-      };
-      const capture = {
-        bg: layer('#334155', 0, 0, 812, 1766),
-        device: layer('#facc15', 80, 350, 650, 1200),
-        text: layer('#ffffff', 90, 100, 500, 120),
-        decor: layer('#22c55e', 550, 1500, 140, 90),
-      };
-      const whole = { x: 0, y: 0, w: 812, h: 1766 };
-      const frame = (bounds: ReturnType<typeof p.layerBounds>, t: number) => {
-        const c = document.createElement('canvas');
-        c.width = 1080;
-        c.height = 1920;
-        const ctx = c.getContext('2d', { alpha: false })!;
-        p.drawSocialFrame(ctx, capture, bounds, { w: 1080, h: 1920, box: p.socialContentBox(1080, 1920, 368, 800), preset: p.motionPreset(id), t, T: 3000 });
-        return ctx.getImageData(0, 0, 1080, 1920).data;
-      };
-      const out: number[] = [];
-      for (const t of [300, 700, 2900]) {
-        const a = frame(p.layerBounds(capture), t);
-        const b = frame({ device: whole, text: whole, decor: whole }, t);
-        let worst = 0;
-        for (let i = 0; i < a.length; i++) worst = Math.max(worst, Math.abs(a[i] - b[i]));
-        out.push(worst);
-      }
-      return out;
-    }, preset);
-    // Edges may resample by a step or two; nothing moves or goes missing.
-    for (const d of differences) expect(d).toBeLessThanOrEqual(8);
-  });
+  it.each(['rise', 'slide', 'showcase'])(
+    'draws only the visible parts of the layers with %s, as if drawn whole',
+    async (preset) => {
+      const differences = await page.evaluate((id) => {
+        const p = window.videoPage.compose;
+        const layer = (fill: string, x: number, y: number, w: number, h: number) => {
+          const c = document.createElement('canvas');
+          c.width = 812;
+          c.height = 1766;
+          const ctx = c.getContext('2d')!;
+          ctx.fillStyle = fill;
+          ctx.fillRect(x, y, w, h);
+          ctx.fillStyle = '#000';
+          ctx.font = '60px sans-serif';
+          ctx.fillText('Ag', x + 10, y + 70);
+          return c;
+        };
+        const capture = {
+          bg: layer('#334155', 0, 0, 812, 1766),
+          device: layer('#facc15', 80, 350, 650, 1200),
+          text: layer('#ffffff', 90, 100, 500, 120),
+          decor: layer('#22c55e', 550, 1500, 140, 90),
+        };
+        const whole = { x: 0, y: 0, w: 812, h: 1766 };
+        const frame = (bounds: ReturnType<typeof p.layerBounds>, t: number) => {
+          const c = document.createElement('canvas');
+          c.width = 1080;
+          c.height = 1920;
+          const ctx = c.getContext('2d', { alpha: false })!;
+          p.drawSocialFrame(ctx, capture, bounds, {
+            w: 1080,
+            h: 1920,
+            box: p.socialContentBox(1080, 1920, 368, 800),
+            preset: p.motionPreset(id),
+            t,
+            T: 3000,
+          });
+          return ctx.getImageData(0, 0, 1080, 1920).data;
+        };
+        const out: number[] = [];
+        for (const t of [300, 700, 2900]) {
+          const a = frame(p.layerBounds(capture), t);
+          const b = frame({ device: whole, text: whole, decor: whole }, t);
+          let worst = 0;
+          for (let i = 0; i < a.length; i++) worst = Math.max(worst, Math.abs(a[i] - b[i]));
+          out.push(worst);
+        }
+        return out;
+      }, preset);
+      // Edges may resample by a step or two; nothing moves or goes missing.
+      for (const d of differences) expect(d).toBeLessThanOrEqual(8);
+    },
+  );
 });
 
 describe('an A/B variant', () => {
@@ -250,7 +288,10 @@ describe('an A/B variant', () => {
         await window.videoPage.nextFrames(2);
         const stage = window.videoPage.getActiveStage()!;
         const px = stage.toCanvas({ pixelRatio: 1 }).getContext('2d')!.getImageData(10, 790, 1, 1).data;
-        const texts = stage.find('Text').map((t) => (t as unknown as { text(): string }).text()).filter((t) => !t.startsWith('Drag'));
+        const texts = stage
+          .find('Text')
+          .map((t) => (t as unknown as { text(): string }).text())
+          .filter((t) => !t.startsWith('Drag'));
         return { px: [px[0], px[1], px[2]] as [number, number, number], texts };
       });
     let shown = await canvas();

@@ -40,7 +40,12 @@ export class FakeService {
       const chunks: Buffer[] = [];
       req.on('data', (c: Buffer) => chunks.push(c));
       req.on('end', () => {
-        const received = { method: req.method ?? '', target: req.url ?? '', headers: req.headers, body: Buffer.concat(chunks) };
+        const received = {
+          method: req.method ?? '',
+          target: req.url ?? '',
+          headers: req.headers,
+          body: Buffer.concat(chunks),
+        };
         fake.received.push(received);
         let reply: Reply;
         try {
@@ -139,7 +144,12 @@ export interface AscUpload {
 
 // App Store Connect's REST interface, version 1, for one account with one
 // editable version per app and an en-US localization.
-export async function fakeAppStoreConnect(options: { issuerId: string; keyId: string; publicKey: KeyObject; apps: AscApp[] }) {
+export async function fakeAppStoreConnect(options: {
+  issuerId: string;
+  keyId: string;
+  publicKey: KeyObject;
+  apps: AscApp[];
+}) {
   const uploads: AscUpload[] = [];
   const sets: { id: string; displayType: string }[] = [];
   const refusal = {
@@ -162,8 +172,7 @@ export async function fakeAppStoreConnect(options: { issuerId: string; keyId: st
       jwt.claims.aud === 'appstoreconnect-v1'
     );
   };
-  let service: FakeService;
-  service = await FakeService.start((r) => {
+  const service: FakeService = await FakeService.start((r) => {
     const path = r.target;
     const part = /^\/upload\/(SHOT\d+)\/(\d+)$/.exec(path);
     if (part) {
@@ -173,10 +182,15 @@ export async function fakeAppStoreConnect(options: { issuerId: string; keyId: st
       return { status: 200 };
     }
     if (!authorized(r)) return json(401, refusal);
-    const body = r.body.length > 0 ? (JSON.parse(r.body.toString()) as { data: Record<string, any> }) : null;
+    const body =
+      r.body.length > 0 ? (JSON.parse(r.body.toString()) as { data: { attributes: Record<string, unknown> } }) : null;
     if (r.method === 'GET' && path === '/v1/apps?limit=200') {
       return json(200, {
-        data: options.apps.map((a) => ({ type: 'apps', id: a.id, attributes: { name: a.name, bundleId: a.bundleId, sku: a.id } })),
+        data: options.apps.map((a) => ({
+          type: 'apps',
+          id: a.id,
+          attributes: { name: a.name, bundleId: a.bundleId, sku: a.id },
+        })),
         links: { self: `${service.url}/v1/apps?limit=200` },
       });
     }
@@ -192,18 +206,29 @@ export async function fakeAppStoreConnect(options: { issuerId: string; keyId: st
         ],
       });
     }
-    if (r.method === 'GET' && /^\/v1\/appStoreVersions\/VER-[^/]+\/appStoreVersionLocalizations\?limit=200$/.test(path)) {
-      return json(200, { data: [{ type: 'appStoreVersionLocalizations', id: 'LOC-en', attributes: { locale: 'en-US' } }] });
+    if (
+      r.method === 'GET' &&
+      /^\/v1\/appStoreVersions\/VER-[^/]+\/appStoreVersionLocalizations\?limit=200$/.test(path)
+    ) {
+      return json(200, {
+        data: [{ type: 'appStoreVersionLocalizations', id: 'LOC-en', attributes: { locale: 'en-US' } }],
+      });
     }
     if (r.method === 'GET' && path === '/v1/appStoreVersionLocalizations/LOC-en/appScreenshotSets?limit=200') {
       return json(200, {
-        data: sets.map((s) => ({ type: 'appScreenshotSets', id: s.id, attributes: { screenshotDisplayType: s.displayType } })),
+        data: sets.map((s) => ({
+          type: 'appScreenshotSets',
+          id: s.id,
+          attributes: { screenshotDisplayType: s.displayType },
+        })),
       });
     }
     if (r.method === 'POST' && path === '/v1/appScreenshotSets') {
       const set = { id: `SET${sets.length + 1}`, displayType: body!.data.attributes.screenshotDisplayType as string };
       sets.push(set);
-      return json(201, { data: { type: 'appScreenshotSets', id: set.id, attributes: { screenshotDisplayType: set.displayType } } });
+      return json(201, {
+        data: { type: 'appScreenshotSets', id: set.id, attributes: { screenshotDisplayType: set.displayType } },
+      });
     }
     if (r.method === 'POST' && path === '/v1/appScreenshots') {
       const { fileName, fileSize } = body!.data.attributes as { fileName: string; fileSize: number };
@@ -221,7 +246,11 @@ export async function fakeAppStoreConnect(options: { issuerId: string; keyId: st
         data: {
           type: 'appScreenshots',
           id,
-          attributes: { fileName, fileSize, uploadOperations: [operation(0, 0, half), operation(1, half, fileSize - half)] },
+          attributes: {
+            fileName,
+            fileSize,
+            uploadOperations: [operation(0, 0, half), operation(1, half, fileSize - half)],
+          },
         },
       });
     }
@@ -232,7 +261,9 @@ export async function fakeAppStoreConnect(options: { issuerId: string; keyId: st
       upload.checksum = body!.data.attributes.sourceFileChecksum as string;
       return json(200, { data: { type: 'appScreenshots', id: upload.id, attributes: { uploaded: true } } });
     }
-    return json(404, { errors: [{ status: '404', code: 'NOT_FOUND', title: 'The specified resource does not exist' }] });
+    return json(404, {
+      errors: [{ status: '404', code: 'NOT_FOUND', title: 'The specified resource does not exist' }],
+    });
   });
   return { service, uploads, sets };
 }
@@ -250,8 +281,7 @@ export interface PlayEdit {
 export async function fakeGooglePlay(options: { clientEmail: string; publicKey: KeyObject }) {
   const edits: PlayEdit[] = [];
   const token = 'ya29.e2e-token';
-  let service: FakeService;
-  service = await FakeService.start((r) => {
+  const service: FakeService = await FakeService.start((r) => {
     const path = r.target;
     if (r.method === 'POST' && path === '/token') {
       const form = new URLSearchParams(r.body.toString());
@@ -265,7 +295,9 @@ export async function fakeGooglePlay(options: { clientEmail: string; publicKey: 
       return json(200, { access_token: token, expires_in: 3599, token_type: 'Bearer' });
     }
     if (r.headers.authorization !== `Bearer ${token}`) {
-      return json(401, { error: { code: 401, message: 'Request had invalid authentication credentials.', status: 'UNAUTHENTICATED' } });
+      return json(401, {
+        error: { code: 401, message: 'Request had invalid authentication credentials.', status: 'UNAUTHENTICATED' },
+      });
     }
     const app = /^(\/upload)?\/androidpublisher\/v3\/applications\/([^/]+)\/edits(.*)$/.exec(path);
     if (!app) return json(404, { error: { code: 404, message: 'Not found', status: 'NOT_FOUND' } });
@@ -285,7 +317,11 @@ export async function fakeGooglePlay(options: { clientEmail: string; publicKey: 
       return json(200, { deleted: [] });
     }
     if (upload && r.method === 'POST' && listing && listing[3]) {
-      edit.images.push({ listing: `${listing[1]}/${listing[2]}`, bytes: r.body, contentType: String(r.headers['content-type']) });
+      edit.images.push({
+        listing: `${listing[1]}/${listing[2]}`,
+        bytes: r.body,
+        contentType: String(r.headers['content-type']),
+      });
       const sha256 = crypto.createHash('sha256').update(r.body).digest('hex');
       return json(200, { image: { id: sha256.slice(0, 16), url: 'https://play-lh.example/image', sha256 } });
     }
@@ -308,7 +344,10 @@ export async function fakeDeepl(key: string) {
     if (r.headers.authorization !== `DeepL-Auth-Key ${key}`) return { status: 403, body: '{"message":"Forbidden"}' };
     const request = JSON.parse(r.body.toString()) as { target_lang: string; text: string[] };
     return json(200, {
-      translations: request.text.map((text) => ({ detected_source_language: 'EN', text: translatedText(request.target_lang, text) })),
+      translations: request.text.map((text) => ({
+        detected_source_language: 'EN',
+        text: translatedText(request.target_lang, text),
+      })),
     });
   });
 }
@@ -341,4 +380,3 @@ export async function fakeClaude(key: string) {
 export function md5Hex(bytes: Buffer): string {
   return crypto.createHash('md5').update(bytes).digest('hex');
 }
-

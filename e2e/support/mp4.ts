@@ -18,7 +18,16 @@ export interface VideoStream {
 export function probe(file: string): VideoStream {
   const json = execFileSync(
     'ffprobe',
-    ['-v', 'error', '-count_frames', '-show_entries', 'stream=codec_type,codec_name,profile,width,height,r_frame_rate,avg_frame_rate,nb_read_frames', '-of', 'json', file],
+    [
+      '-v',
+      'error',
+      '-count_frames',
+      '-show_entries',
+      'stream=codec_type,codec_name,profile,width,height,r_frame_rate,avg_frame_rate,nb_read_frames',
+      '-of',
+      'json',
+      file,
+    ],
     { encoding: 'utf8' },
   );
   const streams = (JSON.parse(json) as { streams: Array<Record<string, string | number>> }).streams;
@@ -47,7 +56,7 @@ export function probe(file: string): VideoStream {
 export function topLevelBoxes(file: string): string[] {
   const bytes = fs.readFileSync(file);
   const out: string[] = [];
-  for (let at = 0; at + 8 <= bytes.length; ) {
+  for (let at = 0; at + 8 <= bytes.length;) {
     let size = bytes.readUInt32BE(at);
     const type = bytes.toString('latin1', at + 4, at + 8);
     if (size === 1) size = Number(bytes.readBigUInt64BE(at + 8));
@@ -69,9 +78,13 @@ export interface DecodedFrame {
 // Frame n decoded to RGB; with `png` also written there for a look.
 export function decodeFrame(file: string, n: number, width: number, height: number, png?: string): DecodedFrame {
   const select = ['-vf', `select=eq(n\\,${n})`, '-vframes', '1'];
-  const data = execFileSync('ffmpeg', ['-v', 'error', '-i', file, ...select, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], {
-    maxBuffer: width * height * 3 + 1024,
-  });
+  const data = execFileSync(
+    'ffmpeg',
+    ['-v', 'error', '-i', file, ...select, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+    {
+      maxBuffer: width * height * 3 + 1024,
+    },
+  );
   if (png) execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', file, ...select, png]);
   return {
     width,

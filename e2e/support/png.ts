@@ -12,7 +12,8 @@ export interface PngSize {
 }
 
 export function pngSize(file: Buffer): PngSize | null {
-  if (file.length < 24 || !file.subarray(0, 8).equals(signature) || file.toString('latin1', 12, 16) !== 'IHDR') return null;
+  if (file.length < 24 || !file.subarray(0, 8).equals(signature) || file.toString('latin1', 12, 16) !== 'IHDR')
+    return null;
   return { width: file.readUInt32BE(16), height: file.readUInt32BE(20) };
 }
 
@@ -27,9 +28,10 @@ export function decodePng(file: Buffer): Pixels {
   const depth = file[24];
   const colour = file[25];
   const channels = colour === 6 ? 4 : colour === 2 ? 3 : 0;
-  if (depth !== 8 || channels === 0 || file[28] !== 0) throw new Error(`unsupported PNG: depth ${depth}, colour ${colour}`);
+  if (depth !== 8 || channels === 0 || file[28] !== 0)
+    throw new Error(`unsupported PNG: depth ${depth}, colour ${colour}`);
   const chunks: Buffer[] = [];
-  for (let at = 8; at < file.length; ) {
+  for (let at = 8; at < file.length;) {
     const length = file.readUInt32BE(at);
     const type = file.toString('latin1', at + 4, at + 8);
     if (type === 'IDAT') chunks.push(file.subarray(at + 8, at + 8 + length));

@@ -18,7 +18,13 @@ export async function dragTo(session: Session, selector: string, x: number, y: n
   await perform(session, [
     { type: 'pointerMove', duration: 0, origin: { [elementKey]: element }, x: 0, y: 0 },
     { type: 'pointerDown', button: 0 },
-    { type: 'pointerMove', duration: 150, origin: 'viewport', x: Math.round((x + 20) / 2), y: Math.round((y + 20) / 2) },
+    {
+      type: 'pointerMove',
+      duration: 150,
+      origin: 'viewport',
+      x: Math.round((x + 20) / 2),
+      y: Math.round((y + 20) / 2),
+    },
     { type: 'pointerMove', duration: 150, origin: 'viewport', x, y },
     { type: 'pointerUp', button: 0 },
   ]);

@@ -26,7 +26,10 @@ const session = {
   variants: [],
   slides: [
     slide('First', [emoji('e1')]),
-    slide('Second', [emoji('e2'), { id: 'i1', type: 'image', src: 'asset://0000000000000001.png', x: 0, y: 0, width: 50, height: 50 }]),
+    slide('Second', [
+      emoji('e2'),
+      { id: 'i1', type: 'image', src: 'asset://0000000000000001.png', x: 0, y: 0, width: 50, height: 50 },
+    ]),
   ],
   past: [{ background, screenshot: null, elements: [emoji('e2')] }],
   future: [],
@@ -49,7 +52,9 @@ function dataFolderWith(saved: unknown): { dataHome: string; file: string } {
 }
 
 const layerNames = (a: TavroApp) =>
-  a.session.execute<string[]>("return [...document.querySelectorAll('.layers-list .layer-row')].map((r) => r.className);");
+  a.session.execute<string[]>(
+    "return [...document.querySelectorAll('.layers-list .layer-row')].map((r) => r.className);",
+  );
 
 describe('the automatic save across restarts', () => {
   it('offers the last session, and Restore brings back its slides and undo history', async () => {
@@ -83,7 +88,10 @@ describe('the automatic save across restarts', () => {
     expect(written.startsWith('{"version":6,"preset":')).toBe(true);
     const doc = JSON.parse(written);
     expect(doc.slides[1].elements).toEqual([emoji('e2')]);
-    expect(doc.future[0].elements[1]).toMatchObject({ type: 'image', src: expect.stringMatching(/^asset:\/\/[0-9a-f]{16}\.png$/) });
+    expect(doc.future[0].elements[1]).toMatchObject({
+      type: 'image',
+      src: expect.stringMatching(/^asset:\/\/[0-9a-f]{16}\.png$/),
+    });
     expect(doc.projectLocales).toEqual(['de']);
   });
 

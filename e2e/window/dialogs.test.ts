@@ -18,7 +18,9 @@ afterAll(async () => {
 });
 
 const titles = () =>
-  app.session.execute<string[]>("return [...document.querySelectorAll('.modal .modal-title')].map((t) => t.textContent);");
+  app.session.execute<string[]>(
+    "return [...document.querySelectorAll('.modal .modal-title')].map((t) => t.textContent);",
+  );
 
 async function pressEscape() {
   await app.session.command('POST', '/actions', {
@@ -34,7 +36,9 @@ async function pressEscape() {
     ],
   });
   await app.session.command('DELETE', '/actions');
-  await app.session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+  await app.session.executeAsync(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+  );
 }
 
 describe('Escape with a dialog raised over another', () => {
@@ -60,7 +64,8 @@ describe('a top-bar hint', () => {
     await app.session.waitFor<boolean>("document.querySelector('.tooltip') !== null");
     await pressHere(app.session);
     await app.session.waitFor<boolean>("document.querySelector('.modal') !== null");
-    if (shots) fs.writeFileSync(path.join(shots, `dialog-over-hint-${trigger.length}.png`), await app.session.screenshot());
+    if (shots)
+      fs.writeFileSync(path.join(shots, `dialog-over-hint-${trigger.length}.png`), await app.session.screenshot());
     expect(await app.session.execute('return document.querySelectorAll(".tooltip").length;')).toBe(0);
     await pressEscape();
     expect(await titles()).toEqual([]);

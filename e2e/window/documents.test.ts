@@ -102,7 +102,9 @@ async function switchThroughEverySlide(a: TavroApp) {
   for (let i = 1; i <= count; i++) {
     await a.session.click(`.slide-thumb:nth-child(${i})`);
     await a.session.waitFor(`document.querySelector(".slide-thumb:nth-child(${i})").classList.contains("active")`);
-    const layers = await a.session.execute<number>('return document.querySelectorAll(".layers-list .layer-row").length;');
+    const layers = await a.session.execute<number>(
+      'return document.querySelectorAll(".layers-list .layer-row").length;',
+    );
     for (let k = 1; k <= layers; k++) await a.session.click(`.layers-list .layer-row:nth-child(${k})`);
     expect([i, await drawn(a)]).toEqual([i, true]);
   }
@@ -114,7 +116,9 @@ async function openProjectFile(a: TavroApp, file: string, firstLabel?: string) {
   answerDialogs(file);
   await a.session.click('.topbar-left [aria-label="Load project from JSON file"]');
   if (firstLabel !== undefined) {
-    await a.session.waitFor(`document.querySelector(".slide-thumb .slide-name")?.textContent === ${JSON.stringify(firstLabel)}`);
+    await a.session.waitFor(
+      `document.querySelector(".slide-thumb .slide-name")?.textContent === ${JSON.stringify(firstLabel)}`,
+    );
   }
 }
 
@@ -127,7 +131,9 @@ describe('a damaged project file in the real window', () => {
     await app.session.waitFor('document.querySelector(".konvajs-content")');
     await openProjectFile(app, file, 'Texts');
     expect(await strip(app)).toEqual(['Texts', 'No elements', '*Wrong types']);
-    expect(await app.session.execute('return document.querySelector(".preset-dims").textContent;')).toBe('1290 × 2796 px');
+    expect(await app.session.execute('return document.querySelector(".preset-dims").textContent;')).toBe(
+      '1290 × 2796 px',
+    );
     expect(await drawn(app)).toBe(true);
     await switchThroughEverySlide(app);
 
@@ -136,14 +142,21 @@ describe('a damaged project file in the real window', () => {
     answerDialogs(out);
     const started = Date.now();
     await app.session.click('[data-action="export-all"]');
-    const expected = ['', 'de/'].flatMap((l) => [1, 2, 3].flatMap((n) => iosSizes.map((s) => `${l}tavro-${s.id}-slide-${n}.png`)));
+    const expected = ['', 'de/'].flatMap((l) =>
+      [1, 2, 3].flatMap((n) => iosSizes.map((s) => `${l}tavro-${s.id}-slide-${n}.png`)),
+    );
     await until(() => listFiles(out).length === expected.length, 'the exported files', 110_000);
     await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled', 30_000);
-    console.log(`Export All of ${expected.length} images, 4 of them without their missing screenshot: ${Date.now() - started} ms`);
+    console.log(
+      `Export All of ${expected.length} images, 4 of them without their missing screenshot: ${Date.now() - started} ms`,
+    );
     expect(listFiles(out)).toEqual([...expected].sort());
     for (const name of expected) {
       const size = iosSizes.find((s) => name.includes(`tavro-${s.id}-`))!;
-      expect([name, pngSize(fs.readFileSync(path.join(out, name)))]).toEqual([name, { width: size.exportWidth, height: size.exportHeight }]);
+      expect([name, pngSize(fs.readFileSync(path.join(out, name)))]).toEqual([
+        name,
+        { width: size.exportWidth, height: size.exportHeight },
+      ]);
     }
     expect(await app.session.execute('return document.querySelector(".export-notice")?.textContent ?? null;')).toBe(
       '4 images were written without their language screenshot, which could not be read.',
@@ -152,7 +165,10 @@ describe('a damaged project file in the real window', () => {
 
     // The repaired project reaches the automatic save, and the next start
     // restores it drawn.
-    await until(() => fs.existsSync(session) && fs.readFileSync(session, 'utf8').includes('Wrong types'), 'the automatic save');
+    await until(
+      () => fs.existsSync(session) && fs.readFileSync(session, 'utf8').includes('Wrong types'),
+      'the automatic save',
+    );
     await app.close();
     app = await launch(dataHome);
     await app.session.waitFor('document.querySelector(".confirm .btn-primary")');
@@ -236,7 +252,9 @@ describe('failed saves and opens in the real window', () => {
     const noSize = path.join(home, 'watch.json');
     fs.writeFileSync(noSize, JSON.stringify({ ...damaged, preset: { id: 'watch-45' } }));
     await openProjectFile(app, noSize);
-    expect(await errorShown(app)).toBe('This file is not a Tavro project: it names no screenshot size the editor knows.');
+    expect(await errorShown(app)).toBe(
+      'This file is not a Tavro project: it names no screenshot size the editor knows.',
+    );
     expect(await strip(app)).toEqual(['*Slide 1']);
     expect(await drawn(app)).toBe(true);
   });
@@ -247,7 +265,10 @@ describe('failed saves and opens in the real window', () => {
     await app.session.waitFor('document.querySelector(".konvajs-content")');
     const file = path.join(home, 'big.json');
     // A project well past the limit: a label of 200,000 characters.
-    fs.writeFileSync(file, JSON.stringify({ ...damaged, slides: [{ ...damaged.slides[0], label: 'x'.repeat(200_000) }] }));
+    fs.writeFileSync(
+      file,
+      JSON.stringify({ ...damaged, slides: [{ ...damaged.slides[0], label: 'x'.repeat(200_000) }] }),
+    );
     await openProjectFile(app, file, 'x'.repeat(200_000));
     fs.writeFileSync(file, 'the last good save');
 

@@ -70,34 +70,37 @@ const emojiCount = async () => (await readEditor(app.session)).elements.filter((
 const settle = () => new Promise((r) => setTimeout(r, 300));
 
 describe('dropping a library item', () => {
-  it.each([1, 0.25, 3])('at zoom %s adds nothing over the panels and lands where released on the canvas', async (zoom) => {
-    await zoomTo(zoom);
-    const at = await layout();
-    if (zoom === 3) {
-      // The case that matters: the canvas lies under both release points.
-      for (const p of [at.inspector, at.library]) {
-        expect(p.x > at.stage.left && p.x < at.stage.right && p.y > at.stage.top && p.y < at.stage.bottom).toBe(true);
+  it.each([1, 0.25, 3])(
+    'at zoom %s adds nothing over the panels and lands where released on the canvas',
+    async (zoom) => {
+      await zoomTo(zoom);
+      const at = await layout();
+      if (zoom === 3) {
+        // The case that matters: the canvas lies under both release points.
+        for (const p of [at.inspector, at.library]) {
+          expect(p.x > at.stage.left && p.x < at.stage.right && p.y > at.stage.top && p.y < at.stage.bottom).toBe(true);
+        }
       }
-    }
-    const before = await emojiCount();
-    for (const p of [at.inspector, at.library]) {
-      await dragTo(app.session, '.emoji-cell', p.x, p.y);
-      await settle();
-      expect(await emojiCount()).toBe(before);
-    }
-    expect(await app.session.execute('return document.body.style.getPropertyValue("user-select")')).toBe('');
+      const before = await emojiCount();
+      for (const p of [at.inspector, at.library]) {
+        await dragTo(app.session, '.emoji-cell', p.x, p.y);
+        await settle();
+        expect(await emojiCount()).toBe(before);
+      }
+      expect(await app.session.execute('return document.body.style.getPropertyValue("user-select")')).toBe('');
 
-    // The middle of the canvas that can be seen.
-    const x = Math.round((Math.max(at.stage.left, at.area.left) + Math.min(at.stage.right, at.area.right)) / 2);
-    const y = Math.round((Math.max(at.stage.top, at.area.top) + Math.min(at.stage.bottom, at.area.bottom)) / 2);
-    await dragTo(app.session, '.emoji-cell', x, y);
-    const emojis = async () => (await readEditor(app.session)).elements.filter((e) => e.type === 'emoji');
-    for (let i = 0; i < 50 && (await emojis()).length === before; i++) await settle();
-    const all = await emojis();
-    expect(all).toHaveLength(before + 1);
-    const dropped = all.at(-1)!;
-    const stage = (await layout()).stage;
-    expect(dropped.x).toBeCloseTo((x - stage.left) / zoom, 3);
-    expect(dropped.y).toBeCloseTo((y - stage.top) / zoom, 3);
-  });
+      // The middle of the canvas that can be seen.
+      const x = Math.round((Math.max(at.stage.left, at.area.left) + Math.min(at.stage.right, at.area.right)) / 2);
+      const y = Math.round((Math.max(at.stage.top, at.area.top) + Math.min(at.stage.bottom, at.area.bottom)) / 2);
+      await dragTo(app.session, '.emoji-cell', x, y);
+      const emojis = async () => (await readEditor(app.session)).elements.filter((e) => e.type === 'emoji');
+      for (let i = 0; i < 50 && (await emojis()).length === before; i++) await settle();
+      const all = await emojis();
+      expect(all).toHaveLength(before + 1);
+      const dropped = all.at(-1)!;
+      const stage = (await layout()).stage;
+      expect(dropped.x).toBeCloseTo((x - stage.left) / zoom, 3);
+      expect(dropped.y).toBeCloseTo((y - stage.top) / zoom, 3);
+    },
+  );
 });

@@ -97,7 +97,11 @@ describe('Export All in the real window', () => {
   it('writes every size, slide, slot, variant and language into the chosen folder, each at its store size', async () => {
     // Something is selected: its handles must not reach the images.
     // (The red square can be hit once its picture has loaded.)
-    for (let i = 0; i < 50 && !(await app.session.execute('return !!document.querySelector(".layer-row.selected");')); i++) {
+    for (
+      let i = 0;
+      i < 50 && !(await app.session.execute('return !!document.querySelector(".layer-row.selected");'));
+      i++
+    ) {
       await app.session.click('.konvajs-content');
       await new Promise((r) => setTimeout(r, 100));
     }
@@ -107,12 +111,16 @@ describe('Export All in the real window', () => {
     answerDialogs(out);
     await app.session.click('[data-action="export-all"]');
     const totals = new Set<string>();
-    await until(() => {
-      void app.session
-        .execute<string | null>('return document.querySelector(".export-progress-count")?.textContent ?? null;')
-        .then((t) => t && totals.add(t.split(' / ')[1]));
-      return listFiles(out).length === expected.length;
-    }, 'the exported files', 110_000);
+    await until(
+      () => {
+        void app.session
+          .execute<string | null>('return document.querySelector(".export-progress-count")?.textContent ?? null;')
+          .then((t) => t && totals.add(t.split(' / ')[1]));
+        return listFiles(out).length === expected.length;
+      },
+      'the exported files',
+      110_000,
+    );
     await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
 
     expect(listFiles(out)).toEqual([...expected].sort());
@@ -133,13 +141,16 @@ describe('Export All in the real window', () => {
     ['A/de/tavro-iphone-61-slide-1.png', [0, 0, 0], [0, 255, 0]],
     ['spring-sale/tavro-ipad-pro-13-slide-1.png', [0x33, 0, 0], [0, 0, 255]],
     ['spring-sale/de/tavro-iphone-67-slide-1.png', [0x33, 0, 0], [0, 255, 0]],
-  ])('%s shows the variant, the language\'s screenshot and the content, without handles', (name, bg, shot) => {
+  ])("%s shows the variant, the language's screenshot and the content, without handles", (name, bg, shot) => {
     const p = decodePng(fs.readFileSync(path.join(out, name)));
     expect(pixelAt(p, p.width / 2, p.height / 2)).toEqual([255, 0, 0, 255]);
     expect(pixelAt(p, 2, p.height - 3)).toEqual([...bg, 255]);
     // The screenshot's middle, (70, 120) on the 368 × 800 canvas, fitted whole on a tablet.
     const fit = Math.min(p.width / 368, p.height / 800);
-    expect(pixelAt(p, (p.width - 368 * fit) / 2 + 70 * fit, (p.height - 800 * fit) / 2 + 120 * fit)).toEqual([...shot, 255]);
+    expect(pixelAt(p, (p.width - 368 * fit) / 2 + 70 * fit, (p.height - 800 * fit) / 2 + 120 * fit)).toEqual([
+      ...shot,
+      255,
+    ]);
     expect(everyPixel(p, noHandles)).toBe(true);
   });
 
@@ -159,7 +170,9 @@ describe('a failed export in the real window', () => {
     await app.session.click('[data-action="export-all"]');
     const shown = await app.session.waitFor<string>('document.querySelector(".export-error")?.textContent');
     expect(shown).toBe('forbidden path: /etc/A');
-    expect(await app.session.execute('return document.querySelector("[data-action=export-all]").disabled;')).toBe(false);
+    expect(await app.session.execute('return document.querySelector("[data-action=export-all]").disabled;')).toBe(
+      false,
+    );
   });
 });
 

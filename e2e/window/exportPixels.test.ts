@@ -24,7 +24,13 @@ const alphaPng = Buffer.from(
   'base64',
 );
 
-const gradient = { type: 'gradient', color: '#0ea5e9', gradientFrom: '#0ea5e9', gradientTo: '#a855f7', gradientAngle: 120 };
+const gradient = {
+  type: 'gradient',
+  color: '#0ea5e9',
+  gradientFrom: '#0ea5e9',
+  gradientTo: '#a855f7',
+  gradientAngle: 120,
+};
 const caption = (id: string, x: number, text: string) => ({
   id,
   type: 'text',
@@ -41,7 +47,14 @@ const project = {
   preset: presets[0],
   currentSlideIndex: 0,
   projectLocales: [],
-  variants: [{ id: 'v', name: 'B', background: { type: 'solid', color: 'rgba(200,30,60,0.5)' }, textOverrides: { t1: 'Other words' } }],
+  variants: [
+    {
+      id: 'v',
+      name: 'B',
+      background: { type: 'solid', color: 'rgba(200,30,60,0.5)' },
+      textOverrides: { t1: 'Other words' },
+    },
+  ],
   slides: [
     {
       id: 's1',
@@ -50,7 +63,17 @@ const project = {
         caption('t1', 30, 'All in one place'),
         { id: 'e1', type: 'emoji', x: 290, y: 30, emoji: '🚀', fontSize: 40 },
         { id: 'f1', type: 'frame', device: 'iphone-17-pro-max', x: 44, y: 160, width: 280, height: 590 },
-        { id: 'a1', type: 'image', src: dataUrl(alphaPng), x: 20, y: 600, width: 160, height: 160, opacity: 0.7, rotation: 12 },
+        {
+          id: 'a1',
+          type: 'image',
+          src: dataUrl(alphaPng),
+          x: 20,
+          y: 600,
+          width: 160,
+          height: 160,
+          opacity: 0.7,
+          rotation: 12,
+        },
       ],
       screenshot: { url: dataUrl(noisePng(60, 130)), x: 58, y: 175, width: 252, height: 560 },
       background: gradient,
@@ -60,7 +83,10 @@ const project = {
       label: 'Slide 2',
       pano: 3,
       // Text and a picture across the slot borders (each slot is 368 wide).
-      elements: [caption('t2', 250, 'One picture across three screens'), { id: 'a2', type: 'image', src: dataUrl(alphaPng), x: 300, y: 300, width: 500, height: 300 }],
+      elements: [
+        caption('t2', 250, 'One picture across three screens'),
+        { id: 'a2', type: 'image', src: dataUrl(alphaPng), x: 300, y: 300, width: 500, height: 300 },
+      ],
       screenshot: null,
       background: gradient,
     },
@@ -137,7 +163,8 @@ describe('the PNGs of the export against the page encoder', () => {
     await until(() => drawn.every((name) => fs.existsSync(path.join(out, name))), 'the exported files', 100_000);
     await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
     expect(await app.session.execute('return window.__references.length;')).toBe(drawn.length);
-    for (const [i, name] of drawn.entries()) expectSamePixels(name, fs.readFileSync(path.join(out, name)), await reference(i));
+    for (const [i, name] of drawn.entries())
+      expectSamePixels(name, fs.readFileSync(path.join(out, name)), await reference(i));
   }, 120_000);
 
   it('the single export of the panorama: one wide image, the same pixels', async () => {

@@ -75,7 +75,10 @@ async function expectLiveAsFresh(session: Session, what: string) {
   await fontsSettled(session);
   const drawn = await liveAgainstFresh(session);
   expect(drawn.size[0], what).toBeGreaterThan(0);
-  expect(drawn.widths.map((w) => [w.text, w.live]), what).toEqual(drawn.widths.map((w) => [w.text, w.fresh]));
+  expect(
+    drawn.widths.map((w) => [w.text, w.live]),
+    what,
+  ).toEqual(drawn.widths.map((w) => [w.text, w.fresh]));
   expect(drawn.differing, what).toBe(0);
   return drawn;
 }
@@ -139,10 +142,22 @@ const restoredSession = {
       background: { type: 'solid', color: '#1e1b4b' },
       screenshot: null,
       elements: [
-        ...['Roboto', 'Montserrat', 'Space Grotesk', 'Playfair Display', 'Poppins'].map((f, i) => caption(`f${i}`, 'Plan trips', f, 20 + 46 * i)),
+        ...['Roboto', 'Montserrat', 'Space Grotesk', 'Playfair Display', 'Poppins'].map((f, i) =>
+          caption(`f${i}`, 'Plan trips', f, 20 + 46 * i),
+        ),
         ...scripts.map((s, i) => caption(s.id, s.text, 'Poppins', 260 + 46 * i)),
         ...standIns.map((f, i) => caption(`s${i}`, 'Quiet gym', f, 420 + 46 * i, 'normal')),
-        { id: 'c1', type: 'callout', x: 200, y: 720, text: 'Tap here', fontSize: 18, fill: '#6366f1', textColor: '#ffffff', pointerDirection: 'down' },
+        {
+          id: 'c1',
+          type: 'callout',
+          x: 200,
+          y: 720,
+          text: 'Tap here',
+          fontSize: 18,
+          fill: '#6366f1',
+          textColor: '#ffffff',
+          pointerDirection: 'down',
+        },
       ],
     },
   ],

@@ -26,7 +26,13 @@ function answerDialog(value: unknown) {
 }
 function dialogRequests(): Array<{ operation: string; args: Record<string, unknown> }> {
   const file = `${answers}.requests`;
-  return fs.existsSync(file) ? fs.readFileSync(file, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : [];
+  return fs.existsSync(file)
+    ? fs
+        .readFileSync(file, 'utf8')
+        .trim()
+        .split('\n')
+        .map((l) => JSON.parse(l))
+    : [];
 }
 
 // Polls until `check` holds; answers its last value.
@@ -41,7 +47,9 @@ async function eventually<T>(read: () => Promise<T> | T, check: (v: T) => boolea
 
 async function shoot(name: string) {
   if (!shots) return;
-  await app.session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+  await app.session.executeAsync(
+    'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+  );
   fs.writeFileSync(path.join(shots, name), await app.session.screenshot());
 }
 
@@ -64,7 +72,10 @@ const stagePixel = (x: number, y: number) =>
   );
 
 const texts = (selector: string) =>
-  app.session.execute<string[]>(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`, selector);
+  app.session.execute<string[]>(
+    `return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`,
+    selector,
+  );
 
 beforeAll(async () => {
   // Under HOME: the only place the shell's file service may write.
@@ -126,19 +137,41 @@ describe('dragging from the library onto the canvas', () => {
   it('drops a frame, fitted and centred wherever it lands', async () => {
     const box = await canvasBox();
     await dragTo('.asset-row[data-frame="iphone-17-pro-max"]', box.x + 100, box.y + 200);
-    const { elements } = await eventually(() => readEditor(app.session), (v) => v.elements.length === 1);
-    expect(elements[0]).toMatchObject({ type: 'frame', device: 'iphone-17-pro-max', x: 0, y: 13, width: 368, height: 775 });
-    expect(await app.session.execute('return document.querySelectorAll("body > div[style*=\'z-index: 9999\']").length')).toBe(0);
+    const { elements } = await eventually(
+      () => readEditor(app.session),
+      (v) => v.elements.length === 1,
+    );
+    expect(elements[0]).toMatchObject({
+      type: 'frame',
+      device: 'iphone-17-pro-max',
+      x: 0,
+      y: 13,
+      width: 368,
+      height: 775,
+    });
+    expect(
+      await app.session.execute('return document.querySelectorAll("body > div[style*=\'z-index: 9999\']").length'),
+    ).toBe(0);
   });
 
   it('drops a badge centred on the pointer, at its own size', async () => {
     const box = await canvasBox();
     await dragTo('[data-sticker="burst-off"]', Math.round(box.left) + 150, Math.round(box.top) + 400);
-    const { elements } = await eventually(() => readEditor(app.session), (v) => v.elements.length === 2);
-    const src = await app.session.execute<string>("return document.querySelector('[data-sticker=\"burst-off\"] img').getAttribute('src');");
+    const { elements } = await eventually(
+      () => readEditor(app.session),
+      (v) => v.elements.length === 2,
+    );
+    const src = await app.session.execute<string>(
+      "return document.querySelector('[data-sticker=\"burst-off\"] img').getAttribute('src');",
+    );
     expect(elements[1]).toMatchObject({ type: 'image', src, width: 110, height: 110, x: 95, y: 345 });
     // The sticker's orange is on the stage at the drop point.
-    expect(await eventually(() => stagePixel(150, 400), (p) => p.join() === '245,158,11')).toEqual([245, 158, 11]);
+    expect(
+      await eventually(
+        () => stagePixel(150, 400),
+        (p) => p.join() === '245,158,11',
+      ),
+    ).toEqual([245, 158, 11]);
   });
 
   it('adds nothing when released over the library itself', async () => {
@@ -165,7 +198,11 @@ describe('importing a capture folder', () => {
       args: { title: 'Choose folder', directory: true, multiple: false },
     });
     expect(await texts('.import-table tbody td:first-child')).toEqual(['Home', 'Search', 'Profile']);
-    expect(await texts('.import-table tbody td:nth-child(2)')).toEqual(['de-DE, en-US', 'de-DE, en-US', 'de-DE, en-US']);
+    expect(await texts('.import-table tbody td:nth-child(2)')).toEqual([
+      'de-DE, en-US',
+      'de-DE, en-US',
+      'de-DE, en-US',
+    ]);
     await shoot('capture-import.png');
     await app.session.click('.modal-footer .btn-primary');
     await app.session.waitFor<boolean>("document.querySelector('.modal') === null");
@@ -244,7 +281,9 @@ describe('importing a capture folder', () => {
     answerDialog(dir);
     await app.session.click('.modal .btn-primary');
     await app.session.waitFor<boolean>("document.querySelectorAll('.import-table tbody tr').length > 0");
-    expect(await app.session.execute<number>("return document.querySelectorAll('.import-table tbody tr').length")).toBe(500);
+    expect(await app.session.execute<number>("return document.querySelectorAll('.import-table tbody tr').length")).toBe(
+      500,
+    );
     expect(await texts('.modal-footer .btn-primary')).toEqual(['Create 500 slides']);
     await app.session.click('.modal-close');
   });
@@ -265,7 +304,13 @@ describe('templates', () => {
     expect(live.screenshot).toBeNull();
     expect(live.elements.map((e) => e.type)).toEqual(['text', 'text', 'frame']);
     expect(live.elements[2]).toMatchObject({ device: 'iphone-17-pro', x: 36, y: 280, width: 296, height: 622 });
-    expect(live.background).toEqual({ type: 'gradient', color: '#1a1a2e', gradientFrom: '#1a1a2e', gradientTo: '#16213e', gradientAngle: 135 });
+    expect(live.background).toEqual({
+      type: 'gradient',
+      color: '#1a1a2e',
+      gradientFrom: '#1a1a2e',
+      gradientTo: '#16213e',
+      gradientAngle: 135,
+    });
   });
 
   it('saves the slide as a template file and as a user template', async () => {
@@ -273,7 +318,10 @@ describe('templates', () => {
     answerDialog(file);
     await app.session.click('.slide-actions button[title="Save slide as template"]');
     const templates = path.join(dataFolder(), 'templates');
-    await eventually(() => fs.existsSync(templates) && fs.readdirSync(templates).length, (n) => n === 1);
+    await eventually(
+      () => fs.existsSync(templates) && fs.readdirSync(templates).length,
+      (n) => n === 1,
+    );
     expect(dialogRequests().at(-1)).toEqual({
       operation: 'save',
       args: {
@@ -355,11 +403,17 @@ describe('capturing from the scripted adb', () => {
     scene('execout.out', fs.readFileSync(light));
     await app.session.click('.capture-btn.hero');
     const url = pngUrl(light);
-    const view = await eventually(() => readEditor(app.session), (v) => v.screenshot?.url === url);
+    const view = await eventually(
+      () => readEditor(app.session),
+      (v) => v.screenshot?.url === url,
+    );
     // 60 × 130 fitted to the 368 × 800 canvas.
     expect(view.screenshot).toEqual({ url, x: 0, y: 0, width: 368, height: 797 });
     // And the canvas draws it.
-    await eventually(() => stagePixel(184, 400), (p) => p.join() === '244,244,248');
+    await eventually(
+      () => stagePixel(184, 400),
+      (p) => p.join() === '244,244,248',
+    );
     expect(await stagePixel(184, 400)).toEqual([244, 244, 248]);
     await shoot('library-captured.png');
   });
@@ -369,7 +423,11 @@ describe('capturing from the scripted adb', () => {
     scene('execout.yes.out', fs.readFileSync(dark));
     const before = (await readEditor(app.session)).slides.length;
     await app.session.click('.capture-btn:not(.hero)');
-    const view = await eventually(() => readEditor(app.session), (v) => v.screenshot?.url === pngUrl(dark), 30_000);
+    const view = await eventually(
+      () => readEditor(app.session),
+      (v) => v.screenshot?.url === pngUrl(dark),
+      30_000,
+    );
     expect(view.slides).toHaveLength(before + 1);
     expect(view.background).toMatchObject({ gradientFrom: '#1e1e32', gradientTo: '#0e0e18' });
     expect(view.slides[before - 1]).toMatchObject({

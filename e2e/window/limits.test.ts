@@ -59,7 +59,8 @@ function programPid(): number {
   }
   throw new Error('the program is not running');
 }
-const peakMemory = (pid: number) => Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))![1]) * 1024;
+const peakMemory = (pid: number) =>
+  Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))![1]) * 1024;
 
 let broken: Awaited<ReturnType<typeof misbehavingService>>;
 let deepl: Awaited<ReturnType<typeof fakeDeepl>>;

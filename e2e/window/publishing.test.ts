@@ -6,7 +6,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { fakeAppStoreConnect, fakeGooglePlay, md5Hex, p256Key, rsaKey, serviceAccountFile } from '../support/fakeStores';
+import {
+  fakeAppStoreConnect,
+  fakeGooglePlay,
+  md5Hex,
+  p256Key,
+  rsaKey,
+  serviceAccountFile,
+} from '../support/fakeStores';
 import { pngSize } from '../support/png';
 import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
 import type { Session } from '../support/webdriver';
@@ -75,13 +82,19 @@ async function closeDialogs() {
   }
 }
 
-const text = (css: string) => session.execute<string | null>('return document.querySelector(arguments[0])?.textContent ?? null;', css);
+const text = (css: string) =>
+  session.execute<string | null>('return document.querySelector(arguments[0])?.textContent ?? null;', css);
 const waitText = (css: string, wanted: string, timeoutMs?: number) =>
-  session.waitFor<boolean>(`document.querySelector(${JSON.stringify(css)})?.textContent === ${JSON.stringify(wanted)}`, timeoutMs);
+  session.waitFor<boolean>(
+    `document.querySelector(${JSON.stringify(css)})?.textContent === ${JSON.stringify(wanted)}`,
+    timeoutMs,
+  );
 const statuses = () =>
   session.execute<string[]>("return [...document.querySelectorAll('.cred-head span')].map((s) => s.textContent);");
 const fieldValues = () =>
-  session.execute<string[]>("return [...document.querySelectorAll('.cred-dialog .input, .cred-dialog .textarea')].map((f) => f.value);");
+  session.execute<string[]>(
+    "return [...document.querySelectorAll('.cred-dialog .input, .cred-dialog .textarea')].map((f) => f.value);",
+  );
 
 describe('the credentials dialog', () => {
   it('stores nothing for an unusable form', async () => {
@@ -109,7 +122,9 @@ describe('the credentials dialog', () => {
     await session.sendKeys('#cred-issuer', ` ${issuerId} `);
     await session.sendKeys('#cred-key-id', keyId);
     await session.sendKeys('[data-store=asc] input[type=file]', p8File);
-    await session.waitFor<boolean>("document.querySelector('#cred-p8').value.startsWith('-----BEGIN PRIVATE KEY-----')");
+    await session.waitFor<boolean>(
+      "document.querySelector('#cred-p8').value.startsWith('-----BEGIN PRIVATE KEY-----')",
+    );
     await session.click('[data-store=asc] [data-action=save]');
     await waitText('.cred-dialog .msg-busy', 'Saved to keychain');
     expect(keyring('asc')).toBe(JSON.stringify({ issuerId, keyId, p8: ascKey.pem }));
@@ -164,7 +179,9 @@ describe('the publish dialog', () => {
     await waitText('.publish-dialog .msg-ok', 'Connected — 2 apps');
     expect(await text('.publish-status')).toBe('2 apps');
     expect(
-      await session.execute<string[]>("return [...document.querySelectorAll('#publish-app option')].map((o) => o.textContent);"),
+      await session.execute<string[]>(
+        "return [...document.querySelectorAll('#publish-app option')].map((o) => o.textContent);",
+      ),
     ).toEqual(['Sunrise (com.example.sunrise)', 'Moonlight (com.example.moonlight)']);
     await session.click('#publish-app option[value="1002"]');
     await session.click('.publish-dialog [data-action=publish]');
@@ -203,7 +220,11 @@ describe('the publish dialog', () => {
 
     expect(play.edits).toHaveLength(1);
     const [edit] = play.edits;
-    expect(edit).toMatchObject({ packageName: 'com.example.sunrise', cleared: ['en-US/phoneScreenshots'], committed: true });
+    expect(edit).toMatchObject({
+      packageName: 'com.example.sunrise',
+      cleared: ['en-US/phoneScreenshots'],
+      committed: true,
+    });
     expect(edit.images.map((i) => [i.listing, i.contentType, pngSize(i.bytes)])).toEqual([
       ['en-US/phoneScreenshots', 'image/png', { width: 1320, height: 2868 }],
       ['en-US/phoneScreenshots', 'image/png', { width: 1320, height: 2868 }],
@@ -215,7 +236,10 @@ describe('the publish dialog', () => {
 
   it("shows a refused key with the service's own text", async () => {
     const stranger = p256Key();
-    await invokeInPage(session, 'save_credential', { kind: 'asc', data: JSON.stringify({ issuerId, keyId, p8: stranger.pem }) });
+    await invokeInPage(session, 'save_credential', {
+      kind: 'asc',
+      data: JSON.stringify({ issuerId, keyId, p8: stranger.pem }),
+    });
     await invokeInPage(session, 'save_credential', {
       kind: 'play',
       data: serviceAccountFile(rsaKey(), clientEmail, `${play.service.url}/token`),

@@ -51,7 +51,7 @@ describe('the main window', () => {
       ['/no/such/file', '200', 'text/html', '<!doctype html>'],
     ]);
     const fonts = await app.session.execute<number>(
-      "return [...document.styleSheets].flatMap((s) => [...s.cssRules]).filter((r) => r instanceof CSSFontFaceRule).length;",
+      'return [...document.styleSheets].flatMap((s) => [...s.cssRules]).filter((r) => r instanceof CSSFontFaceRule).length;',
     );
     expect(fonts).toBeGreaterThan(300);
   });
@@ -78,7 +78,10 @@ describe('the command bridge from the page', () => {
     [
       'read_asset',
       { reference: 5 },
-      { ok: false, value: 'invalid args `reference` for command `read_asset`: invalid type: number 5, expected a string' },
+      {
+        ok: false,
+        value: 'invalid args `reference` for command `read_asset`: invalid type: number 5, expected a string',
+      },
     ],
     // A worker command reads its arguments in its task and still answers.
     [

@@ -46,7 +46,13 @@ const project = {
       screenshot: null,
       background,
     },
-    { id: 's2', label: 'Slide 2', elements: [caption('t2', 'Fast uploads', 60), caption('t3', 'Hello', 200)], screenshot: null, background },
+    {
+      id: 's2',
+      label: 'Slide 2',
+      elements: [caption('t2', 'Fast uploads', 60), caption('t3', 'Hello', 200)],
+      screenshot: null,
+      background,
+    },
   ],
 };
 
@@ -129,7 +135,11 @@ async function translate() {
 
 const requests = (fake: FakeService) =>
   fake.received.map((r) => {
-    const body = JSON.parse(r.body.toString()) as { target_lang?: string; text?: string[]; messages?: { content: string }[] };
+    const body = JSON.parse(r.body.toString()) as {
+      target_lang?: string;
+      text?: string[];
+      messages?: { content: string }[];
+    };
     return body.target_lang ? [body.target_lang, body.text] : [/ to (\S+)\.\n/.exec(body.messages![0].content)![1]];
   });
 
@@ -153,7 +163,9 @@ describe('the languages dialog', () => {
     await saveKey('deepl', `  ${deeplKey} `);
     expect(keyring()).toBe(JSON.stringify({ provider: 'deepl', key: deeplKey }));
     // The key field is gone and the key is nowhere in the page.
-    expect(await session.execute('return document.documentElement.outerHTML.includes(arguments[0]);', deeplKey)).toBe(false);
+    expect(await session.execute('return document.documentElement.outerHTML.includes(arguments[0]);', deeplKey)).toBe(
+      false,
+    );
     await translate();
     expect(await session.execute('return document.querySelector(".locales-done")?.textContent;')).toBe(
       'Done. Review each field in the panel on the right.',
@@ -172,7 +184,9 @@ describe('the languages dialog', () => {
     await saveKey('deepl', 'not-a-valid-key:fx');
     const before = deeplFree.received.length;
     await translate();
-    expect(await session.execute('return document.querySelector(".locales-error")?.textContent;')).toBe('DeepL: invalid API key');
+    expect(await session.execute('return document.querySelector(".locales-error")?.textContent;')).toBe(
+      'DeepL: invalid API key',
+    );
     // The language was asked once more before giving up.
     expect(deeplFree.received.length - before).toBe(2);
     if (shots) fs.writeFileSync(path.join(shots, 'languages-refused.png'), await session.screenshot());
@@ -213,7 +227,8 @@ describe('the translated captions', () => {
     const written = () => fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
     await until(() => written() === 10, 'ten images', 90_000);
     await session.waitFor('!document.querySelector("[data-action=export-all]").disabled', 30_000);
-    if (shots) fs.copyFileSync(path.join(out, 'pt-BR', 'tavro-macos-slide-2.png'), path.join(shots, 'export-pt-BR.png'));
+    if (shots)
+      fs.copyFileSync(path.join(out, 'pt-BR', 'tavro-macos-slide-2.png'), path.join(shots, 'export-pt-BR.png'));
 
     const languages = [null, 'ja', 'pt-BR', 'de', 'fr'];
     const shown = (code: string | null, text: string) => (code === null ? text : translatedText(code, text));
@@ -229,7 +244,9 @@ describe('the translated captions', () => {
         .filter((f) => f.endsWith('.png'))
         .sort(),
     ).toEqual(
-      ['', 'de/', 'fr/', 'ja/', 'pt-BR/'].flatMap((l) => [`${l}tavro-macos-slide-1.png`, `${l}tavro-macos-slide-2.png`]).sort(),
+      ['', 'de/', 'fr/', 'ja/', 'pt-BR/']
+        .flatMap((l) => [`${l}tavro-macos-slide-1.png`, `${l}tavro-macos-slide-2.png`])
+        .sort(),
     );
   });
 });

@@ -42,7 +42,10 @@ const videoProject = projectFile(
   colors.map((color, i) => ({
     id: `s${i}`,
     label: `Slide ${i + 1}`,
-    elements: [caption(`t${i}`, `Caption ${i + 1}`, 40), { id: `a${i}`, type: 'arrow', x: 250, y: 740, points: [0, 0, 90, -40], stroke: '#ffffff', strokeWidth: 6 }],
+    elements: [
+      caption(`t${i}`, `Caption ${i + 1}`, 40),
+      { id: `a${i}`, type: 'arrow', x: 250, y: 740, points: [0, 0, 90, -40], stroke: '#ffffff', strokeWidth: 6 },
+    ],
     screenshot: { url: dataUrl(hex(yellow)), x: 34, y: 160, width: 300, height: 560 },
     background: { type: 'solid', color },
   })),
@@ -60,7 +63,14 @@ const variantProject = projectFile(
       background: { type: 'solid', color: '#e11d48' },
     },
   ],
-  [{ id: 'b1', name: 'B', background: { type: 'solid', color: '#7c3aed' }, textOverrides: { wide1: 'i', wide2: 'l', gone: 'no such element' } }],
+  [
+    {
+      id: 'b1',
+      name: 'B',
+      background: { type: 'solid', color: '#7c3aed' },
+      textOverrides: { wide1: 'i', wide2: 'l', gone: 'no such element' },
+    },
+  ],
 );
 
 let app: TavroApp;
@@ -99,19 +109,23 @@ async function setField(css: string, value: string) {
 
 async function exportVideo(file: string, choose: () => Promise<void> = async () => {}) {
   await app.session.click('.split-caret');
-  await app.session.execute("[...document.querySelectorAll('.menu-item')].find((b) => b.textContent.includes('Video')).click();");
+  await app.session.execute(
+    "[...document.querySelectorAll('.menu-item')].find((b) => b.textContent.includes('Video')).click();",
+  );
   await app.session.waitFor("document.querySelector('.video-settings') !== null");
   await choose();
   answerDialogs(file);
-  await app.session.execute("[...document.querySelectorAll('.modal-footer button')].find((b) => b.textContent === 'Export video').click();");
+  await app.session.execute(
+    "[...document.querySelectorAll('.modal-footer button')].find((b) => b.textContent === 'Export video').click();",
+  );
   await until(() => fs.existsSync(file), 'the saved video', 150_000);
   await app.session.waitFor("document.querySelector('.modal') === null", 20_000);
   // Back on the slide that was current.
-  expect(await app.session.execute<string[]>("return [...document.querySelectorAll('.slide-thumb')].map((t) => t.className);")).toEqual([
-    'slide-thumb',
-    'slide-thumb active',
-    'slide-thumb',
-  ]);
+  expect(
+    await app.session.execute<string[]>(
+      "return [...document.querySelectorAll('.slide-thumb')].map((t) => t.className);",
+    ),
+  ).toEqual(['slide-thumb', 'slide-thumb active', 'slide-thumb']);
 }
 
 const shot = (name: string) => (shots ? path.join(shots, `window-${name}`) : undefined);
@@ -140,11 +154,23 @@ describe('video in the desktop web view', () => {
     await exportVideo(file);
     expect(lastDialog()).toEqual({
       operation: 'save',
-      args: { title: 'Save app preview', filters: [{ name: 'MP4 Video', extensions: ['mp4'] }], defaultPath: 'tavro-preview-iphone-69.mp4' },
+      args: {
+        title: 'Save app preview',
+        filters: [{ name: 'MP4 Video', extensions: ['mp4'] }],
+        defaultPath: 'tavro-preview-iphone-69.mp4',
+      },
     });
     expectFastStart(file);
     const stream = probe(file);
-    expect(stream).toMatchObject({ codec: 'h264', width: 884, height: 1920, frameRate: '30/1', averageFrameRate: '30/1', frames: 270, hasAudio: false });
+    expect(stream).toMatchObject({
+      codec: 'h264',
+      width: 884,
+      height: 1920,
+      frameRate: '30/1',
+      averageFrameRate: '30/1',
+      frames: 270,
+      hasAudio: false,
+    });
     // WebKitGTK's encoder keeps a short key-frame interval of its own and does
     // not place a key frame exactly where one is asked for; the video still
     // starts with one and never goes two seconds without.
@@ -156,7 +182,9 @@ describe('video in the desktop web view', () => {
     const frame = (n: number) => decodeFrame(file, n, 884, 1920, shot(`preview-${n}.png`));
     expect(near(frame(10).pixel(30, 30), red)).toBe(true);
     const a = 8 / 18;
-    expect(near(frame(80).pixel(30, 30), red.map((c, i) => c * (1 - a) + green[i] * a) as [number, number, number])).toBe(true);
+    expect(
+      near(frame(80).pixel(30, 30), red.map((c, i) => c * (1 - a) + green[i] * a) as [number, number, number]),
+    ).toBe(true);
     expect(near(frame(100).pixel(30, 30), green)).toBe(true);
     expect(near(frame(269).pixel(30, 30), blue)).toBe(true);
     expect(near(frame(45).pixel(442, 1060), hex(yellow))).toBe(true);
@@ -168,11 +196,22 @@ describe('video in the desktop web view', () => {
       await setField('#video-format', 'tiktok-9x16');
       await setField('#video-seconds', '1');
     });
-    expect(lastDialog()).toMatchObject({ operation: 'save', args: { title: 'Save video', defaultPath: 'tavro-tiktok-9x16.mp4' } });
+    expect(lastDialog()).toMatchObject({
+      operation: 'save',
+      args: { title: 'Save video', defaultPath: 'tavro-tiktok-9x16.mp4' },
+    });
     expectFastStart(file);
-    expect(probe(file)).toMatchObject({ codec: 'h264', width: 1080, height: 1920, frameRate: '30/1', frames: 90, hasAudio: false });
+    expect(probe(file)).toMatchObject({
+      codec: 'h264',
+      width: 1080,
+      height: 1920,
+      frameRate: '30/1',
+      frames: 90,
+      hasAudio: false,
+    });
     const k = 1766 / 800;
-    const at = (n: number) => decodeFrame(file, n, 1080, 1920, shot(`social-${n}.png`)).pixel(134 + 184 * k, 77 + 440 * k);
+    const at = (n: number) =>
+      decodeFrame(file, n, 1080, 1920, shot(`social-${n}.png`)).pixel(134 + 184 * k, 77 + 440 * k);
     const [red, green] = colors.map(hex);
     expect(near(at(0), red)).toBe(true);
     expect(near(at(29), hex(yellow))).toBe(true);
@@ -202,7 +241,11 @@ describe('a variant in Export All', () => {
     answerDialogs(out);
     await app.session.click('[data-action="export-all"]');
     const names = presets.filter((p) => p.platform === 'ios').map((p) => `tavro-${p.id}.png`);
-    await until(() => ['A', 'b'].every((d) => names.every((n) => fs.existsSync(path.join(out, d, n)))), 'the exported files', 110_000);
+    await until(
+      () => ['A', 'b'].every((d) => names.every((n) => fs.existsSync(path.join(out, d, n)))),
+      'the exported files',
+      110_000,
+    );
     await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
 
     const read = (name: string) => decodePng(fs.readFileSync(path.join(out, name)));

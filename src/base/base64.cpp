@@ -81,10 +81,10 @@ Result<void> decode_into(std::string_view text, Out& out) {
     if (s == kInvalid) return fail(ch == '=' ? std::string("Invalid padding") : invalid_symbol(ch, body + k));
     v |= std::uint32_t(s) << (18 - 6 * k);
   }
-  if (padding == 2 && (v & 0xFFFF)) return fail("Invalid last symbol " + std::to_string(p[body + 1]) +
-                                               ", offset " + std::to_string(body + 1) + ".");
-  if (padding == 1 && (v & 0xFF)) return fail("Invalid last symbol " + std::to_string(p[body + 2]) +
-                                              ", offset " + std::to_string(body + 2) + ".");
+  if (padding == 2 && (v & 0xFFFF))
+    return fail("Invalid last symbol " + std::to_string(p[body + 1]) + ", offset " + std::to_string(body + 1) + ".");
+  if (padding == 1 && (v & 0xFF))
+    return fail("Invalid last symbol " + std::to_string(p[body + 2]) + ", offset " + std::to_string(body + 2) + ".");
   out.push_back(static_cast<typename Out::value_type>(v >> 16));
   if (padding < 2) out.push_back(static_cast<typename Out::value_type>((v >> 8) & 0xFF));
   if (padding < 1) out.push_back(static_cast<typename Out::value_type>(v & 0xFF));

@@ -40,8 +40,7 @@ Result<std::string> write_temp(const std::filesystem::path& path, std::string_vi
   UniqueFd fd(raw);
   if (fd.get() < 0) return fail(errno_text(errno));
   struct stat target {};
-  if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
-      ::fchmod(fd.get(), target.st_mode & 0777) != 0) {
+  if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) && ::fchmod(fd.get(), target.st_mode & 0777) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
     return fail(errno_text(error));

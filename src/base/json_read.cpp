@@ -19,8 +19,8 @@ Result<JsonValue> parse_secret_json(std::string_view text) {
   constexpr std::string_view kQuote = "; last read: '";
   if (auto start = message.find(kQuote); start != std::string::npos) {
     auto end = message.rfind("'; expected ");
-    message.erase(start, end != std::string::npos && end >= start + kQuote.size() ? end + 1 - start
-                                                                                   : std::string::npos);
+    message.erase(start,
+                  end != std::string::npos && end >= start + kQuote.size() ? end + 1 - start : std::string::npos);
   }
   return fail(message);
 }

@@ -82,8 +82,7 @@ Result<std::string> digest_sign(const SigningKey& key, std::string_view input) {
     return fail("signing failed" + openssl_reason());
   }
   std::string signature(size, '\0');
-  if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, data, input.size()) !=
-      1) {
+  if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, data, input.size()) != 1) {
     return fail("signing failed" + openssl_reason());
   }
   signature.resize(size);

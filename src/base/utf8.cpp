@@ -49,8 +49,7 @@ std::uint32_t decode(std::string_view text, std::size_t at, std::size_t length) 
   const auto lead = static_cast<unsigned char>(text[at]);
   if (length == 1) return lead;
   std::uint32_t point = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i)
-    point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  for (std::size_t i = 1; i < length; ++i) point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
   return point;
 }
 
@@ -62,9 +61,9 @@ std::size_t sequence_length(unsigned char lead) {
 }
 
 bool is_space(std::uint32_t point) {
-  return (point >= 0x09 && point <= 0x0D) || point == 0x20 || point == 0x85 || point == 0xA0 ||
-         point == 0x1680 || (point >= 0x2000 && point <= 0x200A) || point == 0x2028 || point == 0x2029 ||
-         point == 0x202F || point == 0x205F || point == 0x3000;
+  return (point >= 0x09 && point <= 0x0D) || point == 0x20 || point == 0x85 || point == 0xA0 || point == 0x1680 ||
+         (point >= 0x2000 && point <= 0x200A) || point == 0x2028 || point == 0x2029 || point == 0x202F ||
+         point == 0x205F || point == 0x3000;
 }
 
 // Length of the white-space character at `at`, or 0 when it is none.

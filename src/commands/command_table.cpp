@@ -8,16 +8,16 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/json.hpp"
+#include "base/json_text.hpp"
 #include "emulator/emulator.hpp"
+#include "publish/asc.hpp"
+#include "publish/play.hpp"
 #include "storage/assets.hpp"
 #include "storage/autosave.hpp"
 #include "storage/capture_dir.hpp"
 #include "storage/credential_vault.hpp"
-#include "base/json.hpp"
-#include "base/json_text.hpp"
 #include "storage/user_templates.hpp"
-#include "publish/asc.hpp"
-#include "publish/play.hpp"
 #include "translate/translate.hpp"
 
 namespace tavro {
@@ -36,14 +36,22 @@ struct TextList {
 std::string describe(simdjson::dom::element value) {
   using simdjson::dom::element_type;
   switch (value.type()) {
-    case element_type::INT64: return "number " + std::to_string(int64_t(value));
-    case element_type::UINT64: return "number " + std::to_string(uint64_t(value));
-    case element_type::DOUBLE: return "number " + simdjson::to_string(value);
-    case element_type::BOOL: return bool(value) ? "boolean true" : "boolean false";
-    case element_type::NULL_VALUE: return "null";
-    case element_type::OBJECT: return "object";
-    case element_type::ARRAY: return "array";
-    case element_type::STRING: return "string";
+    case element_type::INT64:
+      return "number " + std::to_string(int64_t(value));
+    case element_type::UINT64:
+      return "number " + std::to_string(uint64_t(value));
+    case element_type::DOUBLE:
+      return "number " + simdjson::to_string(value);
+    case element_type::BOOL:
+      return bool(value) ? "boolean true" : "boolean false";
+    case element_type::NULL_VALUE:
+      return "null";
+    case element_type::OBJECT:
+      return "object";
+    case element_type::ARRAY:
+      return "array";
+    case element_type::STRING:
+      return "string";
   }
   return "value";
 }
@@ -91,8 +99,8 @@ class ArgReader {
     for (simdjson::dom::element item : array) {
       std::string_view text;
       if (item.get_string().get(text)) {
-        return invalid(arg.key, "invalid type: " + describe(item) + " at index " + std::to_string(index) +
-                                     ", expected a string");
+        return invalid(
+            arg.key, "invalid type: " + describe(item) + " at index " + std::to_string(index) + ", expected a string");
       }
       out.emplace_back(text);
       ++index;
@@ -161,7 +169,8 @@ Answer run_with(const ArgReader& reader, Body&& body, Specs... specs) {
           }
         }(),
         ...);
-  }(std::index_sequence_for<Specs...>{});
+  }
+  (std::index_sequence_for<Specs...>{});
   if (failure) return Answer{false, failure->message};
   return std::apply([&](auto&... value) { return encode(body(std::move(*value)...)); }, values);
 }
@@ -177,92 +186,102 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {{"read_asset", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) {
-         return run_with(r, [&](auto... a) { return read_asset(app, std::move(a)...); }, Text{"reference"});
+         return run_with(
+             r, [&](auto... a) { return read_asset(app, std::move(a)...); }, Text{"reference"});
        }},
       {{"save_asset", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) {
-         return run_with(r, [&](auto... a) { return save_asset(app, std::move(a)...); }, Text{"data"}, Text{"ext"});
+         return run_with(
+             r, [&](auto... a) { return save_asset(app, std::move(a)...); }, Text{"data"}, Text{"ext"});
        }},
       {{"read_autosave", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) { return run_with(r, [&] { return read_autosave(app); }); }},
       {{"write_autosave", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) {
-         return run_with(r, [&](auto... a) { return write_autosave(app, std::move(a)...); }, Text{"json"});
+         return run_with(
+             r, [&](auto... a) { return write_autosave(app, std::move(a)...); }, Text{"json"});
        }},
       {{"clear_autosave", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) { return run_with(r, [&] { return clear_autosave(app); }); }},
       {{"set_aside_autosave", Runs::Main},
-       [](const ArgReader& r, const AppHandle& app) {
-         return run_with(r, [&] { return set_aside_autosave(app); });
-       }},
+       [](const ArgReader& r, const AppHandle& app) { return run_with(r, [&] { return set_aside_autosave(app); }); }},
       {{"save_user_template", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) {
-         return run_with(r, [&](auto... a) { return save_user_template(app, std::move(a)...); }, Text{"json"});
+         return run_with(
+             r, [&](auto... a) { return save_user_template(app, std::move(a)...); }, Text{"json"});
        }},
       {{"list_user_templates", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) { return run_with(r, [&] { return list_user_templates(app); }); }},
       {{"delete_user_template", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) {
-         return run_with(r, [&](auto... a) { return delete_user_template(app, std::move(a)...); }, Text{"id"});
+         return run_with(
+             r, [&](auto... a) { return delete_user_template(app, std::move(a)...); }, Text{"id"});
        }},
       {{"scan_capture_dir", Runs::Main},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return scan_capture_dir(std::move(a)...); }, Text{"dir"});
+         return run_with(
+             r, [&](auto... a) { return scan_capture_dir(std::move(a)...); }, Text{"dir"});
        }},
       {{"import_capture_files", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) {
-         return run_with(r, [&](auto... a) { return import_capture_files(app, std::move(a)...); }, Text{"dir"},
-                         TextList{"rels"});
+         return run_with(
+             r, [&](auto... a) { return import_capture_files(app, std::move(a)...); }, Text{"dir"}, TextList{"rels"});
        }},
       {{"list_emulators", Runs::Main},
        [](const ArgReader& r, const AppHandle&) { return run_with(r, [&] { return list_emulators(); }); }},
       {{"capture_emulator", Runs::Main},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return capture_emulator(std::move(a)...); }, Text{"id"},
-                         Text{"platform"});
+         return run_with(
+             r, [&](auto... a) { return capture_emulator(std::move(a)...); }, Text{"id"}, Text{"platform"});
        }},
       {{"capture_emulator_themed", Runs::Main},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return capture_emulator_themed(std::move(a)...); }, Text{"id"},
-                         Text{"platform"});
+         return run_with(
+             r, [&](auto... a) { return capture_emulator_themed(std::move(a)...); }, Text{"id"}, Text{"platform"});
        }},
       {{"emulator_diagnostics", Runs::Main},
        [](const ArgReader& r, const AppHandle&) { return run_with(r, [&] { return emulator_diagnostics(); }); }},
       {{"save_credential", Runs::Main},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return save_credential(std::move(a)...); }, Text{"kind"},
-                         Text{"data"});
+         return run_with(
+             r, [&](auto... a) { return save_credential(std::move(a)...); }, Text{"kind"}, Text{"data"});
        }},
       {{"load_credential", Runs::Main},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return load_credential(std::move(a)...); }, Text{"kind"});
+         return run_with(
+             r, [&](auto... a) { return load_credential(std::move(a)...); }, Text{"kind"});
        }},
       {{"has_credential", Runs::Main},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return has_credential(std::move(a)...); }, Text{"kind"});
+         return run_with(
+             r, [&](auto... a) { return has_credential(std::move(a)...); }, Text{"kind"});
        }},
       {{"clear_credential", Runs::Main},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return clear_credential(std::move(a)...); }, Text{"kind"});
+         return run_with(
+             r, [&](auto... a) { return clear_credential(std::move(a)...); }, Text{"kind"});
        }},
       {{"ai_translate", Runs::Worker},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return ai_translate(std::move(a)...); }, TextList{"texts"},
-                         Text{"source"}, TextList{"targets"});
+         return run_with(
+             r, [&](auto... a) { return ai_translate(std::move(a)...); }, TextList{"texts"}, Text{"source"},
+             TextList{"targets"});
        }},
       {{"asc_list_apps", Runs::Worker},
        [](const ArgReader& r, const AppHandle&) { return run_with(r, [&] { return asc_list_apps(); }); }},
       {{"asc_upload_screenshot", Runs::Worker},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return asc_upload_screenshot(std::move(a)...); }, Text{"appId"},
-                         Text{"locale"}, Text{"displayType"}, Text{"fileName"}, Text{"data"});
+         return run_with(
+             r, [&](auto... a) { return asc_upload_screenshot(std::move(a)...); }, Text{"appId"}, Text{"locale"},
+             Text{"displayType"}, Text{"fileName"}, Text{"data"});
        }},
       {{"play_validate", Runs::Worker},
        [](const ArgReader& r, const AppHandle&) { return run_with(r, [&] { return play_validate(); }); }},
       {{"play_upload_screenshots", Runs::Worker},
        [](const ArgReader& r, const AppHandle&) {
-         return run_with(r, [&](auto... a) { return play_upload_screenshots(std::move(a)...); },
-                         Text{"packageName"}, Text{"language"}, Text{"imageType"}, TextList{"images"});
+         return run_with(
+             r, [&](auto... a) { return play_upload_screenshots(std::move(a)...); }, Text{"packageName"},
+             Text{"language"}, Text{"imageType"}, TextList{"images"});
        }},
   };
   return table;

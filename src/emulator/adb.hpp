@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "emulator/emulator.hpp"
 #include "base/result.hpp"
+#include "emulator/emulator.hpp"
 #include "platform/process.hpp"
 
 namespace tavro {

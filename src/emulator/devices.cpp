@@ -4,8 +4,8 @@
 #include <system_error>
 #include <thread>
 
-#include "emulator/adb.hpp"
 #include "base/utf8.hpp"
+#include "emulator/adb.hpp"
 
 namespace tavro {
 

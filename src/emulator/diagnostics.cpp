@@ -1,5 +1,5 @@
-#include "emulator/adb.hpp"
 #include "base/utf8.hpp"
+#include "emulator/adb.hpp"
 #include "platform/android_sdk.hpp"
 
 namespace tavro {

@@ -1,9 +1,9 @@
 #include <thread>
 
-#include "emulator/adb.hpp"
 #include "base/base64.hpp"
 #include "base/files.hpp"
 #include "base/utf8.hpp"
+#include "emulator/adb.hpp"
 #include "platform/temp_folder.hpp"
 
 namespace tavro {
@@ -15,9 +15,7 @@ constexpr const char* kLocalName = "tavro_cap.png";
 // Lets the device redraw in the new theme before the screen is taken.
 constexpr std::chrono::milliseconds kThemeSettle{800};
 
-bool is_png(std::string_view bytes) {
-  return bytes.size() > kPngSignature.size() && bytes.starts_with(kPngSignature);
-}
+bool is_png(std::string_view bytes) { return bytes.size() > kPngSignature.size() && bytes.starts_with(kPngSignature); }
 
 std::string png_data_url(std::string_view bytes) { return "data:image/png;base64," + base64_encode(bytes); }
 
@@ -59,9 +57,7 @@ Result<std::string> capture_through_file(const Adb& adb, const std::string& seri
 
 }  // namespace
 
-void to_json(Json& out, const ThemedCapture& capture) {
-  out = Json{{"light", capture.light}, {"dark", capture.dark}};
-}
+void to_json(Json& out, const ThemedCapture& capture) { out = Json{{"light", capture.light}, {"dark", capture.dark}}; }
 
 Result<std::string> capture_device_screen(const Adb& adb, const std::string& serial) {
   auto direct = run_adb(adb, {"-s", serial, "exec-out", "screencap", "-p"}, adb.limits.slow);

@@ -12,6 +12,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
 #include <wincred.h>
 
 #include <algorithm>
@@ -37,8 +38,8 @@ using CredentialPtr = std::unique_ptr<CREDENTIALW, CredentialDeleter>;
 
 std::string narrow(std::wstring_view wide) {
   if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                       nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
   if (size > 0) {
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size, nullptr, nullptr);

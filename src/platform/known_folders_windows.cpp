@@ -2,6 +2,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 

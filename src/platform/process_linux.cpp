@@ -168,8 +168,7 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGXFSZ);
-  ::posix_spawnattr_setflags(attributes.get(),
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   ::posix_spawnattr_setpgroup(attributes.get(), 0);
   ::posix_spawnattr_setsigmask(attributes.get(), &none);
   ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
@@ -182,8 +181,7 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
 
   const auto deadline = Clock::now() + limit;
   pid_t pid = -1;
-  if (const int error =
-          ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)) {
+  if (const int error = ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)) {
     return std::unexpected(start_failure(error));
   }
   Child child(pid);
@@ -205,13 +203,12 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
       child.end();
       return std::unexpected(ProcessFailure{true, "timed out after " + describe_limit(limit)});
     }
-    std::array<pollfd, 3> watched{
-        {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}}};
+    std::array<pollfd, 3> watched{{{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}}};
     if (!running) watched[2].fd = -1;
     // Without a pidfd the child's end is only seen once the pipes close.
     if (!exited.open() && !out.open() && !err.open()) break;
-    const int ready = ::poll(watched.data(), watched.size(),
-                             static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+    const int ready =
+        ::poll(watched.data(), watched.size(), static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
     if (ready < 0) {
       if (errno == EINTR) continue;
       const int error = errno;

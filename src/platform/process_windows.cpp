@@ -120,8 +120,8 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
   }
   SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
-  Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!input.open()) return start_failure(GetLastError());
 
   // Only these three handles reach the child, so runs started at the same
@@ -136,8 +136,8 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
     LPPROC_THREAD_ATTRIBUTE_LIST list;
     ~AttributeList() { DeleteProcThreadAttributeList(list); }
   } attribute_list{attributes};
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
-                            nullptr, nullptr);
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
+                            nullptr);
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -152,9 +152,8 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
   Handle job(CreateJobObjectW(nullptr, nullptr));
   PROCESS_INFORMATION info{};
   const auto deadline = Clock::now() + limit;
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                      CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                      &info)) {
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
+                      nullptr, nullptr, &startup.StartupInfo, &info)) {
     return start_failure(GetLastError());
   }
   Handle process(info.hProcess);

@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "base/base64.hpp"
-#include "storage/credential_vault.hpp"
 #include "base/http_client.hpp"
 #include "base/json_read.hpp"
 #include "base/jwt.hpp"
 #include "base/md5.hpp"
 #include "base/remote_addresses.hpp"
+#include "storage/credential_vault.hpp"
 
 namespace tavro {
 namespace {
@@ -31,7 +31,8 @@ Result<std::string> asc_token() {
 
   const std::int64_t now = unix_now_secs();
   if (now < 0) return fail("the system clock is set before 1970");
-  const Json claims = {{"iss", *issuer_id}, {"iat", now}, {"exp", now + kTokenLifetimeSecs}, {"aud", "appstoreconnect-v1"}};
+  const Json claims = {
+      {"iss", *issuer_id}, {"iat", now}, {"exp", now + kTokenLifetimeSecs}, {"aud", "appstoreconnect-v1"}};
   const Json header = {{"typ", "JWT"}, {"alg", "ES256"}, {"kid", *key_id}};
   auto key = load_ec_pkcs8_key(*p8);
   if (!key) return fail("bad .p8 key: " + key.error().message);
@@ -146,21 +147,20 @@ Result<void> asc_upload_flow(const std::string& app_id, const std::string& local
   if (!localization_id) return fail("Locale " + locale + " not present in the version");
 
   auto sets = asc_request(
-      client, "GET", base + "/appStoreVersionLocalizations/" + segment(*localization_id) + "/appScreenshotSets?limit=200",
-      token);
+      client, "GET",
+      base + "/appStoreVersionLocalizations/" + segment(*localization_id) + "/appScreenshotSets?limit=200", token);
   if (!sets) return std::unexpected(sets.error());
   std::optional<std::string> set_id;
   if (const JsonValue* set = find_item(*sets, "screenshotDisplayType", display_type)) {
     set_id = json_string_member(*set, "id");
   }
   if (!set_id) {
-    const JsonValue body = {
-        {"data",
-         {{"type", "appScreenshotSets"},
-          {"attributes", {{"screenshotDisplayType", display_type}}},
-          {"relationships",
-           {{"appStoreVersionLocalization",
-             {{"data", {{"type", "appStoreVersionLocalizations"}, {"id", *localization_id}}}}}}}}}};
+    const JsonValue body = {{"data",
+                             {{"type", "appScreenshotSets"},
+                              {"attributes", {{"screenshotDisplayType", display_type}}},
+                              {"relationships",
+                               {{"appStoreVersionLocalization",
+                                 {{"data", {{"type", "appStoreVersionLocalizations"}, {"id", *localization_id}}}}}}}}}};
     auto created = asc_request(client, "POST", base + "/appScreenshotSets", token, &body);
     if (!created) return std::unexpected(created.error());
     if (const JsonValue* data = data_of(*created)) set_id = json_string_member(*data, "id");
@@ -185,11 +185,10 @@ Result<void> asc_upload_flow(const std::string& app_id, const std::string& local
     }
   }
 
-  const JsonValue commit_body = {
-      {"data",
-       {{"type", "appScreenshots"},
-        {"id", *screenshot_id},
-        {"attributes", {{"uploaded", true}, {"sourceFileChecksum", md5_hex(image)}}}}}};
+  const JsonValue commit_body = {{"data",
+                                  {{"type", "appScreenshots"},
+                                   {"id", *screenshot_id},
+                                   {"attributes", {{"uploaded", true}, {"sourceFileChecksum", md5_hex(image)}}}}}};
   auto committed =
       asc_request(client, "PATCH", base + "/appScreenshots/" + segment(*screenshot_id), token, &commit_body);
   if (!committed) return std::unexpected(committed.error());

@@ -1,11 +1,11 @@
 #include "publish/play.hpp"
 
 #include "base/base64.hpp"
-#include "storage/credential_vault.hpp"
 #include "base/http_client.hpp"
 #include "base/json_read.hpp"
 #include "base/jwt.hpp"
 #include "base/remote_addresses.hpp"
+#include "storage/credential_vault.hpp"
 
 namespace tavro {
 namespace {
@@ -122,7 +122,8 @@ Result<void> play_upload_screenshots(std::string package_name, std::string langu
   auto edit_id = play_edit_id(parsed ? std::optional<JsonValue>(std::move(*parsed)) : std::nullopt);
   if (!edit_id) return fail("no edit id");
   const std::string edit = percent_encode_segment(*edit_id);
-  const std::string listing = "/listings/" + percent_encode_segment(language) + "/" + percent_encode_segment(image_type);
+  const std::string listing =
+      "/listings/" + percent_encode_segment(language) + "/" + percent_encode_segment(image_type);
 
   // Clearing the type first makes the upload a replacement; whether it worked
   // shows in the commit, so its outcome is not looked at.

@@ -46,8 +46,7 @@ AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> wi
           {
               {"app", {"version", "name", "identifier", "bundle_type", "shell_version"}},
               {"path",
-               {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
-                "is_absolute"}},
+               {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename", "is_absolute"}},
               {"dialog", {"open", "save"}},
               {"fs", {"mkdir", "open", "read_file", "read_text_file", "write", "write_file", "write_text_file"}},
               {"opener", {"open_url", "reveal_item_in_dir"}},

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_table.hpp"
 #include "base/json_text.hpp"
+#include "commands/command_table.hpp"
 #include "shell/permissions.hpp"
 #include "shell/services.hpp"
 #include "shell/shell.hpp"
@@ -201,8 +201,8 @@ bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request) {
   const bool from_packed_page = view == shell.view && packed_page(view);
   // A body of raw bytes comes with its named arguments in their own header.
   if (const char* named = headers ? soup_message_headers_get_one(headers, "X-Tavro-Args") : nullptr) {
-    handle_call(&shell, *command, CallArgs(read_body<std::vector<std::uint8_t>>(request)), pending,
-                from_packed_page, unescaped(named).value_or(""));
+    handle_call(&shell, *command, CallArgs(read_body<std::vector<std::uint8_t>>(request)), pending, from_packed_page,
+                unescaped(named).value_or(""));
     return true;
   }
   handle_call(&shell, *command, CallArgs(read_body<std::string>(request)), pending, from_packed_page);
@@ -213,8 +213,8 @@ void answer(PendingReply* pending, bool ok, std::string text) {
   if (pending->request) {
     const gsize length = text.size();
     auto* owned = new std::string(std::move(text));
-    GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GBytes* body = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
     g_bytes_unref(body);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
@@ -244,9 +244,8 @@ void answer(PendingReply* pending, bool ok, std::string text) {
 void install_bridge(Shell& shell, WebKitUserContentManager* content) {
   std::string script = kBridgeScript;
   for (const auto& extra : shell.page_scripts) script += "\n" + extra;
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                             nullptr, nullptr);
+  WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, user_script);
   webkit_user_script_unref(user_script);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler, nullptr);

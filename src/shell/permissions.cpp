@@ -70,8 +70,8 @@ Result<void> check_url(const AppCapability& capability, std::string_view url) {
     std::transform(normalized.begin(), normalized.begin() + static_cast<std::ptrdiff_t>(colon), normalized.begin(),
                    [](char c) { return ascii_lower(c); });
   }
-  const bool has_control = std::any_of(normalized.begin(), normalized.end(),
-                                       [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+  const bool has_control =
+      std::any_of(normalized.begin(), normalized.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
   if (!has_control) {
     for (const auto& pattern : capability.opener_allow) {
       if (pattern.ends_with('*') ? normalized.starts_with(pattern.substr(0, pattern.size() - 1))

@@ -34,7 +34,8 @@ class Args {
   }
   // Why a text argument could not be read.
   std::string missing(const char* key) const {
-    if (not_text_.contains(key)) return std::string("invalid args: `") + key + "` is not valid text (a lone UTF-16 surrogate)";
+    if (not_text_.contains(key))
+      return std::string("invalid args: `") + key + "` is not valid text (a lone UTF-16 surrogate)";
     return std::string("invalid args: missing `") + key + "`";
   }
   std::optional<std::string> text(const char* key) const {
@@ -74,7 +75,7 @@ Result<fs::path> allowed_path(const AppContext& context, const Args& args) {
 }
 
 Answer run_fs(const AppContext& context, const std::string& op, const Args& args,
-             std::optional<std::string_view> payload) {
+              std::optional<std::string_view> payload) {
   auto path = allowed_path(context, args);
   if (!path) return error(path.error().message);
   if (op == "mkdir") {

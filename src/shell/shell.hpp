@@ -23,9 +23,9 @@ inline constexpr const char* kPageOrigin = "tavro://localhost/";
 
 // The updater service's handles, on the main thread only.
 struct UpdaterState {
-  std::optional<UpdateOffer> offer;  // found by the last check that found one
+  std::optional<UpdateOffer> offer;                            // found by the last check that found one
   std::optional<std::pair<std::string, StagedUpdate>> staged;  // version and package, downloaded and verified
-  bool busy = false;                                            // a download is running
+  bool busy = false;                                           // a download is running
 };
 
 struct Shell {

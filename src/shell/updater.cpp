@@ -187,8 +187,8 @@ StagedUpdate::~StagedUpdate() {
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
-Result<StagedUpdate> download_update(const UpdaterConfig& config, const UpdateOffer& offer,
-                                     const fs::path& executable, const DownloadEvents& on_event) {
+Result<StagedUpdate> download_update(const UpdaterConfig& config, const UpdateOffer& offer, const fs::path& executable,
+                                     const DownloadEvents& on_event) {
   auto key = parse_minisign_public_key(config.pubkey);
   if (!key) return std::unexpected(key.error());
   auto signature = parse_minisign_signature(offer.signature);
@@ -209,10 +209,9 @@ Result<StagedUpdate> download_update(const UpdaterConfig& config, const UpdateOf
   StagedUpdate staged{fs::path(pattern)};
 
   const std::uint64_t limit = offer.size.value_or(kLargestPackage);
-  const std::string too_large = offer.size ? "update package: larger than the " + std::to_string(*offer.size) +
-                                                 " bytes announced"
-                                           : "update package: larger than " + std::to_string(kLargestPackage) +
-                                                 " bytes";
+  const std::string too_large =
+      offer.size ? "update package: larger than the " + std::to_string(*offer.size) + " bytes announced"
+                 : "update package: larger than " + std::to_string(kLargestPackage) + " bytes";
   std::uint64_t received = 0, pending = 0;
   std::optional<std::string> refusal;
   BodyReceiver receiver{

@@ -50,7 +50,7 @@ struct DownloadEvent {
   enum class Kind { started, progress, finished };
   Kind kind;
   std::optional<std::uint64_t> content_length;  // started: the size the server announced, when it did
-  std::uint64_t chunk_length = 0;                // progress: bytes received since the last event
+  std::uint64_t chunk_length = 0;               // progress: bytes received since the last event
 };
 
 // {"type":"Started","contentLength":…}, {"type":"Progress","chunkLength":…}, {"type":"Finished"}

@@ -92,8 +92,8 @@ void download(Shell& shell, const std::string& args_json, bool install, PendingR
   state.staged.reset();
   shell.workers.spawn([&shell, reply, install, config = shell.context.config.updater, offer = *state.offer,
                        executable = shell.executable, events = page_events(shell, args->channel)] {
-    auto staged = std::make_shared<Result<StagedUpdate>>(guarded<StagedUpdate>(
-        "updater.download", [&] { return download_update(config, offer, executable, events); }));
+    auto staged = std::make_shared<Result<StagedUpdate>>(
+        guarded<StagedUpdate>("updater.download", [&] { return download_update(config, offer, executable, events); }));
     Result<void> installed;
     if (*staged && install) {
       installed = guarded<void>("updater.install", [&] { return install_update(std::move(**staged), executable); });

@@ -38,8 +38,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   const std::string type = media_type(entry->path, *bytes);
   const gsize length = bytes->size();
   auto* owned = new std::string(std::move(*bytes));
-  GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                            [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GBytes* body = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   g_bytes_unref(body);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
@@ -129,8 +129,7 @@ std::string open_main_window(Shell& shell) {
 
   if (shell.context.window_icon.size() >= std::size_t(kWindowIconSize) * kWindowIconSize * 4) {
     GdkPixbuf* icon = gdk_pixbuf_new_from_data(shell.context.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               kWindowIconSize, kWindowIconSize, kWindowIconSize * 4, nullptr,
-                                               nullptr);
+                                               kWindowIconSize, kWindowIconSize, kWindowIconSize * 4, nullptr, nullptr);
     gtk_window_set_icon(shell.window, icon);
     g_object_unref(icon);
   }

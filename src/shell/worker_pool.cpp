@@ -52,7 +52,8 @@ void WorkerPool::spawn(std::function<void()> task) {
     std::unique_lock lock(state->mutex);
     for (;;) {
       ++state->idle;
-      const bool woken = state->ready.wait_for(lock, kSpareIdle, [&] { return state->stopping || !state->queue.empty(); });
+      const bool woken =
+          state->ready.wait_for(lock, kSpareIdle, [&] { return state->stopping || !state->queue.empty(); });
       --state->idle;
       if (state->stopping) return;
       if (!woken) {

@@ -2,9 +2,9 @@
 
 #include "base/base64.hpp"
 #include "base/content_id.hpp"
-#include "storage/data_folder.hpp"
 #include "base/file_names.hpp"
 #include "base/files.hpp"
+#include "storage/data_folder.hpp"
 
 namespace tavro {
 namespace {
@@ -26,8 +26,7 @@ std::string_view asset_media_type(std::string_view name) {
   return "image/png";
 }
 
-Result<std::string> store_asset_bytes_in(const std::filesystem::path& folder, std::string_view bytes,
-                                         std::string ext) {
+Result<std::string> store_asset_bytes_in(const std::filesystem::path& folder, std::string_view bytes, std::string ext) {
   if (ext.empty()) ext = "png";
   const std::string name = content_id(bytes) + "." + ext;
   if (!is_plain_file_name(name)) return not_plain("asset extension");

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "storage/data_folder.hpp"
 #include "base/files.hpp"
 #include "base/utf8.hpp"
+#include "storage/data_folder.hpp"
 
 namespace tavro {
 namespace {

@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include "base/ascii.hpp"
-#include "storage/assets.hpp"
-#include "storage/data_folder.hpp"
 #include "base/file_names.hpp"
 #include "base/files.hpp"
 #include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
+#include "storage/assets.hpp"
+#include "storage/data_folder.hpp"
 
 namespace tavro {
 namespace {

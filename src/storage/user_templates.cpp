@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "base/content_id.hpp"
-#include "storage/data_folder.hpp"
 #include "base/file_names.hpp"
 #include "base/files.hpp"
 #include "base/utf8.hpp"
+#include "storage/data_folder.hpp"
 
 namespace tavro {
 namespace {
@@ -49,9 +49,7 @@ std::optional<UserTemplateEntry> read_entry(const std::filesystem::path& path) {
 
 }  // namespace
 
-void to_json(Json& out, const UserTemplateEntry& entry) {
-  out = Json{{"id", entry.id}, {"json", entry.json}};
-}
+void to_json(Json& out, const UserTemplateEntry& entry) { out = Json{{"id", entry.id}, {"json", entry.json}}; }
 
 Result<std::string> save_user_template(const AppHandle& app, std::string json) {
   if (json.size() > kMaxTemplateBytes) return fail("template too large");

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "storage/credential_vault.hpp"
 #include "base/http_client.hpp"
 #include "base/json_read.hpp"
 #include "base/remote_addresses.hpp"
+#include "storage/credential_vault.hpp"
 
 namespace tavro {
 namespace {
@@ -91,12 +91,18 @@ std::string_view strip_fences(std::string_view text) {
 
 std::string describe(const JsonValue& value) {
   switch (value.type()) {
-    case JsonValue::value_t::null: return "null";
-    case JsonValue::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case JsonValue::value_t::string: return "string " + json_compact(value);
-    case JsonValue::value_t::array: return "sequence";
-    case JsonValue::value_t::object: return "map";
-    default: return "number " + json_compact(value);
+    case JsonValue::value_t::null:
+      return "null";
+    case JsonValue::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case JsonValue::value_t::string:
+      return "string " + json_compact(value);
+    case JsonValue::value_t::array:
+      return "sequence";
+    case JsonValue::value_t::object:
+      return "map";
+    default:
+      return "number " + json_compact(value);
   }
 }
 
@@ -118,8 +124,7 @@ Result<Texts> read_text_list(const std::string& body, const char* record, const 
     const JsonValue* text = json_member(item, "text");
     if (!text) return fail(std::string("missing field `text` in struct ") + item_record);
     if (!text->is_string()) {
-      return fail("invalid type: " + describe(*text) + ", expected a string in field `text` of struct " +
-                  item_record);
+      return fail("invalid type: " + describe(*text) + ", expected a string in field `text` of struct " + item_record);
     }
     texts.push_back(text->get<std::string>());
   }
@@ -136,15 +141,20 @@ struct Provider {
   const char* item_record;
 };
 
-const Provider kDeepl = {"DeepL", {{403, "DeepL: invalid API key"}, {456, "DeepL: quota exceeded"}},
-                         "DeeplResp", "translations", "DeeplItem"};
+const Provider kDeepl = {"DeepL",
+                         {{403, "DeepL: invalid API key"}, {456, "DeepL: quota exceeded"}},
+                         "DeeplResp",
+                         "translations",
+                         "DeeplItem"};
 const Provider kClaude = {"Claude",
                           {{401, "Claude: invalid API key"}, {429, "Claude: rate limited, try again shortly"}},
-                          "ClaudeResp", "content", "ClaudeBlock"};
+                          "ClaudeResp",
+                          "content",
+                          "ClaudeBlock"};
 
 // One provider request; answers the texts of the reply's list.
-Result<Texts> ask(HttpClient& client, const Provider& provider, const std::string& url,
-                  std::vector<HttpHeader> headers, const JsonValue& body) {
+Result<Texts> ask(HttpClient& client, const Provider& provider, const std::string& url, std::vector<HttpHeader> headers,
+                  const JsonValue& body) {
   const std::string name = provider.name;
   const std::string text = json_compact(body);  // members in alphabetical order
   headers.push_back({"Content-Type", "application/json"});
@@ -190,8 +200,8 @@ Result<Texts> claude_translate(HttpClient& client, const std::string& key, const
       {"max_tokens", 4096},
       {"messages", JsonValue::array({{{"content", claude_prompt(texts, source, target)}, {"role", "user"}}})},
       {"model", "claude-sonnet-5"}};
-  auto blocks = ask(client, kClaude, host.url + "/v1/messages",
-                    {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}}, body);
+  auto blocks =
+      ask(client, kClaude, host.url + "/v1/messages", {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}}, body);
   if (!blocks) return std::unexpected(blocks.error());
   const std::string first = blocks->empty() ? std::string() : blocks->front();
 

@@ -12,11 +12,11 @@
 #include <optional>
 #include <thread>
 
-#include "fake_service.hpp"
 #include "base/base64.hpp"
-#include "commands/command_table.hpp"
 #include "base/http_client.hpp"
 #include "base/md5.hpp"
+#include "commands/command_table.hpp"
+#include "fake_service.hpp"
 #include "session_credential.hpp"
 #include "shell/worker_pool.hpp"
 #include "test_keys.hpp"
@@ -64,7 +64,8 @@ class AscPublishing : public ::testing::Test {
     routes = {
         {"GET /v1/apps/APP1/appStoreVersions?limit=10", {200, R"({"data":[{"id":"VER1","type":"appStoreVersions"}]})"}},
         {"GET /v1/appStoreVersions/VER1/appStoreVersionLocalizations?limit=200",
-         {200, R"({"data":[{"id":"LOC-de","attributes":{"locale":"de-DE"}},{"id":"LOC1","attributes":{"locale":"en-US"}}]})"}},
+         {200,
+          R"({"data":[{"id":"LOC-de","attributes":{"locale":"de-DE"}},{"id":"LOC1","attributes":{"locale":"en-US"}}]})"}},
         {"GET /v1/appStoreVersionLocalizations/LOC1/appScreenshotSets?limit=200",
          {200, R"({"data":[{"id":"SET-65","attributes":{"screenshotDisplayType":"APP_IPHONE_65"}}]})"}},
         {"POST /v1/appScreenshotSets", {201, R"({"data":{"id":"SET-67","type":"appScreenshotSets"}})"}},
@@ -123,10 +124,12 @@ TEST_F(AscPublishing, UploadRunsEveryStepWithTheBodiesTheServiceExpects) {
   const auto received = service.received();
   ASSERT_EQ(service.lines(), (std::vector<std::string>{kVersions, kLocalizations, kSets, kCreateSet, kReserve,
                                                        "PUT /upload/1", "PUT /upload/2", "POST /upload/3", kCommit}));
-  EXPECT_EQ(received[3].body,
-            R"({"data":{"attributes":{"screenshotDisplayType":"APP_IPHONE_67"},"relationships":{"appStoreVersionLocalization":{"data":{"id":"LOC1","type":"appStoreVersionLocalizations"}}},"type":"appScreenshotSets"}})");
-  EXPECT_EQ(received[4].body,
-            R"({"data":{"attributes":{"fileName":"slide-1.png","fileSize":10000},"relationships":{"appScreenshotSet":{"data":{"id":"SET-67","type":"appScreenshotSets"}}},"type":"appScreenshots"}})");
+  EXPECT_EQ(
+      received[3].body,
+      R"({"data":{"attributes":{"screenshotDisplayType":"APP_IPHONE_67"},"relationships":{"appStoreVersionLocalization":{"data":{"id":"LOC1","type":"appStoreVersionLocalizations"}}},"type":"appScreenshotSets"}})");
+  EXPECT_EQ(
+      received[4].body,
+      R"({"data":{"attributes":{"fileName":"slide-1.png","fileSize":10000},"relationships":{"appScreenshotSet":{"data":{"id":"SET-67","type":"appScreenshotSets"}}},"type":"appScreenshots"}})");
   EXPECT_EQ(received[8].body, R"({"data":{"attributes":{"sourceFileChecksum":")" + md5_hex(image) +
                                   R"(","uploaded":true},"id":"SHOT1","type":"appScreenshots"}})");
 
@@ -168,38 +171,90 @@ TEST_F(AscPublishing, UploadCases) {
   };
   const Case cases[] = {
       {"first version without id",
-       [](AscPublishing& t) { t.routes[kVersions] = {200, R"({"data":[{"type":"appStoreVersions"},{"id":"VER2"}]})"}; },
-       {}, "No app store version found", {kVersions}, {}},
-      {"no versions", [](AscPublishing& t) { t.routes[kVersions] = {200, R"({"data":[]})"}; }, {},
-       "No app store version found", {kVersions}, {}},
-      {"locale case differs", [](AscPublishing&) {}, {{"locale", "en-us"}}, "Locale en-us not present in the version",
-       {kVersions, kLocalizations}, {}},
+       [](AscPublishing& t) {
+         t.routes[kVersions] = {200, R"({"data":[{"type":"appStoreVersions"},{"id":"VER2"}]})"};
+       },
+       {},
+       "No app store version found",
+       {kVersions},
+       {}},
+      {"no versions",
+       [](AscPublishing& t) {
+         t.routes[kVersions] = {200, R"({"data":[]})"};
+       },
+       {},
+       "No app store version found",
+       {kVersions},
+       {}},
+      {"locale case differs",
+       [](AscPublishing&) {},
+       {{"locale", "en-us"}},
+       "Locale en-us not present in the version",
+       {kVersions, kLocalizations},
+       {}},
       {"existing set is reused",
        [](AscPublishing& t) {
-         t.routes[kSets] = {200, R"({"data":[{"id":"SET-67","attributes":{"screenshotDisplayType":"APP_IPHONE_67"}}]})"};
+         t.routes[kSets] = {200,
+                            R"({"data":[{"id":"SET-67","attributes":{"screenshotDisplayType":"APP_IPHONE_67"}}]})"};
          t.reserve_with(nullptr);
        },
-       {}, "null", then(to_sets, {kReserve, kCommit}), {}},
+       {},
+       "null",
+       then(to_sets, {kReserve, kCommit}),
+       {}},
       {"matching set without id is created",
        [](AscPublishing& t) {
          t.routes[kSets] = {200, R"({"data":[{"attributes":{"screenshotDisplayType":"APP_IPHONE_67"}}]})"};
          t.reserve_with(nullptr);
        },
-       {}, "null", then(to_sets, {kCreateSet, kReserve, kCommit}), {}},
-      {"set creation with an empty body", [](AscPublishing& t) { t.routes[kCreateSet] = {201, ""}; }, {},
-       "failed to create screenshot set", then(to_sets, {kCreateSet}), {}},
-      {"reservation without operations", [](AscPublishing& t) { t.reserve_with(nullptr); }, {}, "null",
-       then(to_sets, {kCreateSet, kReserve, kCommit}), {}},
-      {"reservation without id", [](AscPublishing& t) { t.routes[kReserve] = {201, R"({"data":{}})"}; }, {},
-       "no screenshot id", then(to_sets, {kCreateSet, kReserve}), {}},
-      {"part refused", [](AscPublishing& t) { t.routes["PUT /upload/2"] = {403, "<Error>AccessDenied</Error>"}; }, {},
+       {},
+       "null",
+       then(to_sets, {kCreateSet, kReserve, kCommit}),
+       {}},
+      {"set creation with an empty body",
+       [](AscPublishing& t) {
+         t.routes[kCreateSet] = {201, ""};
+       },
+       {},
+       "failed to create screenshot set",
+       then(to_sets, {kCreateSet}),
+       {}},
+      {"reservation without operations",
+       [](AscPublishing& t) { t.reserve_with(nullptr); },
+       {},
+       "null",
+       then(to_sets, {kCreateSet, kReserve, kCommit}),
+       {}},
+      {"reservation without id",
+       [](AscPublishing& t) {
+         t.routes[kReserve] = {201, R"({"data":{}})"};
+       },
+       {},
+       "no screenshot id",
+       then(to_sets, {kCreateSet, kReserve}),
+       {}},
+      {"part refused",
+       [](AscPublishing& t) {
+         t.routes["PUT /upload/2"] = {403, "<Error>AccessDenied</Error>"};
+       },
+       {},
        "screenshot chunk upload failed: 403 Forbidden",
-       then(to_sets, {kCreateSet, kReserve, "PUT /upload/1", "PUT /upload/2"}), {{0, 4000}, {4000, 4000}}},
+       then(to_sets, {kCreateSet, kReserve, "PUT /upload/1", "PUT /upload/2"}),
+       {{0, 4000}, {4000, 4000}}},
       {"operation without url",
-       [](AscPublishing& t) { t.reserve_with(Json::array({t.operation({{"url", "/upload/1"}}), Json{{"method", "PUT"}}})); },
-       {}, "upload op missing url", then(to_sets, {kCreateSet, kReserve, "PUT /upload/1"}), {{0, 10000}}},
-      {"operation that is not an object", [](AscPublishing& t) { t.reserve_with(Json::array({"PUT"})); }, {},
-       "upload op missing url", then(to_sets, {kCreateSet, kReserve}), {}},
+       [](AscPublishing& t) {
+         t.reserve_with(Json::array({t.operation({{"url", "/upload/1"}}), Json{{"method", "PUT"}}}));
+       },
+       {},
+       "upload op missing url",
+       then(to_sets, {kCreateSet, kReserve, "PUT /upload/1"}),
+       {{0, 10000}}},
+      {"operation that is not an object",
+       [](AscPublishing& t) { t.reserve_with(Json::array({"PUT"})); },
+       {},
+       "upload op missing url",
+       then(to_sets, {kCreateSet, kReserve}),
+       {}},
       {"length past the end is cut, odd offsets count as 0",
        [](AscPublishing& t) {
          t.reserve_with(Json::array({t.operation({{"url", "/upload/1"}, {"offset", 9000}, {"length", 5000}}),
@@ -207,25 +262,56 @@ TEST_F(AscPublishing, UploadCases) {
                                      t.operation({{"url", "/upload/1"}, {"offset", 1.5}, {"length", 3}}),
                                      t.operation({{"url", "/upload/2"}, {"offset", 10000}})}));
        },
-       {}, "null",
-       then(to_sets, {kCreateSet, kReserve, "PUT /upload/1", "PUT /upload/2", "PUT /upload/1", "PUT /upload/2", kCommit}),
+       {},
+       "null",
+       then(to_sets,
+            {kCreateSet, kReserve, "PUT /upload/1", "PUT /upload/2", "PUT /upload/1", "PUT /upload/2", kCommit}),
        {{9000, 1000}, {0, 10}, {0, 3}, {0, 0}}},  // the last part is empty
       {"offset past the end",
-       [](AscPublishing& t) { t.reserve_with(Json::array({t.operation({{"url", "/upload/1"}, {"offset", 10001}})})); }, {},
-       "upload op offset 10001 is past the end of the image (10000 bytes)", then(to_sets, {kCreateSet, kReserve}), {}},
-      {"unauthorized", [](AscPublishing& t) { t.routes[kVersions] = {401, R"({"errors":[{"status":"401","code":"NOT_AUTHORIZED"}]})"}; },
-       {}, R"(App Store Connect 401 Unauthorized: {"errors":[{"status":"401","code":"NOT_AUTHORIZED"}]})", {kVersions}, {}},
-      {"commit refused", [](AscPublishing& t) { t.routes[kCommit] = {409, "conflict"}; }, {},
+       [](AscPublishing& t) {
+         t.reserve_with(Json::array({t.operation({{"url", "/upload/1"}, {"offset", 10001}})}));
+       },
+       {},
+       "upload op offset 10001 is past the end of the image (10000 bytes)",
+       then(to_sets, {kCreateSet, kReserve}),
+       {}},
+      {"unauthorized",
+       [](AscPublishing& t) {
+         t.routes[kVersions] = {401, R"({"errors":[{"status":"401","code":"NOT_AUTHORIZED"}]})"};
+       },
+       {},
+       R"(App Store Connect 401 Unauthorized: {"errors":[{"status":"401","code":"NOT_AUTHORIZED"}]})",
+       {kVersions},
+       {}},
+      {"commit refused",
+       [](AscPublishing& t) {
+         t.routes[kCommit] = {409, "conflict"};
+       },
+       {},
        "App Store Connect 409 Conflict: conflict",
        then(to_sets, {kCreateSet, kReserve, "PUT /upload/1", "PUT /upload/2", "POST /upload/3", kCommit}),
        {{0, 4000}, {4000, 4000}, {8000, 2000}}},
-      {"reply that is not JSON", [](AscPublishing& t) { t.routes[kVersions] = {200, "<html>"}; }, {},
-       "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - invalid literal; last read: '<'",
-       {kVersions}, {}},
-      {"data that is not base64", [](AscPublishing&) {}, {{"data", "Zm9v!A=="}}, "Invalid symbol 33, offset 4.", {}, {}},
-      {"ids are one path segment", [](AscPublishing&) {}, {{"appId", "A/../B"}},
+      {"reply that is not JSON",
+       [](AscPublishing& t) {
+         t.routes[kVersions] = {200, "<html>"};
+       },
+       {},
+       "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - invalid "
+       "literal; last read: '<'",
+       {kVersions},
+       {}},
+      {"data that is not base64",
+       [](AscPublishing&) {},
+       {{"data", "Zm9v!A=="}},
+       "Invalid symbol 33, offset 4.",
+       {},
+       {}},
+      {"ids are one path segment",
+       [](AscPublishing&) {},
+       {{"appId", "A/../B"}},
        R"(App Store Connect 404 Not Found: {"errors":[{"status":"404"}]})",
-       {"GET /v1/apps/A%2F..%2FB/appStoreVersions?limit=10"}, {}},
+       {"GET /v1/apps/A%2F..%2FB/appStoreVersions?limit=10"},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,7 +412,8 @@ TEST_F(AscPublishing, RunsAsAWorkerTaskAndAnswersFromIt) {
   Answer missing = run("asc_upload_screenshot", R"({"appId":"A"})");
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.text,
-            "invalid args `locale` for command `asc_upload_screenshot`: command asc_upload_screenshot missing required key locale");
+            "invalid args `locale` for command `asc_upload_screenshot`: command asc_upload_screenshot missing required "
+            "key locale");
 }
 
 TEST_F(AscPublishing, AnEndlessListOfAppsEndsAtTheReplyLimit) {

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "data_home.hpp"
 #include "base/base64.hpp"
 #include "base/content_id.hpp"
+#include "data_home.hpp"
 
 namespace tavro {
 namespace {
@@ -24,8 +24,7 @@ TEST_F(Assets, SaveThenReadRoundTrips) {
   const std::string reference = save(bytes, "png");
   EXPECT_EQ(reference, "asset://" + content_id(bytes) + ".png");
   EXPECT_EQ(read(assets() / (content_id(bytes) + ".png")), bytes);
-  EXPECT_EQ(ok("read_asset", {{"reference", reference}}),
-            Json("data:image/png;base64," + base64_encode(bytes)).dump());
+  EXPECT_EQ(ok("read_asset", {{"reference", reference}}), Json("data:image/png;base64," + base64_encode(bytes)).dump());
 }
 
 TEST_F(Assets, EqualBytesAreStoredOnce) {
@@ -104,8 +103,16 @@ TEST_F(Assets, ReadServesByNameAndRefusesNamesOutsideTheFolder) {
 
   const std::string refused[] = {
       "ASSET://" + id + ".png",  // the prefix is case-sensitive, so "/" remains
-      "asset://../" + id + ".png", "asset://..", "asset://.", "asset://", "", "asset://assets/" + id + ".png",
-      "..\\com.dunmo.tavro\\x", "asset://C:x.png", std::string("asset://a\0b", 11), "/etc/passwd",
+      "asset://../" + id + ".png",
+      "asset://..",
+      "asset://.",
+      "asset://",
+      "",
+      "asset://assets/" + id + ".png",
+      "..\\com.dunmo.tavro\\x",
+      "asset://C:x.png",
+      std::string("asset://a\0b", 11),
+      "/etc/passwd",
   };
   for (const auto& reference : refused) {
     const Answer answer = call("read_asset", {{"reference", reference}});

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "data_home.hpp"
 #include "base/content_id.hpp"
+#include "data_home.hpp"
 
 namespace tavro {
 namespace {
@@ -33,9 +33,9 @@ TEST_F(CaptureDir, ScanFindsImagesThreeLevelsDownInByteOrder) {
     write(captures_ / rel, "img");
   }
   std::filesystem::create_directories(captures_ / "empty.png");  // a folder is walked, not listed
-  EXPECT_EQ(scan(captures_), (std::vector<std::string>{"B.png", "HOME.PNG", "a b.jpg", "a.png",
-                                                       "en-US/iPhone-01Home.png", "l1/l2/l3/deep3.png", "shot.JpEg",
-                                                       "é.png"}));
+  EXPECT_EQ(scan(captures_),
+            (std::vector<std::string>{"B.png", "HOME.PNG", "a b.jpg", "a.png", "en-US/iPhone-01Home.png",
+                                      "l1/l2/l3/deep3.png", "shot.JpEg", "é.png"}));
   // A relative or untidy folder name is made canonical first.
   EXPECT_EQ(scan(captures_ / "en-US" / ".." / "l1"),
             (std::vector<std::string>{"l2/l3/deep3.png", "l2/l3/l4/deep4.png"}));
@@ -50,8 +50,8 @@ TEST_F(CaptureDir, ScanGoesOnPastEntriesThatCannotBeRead) {
   std::filesystem::create_symlink(captures_ / "loop", captures_ / "loop");
   ASSERT_EQ(::mkfifo((captures_ / "pipe.png").c_str(), 0600), 0);
   std::filesystem::create_symlink(captures_ / "sub" / "loop", captures_ / "sub" / "loop");
-  EXPECT_EQ(scan(captures_), (std::vector<std::string>{"a.png", "gone.png", "loop.png", "m.png", "pipe.png",
-                                                       "sub/b.png", "z.png"}));
+  EXPECT_EQ(scan(captures_),
+            (std::vector<std::string>{"a.png", "gone.png", "loop.png", "m.png", "pipe.png", "sub/b.png", "z.png"}));
 }
 
 TEST_F(CaptureDir, ScanStopsAt500Paths) {
@@ -107,7 +107,7 @@ TEST_F(CaptureDir, ImportRefusesPathsOutsideTheFolderBeforeStoringAnything) {
   // The scan lists the file behind the link under its path in the folder.
   EXPECT_EQ(scan(captures_), (std::vector<std::string>{"alias.png", "in.png", "link/out.png"}));
 
-  const std::string refused[] = {"../outside.png", (root() / "outside.png").string(), "link/out.png", "alias.png",
+  const std::string refused[] = {"../outside.png",  (root() / "outside.png").string(), "link/out.png", "alias.png",
                                  "..\\outside.png", "in.png/../../outside.png"};
   for (const auto& rel : refused) {
     const Answer answer = import({rel});

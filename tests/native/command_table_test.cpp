@@ -10,34 +10,24 @@
 namespace tavro {
 namespace {
 
-Answer run(std::string_view name, std::string args) { return run_command(name, CallArgs(std::move(args)), AppHandle{}); }
+Answer run(std::string_view name, std::string args) {
+  return run_command(name, CallArgs(std::move(args)), AppHandle{});
+}
 
 TEST(CommandTable, HoldsTheTwentyFourCommandsWithWhereTheyRun) {
   const std::vector<std::pair<std::string_view, Runs>> expected = {
-      {"read_asset", Runs::Main},
-      {"save_asset", Runs::Main},
-      {"read_autosave", Runs::Main},
-      {"write_autosave", Runs::Main},
-      {"clear_autosave", Runs::Main},
-      {"set_aside_autosave", Runs::Main},
-      {"save_user_template", Runs::Main},
-      {"list_user_templates", Runs::Main},
-      {"delete_user_template", Runs::Main},
-      {"scan_capture_dir", Runs::Main},
-      {"import_capture_files", Runs::Main},
-      {"list_emulators", Runs::Main},
-      {"capture_emulator", Runs::Main},
-      {"capture_emulator_themed", Runs::Main},
-      {"emulator_diagnostics", Runs::Main},
-      {"save_credential", Runs::Main},
-      {"load_credential", Runs::Main},
-      {"has_credential", Runs::Main},
-      {"clear_credential", Runs::Main},
-      {"ai_translate", Runs::Worker},
-      {"asc_list_apps", Runs::Worker},
-      {"asc_upload_screenshot", Runs::Worker},
-      {"play_validate", Runs::Worker},
-      {"play_upload_screenshots", Runs::Worker},
+      {"read_asset", Runs::Main},           {"save_asset", Runs::Main},
+      {"read_autosave", Runs::Main},        {"write_autosave", Runs::Main},
+      {"clear_autosave", Runs::Main},       {"set_aside_autosave", Runs::Main},
+      {"save_user_template", Runs::Main},   {"list_user_templates", Runs::Main},
+      {"delete_user_template", Runs::Main}, {"scan_capture_dir", Runs::Main},
+      {"import_capture_files", Runs::Main}, {"list_emulators", Runs::Main},
+      {"capture_emulator", Runs::Main},     {"capture_emulator_themed", Runs::Main},
+      {"emulator_diagnostics", Runs::Main}, {"save_credential", Runs::Main},
+      {"load_credential", Runs::Main},      {"has_credential", Runs::Main},
+      {"clear_credential", Runs::Main},     {"ai_translate", Runs::Worker},
+      {"asc_list_apps", Runs::Worker},      {"asc_upload_screenshot", Runs::Worker},
+      {"play_validate", Runs::Worker},      {"play_upload_screenshots", Runs::Worker},
   };
   const auto& table = command_table();
   ASSERT_EQ(table.size(), expected.size());
@@ -114,15 +104,11 @@ TEST(CommandTable, AnswersBadCallsWithTheirExactTexts) {
 
 TEST(CallTexts, LoneSurrogatesAreFoundEscapeByEscape) {
   const std::pair<const char*, bool> cases[] = {
-      {R"({"a":"\ud800"})", true},
-      {R"({"a":"\uDFFF"})", true},
-      {R"({"a":"\ud83d\ude00"})", false},        // a pair
-      {R"({"a":"\ude00\ud83d"})", true},         // a pair the wrong way round
-      {R"({"a":"\\ud800"})", false},             // an escaped backslash, then text
-      {R"({"a":"\\\ud800"})", true},
-      {R"({"a":"\ud800\n"})", true},
-      {R"({"a":"\u00e9\ud7ff\ue000"})", false},
-      {R"({"a":"\ud8"})", false},                 // not an escape of four digits
+      {R"({"a":"\ud800"})", true},       {R"({"a":"\uDFFF"})", true},   {R"({"a":"\ud83d\ude00"})", false},  // a pair
+      {R"({"a":"\ude00\ud83d"})", true},  // a pair the wrong way round
+      {R"({"a":"\\ud800"})", false},      // an escaped backslash, then text
+      {R"({"a":"\\\ud800"})", true},     {R"({"a":"\ud800\n"})", true}, {R"({"a":"\u00e9\ud7ff\ue000"})", false},
+      {R"({"a":"\ud8"})", false},  // not an escape of four digits
   };
   for (const auto& [json, lone] : cases) EXPECT_EQ(has_lone_surrogate(json), lone) << json;
   EXPECT_EQ(replace_lone_surrogates(R"(["\ud800x","\\ud800","\ud83d\ude00\udc00"])", "\\uFFFD"),

@@ -23,8 +23,7 @@ TEST(ContentId, IsTheHashOfLengthAndBytes) {
     for (int i = 0; i < 8; ++i) message[i] = static_cast<char>((std::uint64_t(bytes.size()) >> (8 * i)) & 0xFF);
     message += bytes;
     char expected[17];
-    std::snprintf(expected, sizeof expected, "%016llx",
-                  static_cast<unsigned long long>(siphash13(0, 0, message)));
+    std::snprintf(expected, sizeof expected, "%016llx", static_cast<unsigned long long>(siphash13(0, 0, message)));
     EXPECT_EQ(content_id(bytes), expected) << n;
     bytes.push_back(static_cast<char>(n * 37));
   }

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "commands/command_table.hpp"
 #include "base/json.hpp"
+#include "commands/command_table.hpp"
 
 namespace tavro {
 namespace {
@@ -42,7 +42,8 @@ class CredentialVault : public ::testing::Test {
 std::string key_file() {
   std::string pem = "-----BEGIN PRIVATE KEY-----\n";
   for (int line = 0; line < 60; ++line) {
-    for (int i = 0; i < 64; ++i) pem += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(line * 7 + i) % 64];
+    for (int i = 0; i < 64; ++i)
+      pem += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(line * 7 + i) % 64];
     pem += "\n";
   }
   pem += "-----END PRIVATE KEY-----\n";
@@ -63,16 +64,22 @@ TEST_F(CredentialVault, CommandsAnswerAsTheInterfaceRelies) {
   ASSERT_GT(long_text.size(), 4000u);
   const std::string with_nul("before\0after", 12);
   const std::pair<const char*, std::vector<Step>> cases[] = {
-      {"replace", {{"save_credential", "A", "null"}, {"save_credential", "B", "null"}, {"load_credential", {}, "\"B\""}}},
+      {"replace",
+       {{"save_credential", "A", "null"}, {"save_credential", "B", "null"}, {"load_credential", {}, "\"B\""}}},
       {"empty", {{"save_credential", "", "null"}, {"has_credential", {}, "true"}, {"load_credential", {}, "\"\""}}},
-      {"long", {{"save_credential", long_text, "null"}, {"load_credential", {}, Json(long_text).dump()},
-                {"has_credential", {}, "true"}}},
+      {"long",
+       {{"save_credential", long_text, "null"},
+        {"load_credential", {}, Json(long_text).dump()},
+        {"has_credential", {}, "true"}}},
       {"nul", {{"save_credential", with_nul, "null"}, {"load_credential", {}, Json(with_nul).dump()}}},
-      {"clear-twice", {{"save_credential", "secret", "null"}, {"clear_credential", {}, "null"},
-                       {"clear_credential", {}, "null"}, {"has_credential", {}, "false"},
-                       {"load_credential", {}, "null"}}},
-      {"never-stored", {{"has_credential", {}, "false"}, {"load_credential", {}, "null"},
-                        {"clear_credential", {}, "null"}}},
+      {"clear-twice",
+       {{"save_credential", "secret", "null"},
+        {"clear_credential", {}, "null"},
+        {"clear_credential", {}, "null"},
+        {"has_credential", {}, "false"},
+        {"load_credential", {}, "null"}}},
+      {"never-stored",
+       {{"has_credential", {}, "false"}, {"load_credential", {}, "null"}, {"clear_credential", {}, "null"}}},
   };
   for (const auto& [name, steps] : cases) {
     const std::string k = kind(name);
@@ -156,9 +163,8 @@ TEST(CredentialVaultWithoutStore, AnswersTheAccessTextWithoutTheSecret) {
   EXPECT_EXIT(
       {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavro-bus", 1);
-        const Answer answer = run_command("save_credential",
-                                          Json{{"kind", "tavro-test-nobus"}, {"data", "top secret"}}.dump(),
-                                          AppHandle{});
+        const Answer answer = run_command(
+            "save_credential", Json{{"kind", "tavro-test-nobus"}, {"data", "top secret"}}.dump(), AppHandle{});
         std::fprintf(stderr, "[%s]\n", answer.text.c_str());
         std::_Exit(!answer.ok && answer.text.find("top secret") == std::string::npos ? 0 : 1);
       },

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_table.hpp"
 #include "base/json.hpp"
+#include "commands/command_table.hpp"
 
 namespace tavro::testing {
 

@@ -8,8 +8,8 @@ namespace tavro {
 namespace {
 
 using testing::EnvOverride;
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 
 TEST(DialogAnswers, AreOffUnlessTheVariableNamesAFile) {
@@ -27,8 +27,7 @@ TEST(DialogAnswers, AnswerLineByLineAndRecordEachRequest) {
   const auto file = dir.path() / "answers";
   write_file(file, "\"/home/me/captures\"\nnull\n[\"/a.png\",\"/b.png\"]");
 
-  EXPECT_EQ(take_dialog_answer(file, "open", R"({"title":"Choose folder","directory":true})"),
-            "\"/home/me/captures\"");
+  EXPECT_EQ(take_dialog_answer(file, "open", R"({"title":"Choose folder","directory":true})"), "\"/home/me/captures\"");
   EXPECT_EQ(take_dialog_answer(file, "save", R"({"defaultPath":"slide-1.tavrotemplate"})"), "null");
   EXPECT_EQ(take_dialog_answer(file, "open", "{}"), R"(["/a.png","/b.png"])");
   // Once the lines run out every dialog reads as cancelled.

@@ -39,8 +39,7 @@ TEST(RealAdb, IsFoundOnTheSearchPathAndListsNoDevice) {
   env.set("PATH", "/usr/bin:/bin");
   env.set("HOME", home.path().string());
   env.set("ANDROID_ADB_SERVER_PORT", std::to_string(free_loopback_port()));
-  for (const char* name : {"XDG_DATA_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT", "ANDROID_SDK"})
-    env.unset(name);
+  for (const char* name : {"XDG_DATA_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT", "ANDROID_SDK"}) env.unset(name);
   const RealAdbServerStop stop;  // before the variables are put back
 
   const auto adb = find_adb();

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.hpp"
 #include "emulator/adb.hpp"
 #include "fake_adb.hpp"
-#include "base/base64.hpp"
 
 namespace tavro {
 namespace {
@@ -33,8 +33,7 @@ class AdbTest : public ::testing::Test {
     env_.set("PATH", (root() / "bin").string());
     env_.set("HOME", (root() / "home").string());
     env_.set("TMPDIR", (root() / "tmp").string());
-    for (const char* name : {"XDG_DATA_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT", "ANDROID_SDK"})
-      env_.unset(name);
+    for (const char* name : {"XDG_DATA_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT", "ANDROID_SDK"}) env_.unset(name);
   }
 
   const fs::path& root() const { return dir_.path(); }
@@ -111,10 +110,7 @@ TEST_F(AdbTest, FindsAdbThroughSearchPathThenSdkVariablesThenStandardPlaces) {
        {{"ANDROID_HOME", "a"}, {"ANDROID_SDK_ROOT", "b"}},
        "a/platform-tools/adb"},
       {"third variable", {"c/platform-tools"}, {{"ANDROID_SDK", "c"}}, "c/platform-tools/adb"},
-      {"android studio place",
-       {"home/Android/Sdk/platform-tools"},
-       {},
-       "home/Android/Sdk/platform-tools/adb"},
+      {"android studio place", {"home/Android/Sdk/platform-tools"}, {}, "home/Android/Sdk/platform-tools/adb"},
       {"data folder place",
        {"home/.local/share/Android/sdk/platform-tools"},
        {},
@@ -162,13 +158,10 @@ TEST_F(AdbTest, StandardPlacesFollowHomeAndDataFolder) {
     std::string first, second;
   };
   const Case cases[] = {
-      {"/h", std::nullopt, "/h/Android/Sdk/platform-tools/adb",
-       "/h/.local/share/Android/sdk/platform-tools/adb"},
+      {"/h", std::nullopt, "/h/Android/Sdk/platform-tools/adb", "/h/.local/share/Android/sdk/platform-tools/adb"},
       {"/h", "/d", "/h/Android/Sdk/platform-tools/adb", "/d/Android/sdk/platform-tools/adb"},
-      {"/h", "relative", "/h/Android/Sdk/platform-tools/adb",
-       "/h/.local/share/Android/sdk/platform-tools/adb"},
-      {std::nullopt, std::nullopt, "Android/Sdk/platform-tools/adb",
-       ".local/share/Android/sdk/platform-tools/adb"},
+      {"/h", "relative", "/h/Android/Sdk/platform-tools/adb", "/h/.local/share/Android/sdk/platform-tools/adb"},
+      {std::nullopt, std::nullopt, "Android/Sdk/platform-tools/adb", ".local/share/Android/sdk/platform-tools/adb"},
   };
   for (const auto& c : cases) {
     EnvOverride env;
@@ -223,15 +216,13 @@ TEST_F(AdbTest, DevicesAreNamedFromTheirModel) {
     EXPECT_EQ((*devices)[i].platform, "android");
   }
   Json json = *devices;
-  const std::string first =
-      R"j({"id":"emulator-5554","name":"sdk_gphone64_x86_64 (Emulator)","platform":"android"})j";
+  const std::string first = R"j({"id":"emulator-5554","name":"sdk_gphone64_x86_64 (Emulator)","platform":"android"})j";
   EXPECT_EQ(json[0].dump(), first);
 }
 
 TEST_F(AdbTest, DeviceOrderHoldsHoweverLongEachLookupTakes) {
   FakeAdb& adb = on_path();
-  adb.answer("devices", "out",
-             "List of devices attached\r\nslow\tdevice\r\nmiddle\tdevice\r\nquick\tdevice\r\n");
+  adb.answer("devices", "out", "List of devices attached\r\nslow\tdevice\r\nmiddle\tdevice\r\nquick\tdevice\r\n");
   const std::pair<const char*, const char*> delays[] = {{"slow", "0.6"}, {"middle", "0.3"}, {"quick", "0"}};
   for (const auto& [serial, delay] : delays) {
     adb.answer(std::string("getprop.") + serial, "sleep", delay);
@@ -249,8 +240,7 @@ TEST_F(AdbTest, DeviceOrderHoldsHoweverLongEachLookupTakes) {
   EXPECT_EQ(steps[0], "version");
   EXPECT_EQ(steps[1], "devices");
   std::sort(steps.begin() + 2, steps.end());
-  EXPECT_EQ(Steps(steps.begin() + 2, steps.end()),
-            (Steps{"getprop middle", "getprop quick", "getprop slow"}));
+  EXPECT_EQ(Steps(steps.begin() + 2, steps.end()), (Steps{"getprop middle", "getprop quick", "getprop slow"}));
 }
 
 TEST_F(AdbTest, ListIsEmptyWhenDevicesCannotRunOrListsNone) {
@@ -305,11 +295,7 @@ TEST_F(AdbTest, CaptureTakesExecOutOrFallsBackToScreencapPullRm) {
        pulled,
        "",
        fallback},
-      {"exec-out garbage falls back",
-       {{"execout", "out", garbage}, {"pull", "file", kPng}},
-       kPng,
-       "",
-       fallback},
+      {"exec-out garbage falls back", {{"execout", "out", garbage}, {"pull", "file", kPng}}, kPng, "", fallback},
       {"exec-out prints nothing", {{"pull", "file", kPng}}, kPng, "", fallback},
       {"exec-out cannot start",
        {{"version", "vanish", ""}},
@@ -388,8 +374,7 @@ TEST_F(AdbTest, FallbackRunsTheExactAdbCommandsWithAPrivateLocalCopy) {
   using Args = std::vector<std::string>;
   EXPECT_EQ(calls[0], (Args{"version"}));
   EXPECT_EQ(calls[1], (Args{"-s", "R58M1234ABC", "exec-out", "screencap", "-p"}));
-  EXPECT_EQ(calls[2],
-            (Args{"-s", "R58M1234ABC", "shell", "screencap", "-p", "/data/local/tmp/tavro_cap.png"}));
+  EXPECT_EQ(calls[2], (Args{"-s", "R58M1234ABC", "shell", "screencap", "-p", "/data/local/tmp/tavro_cap.png"}));
   ASSERT_EQ(calls[3].size(), 5u);
   EXPECT_EQ(Args(calls[3].begin(), calls[3].begin() + 4),
             (Args{"-s", "R58M1234ABC", "pull", "/data/local/tmp/tavro_cap.png"}));
@@ -448,9 +433,7 @@ TEST_F(AdbTest, ThemedCaptureTakesLightThenDarkAndLeavesNightModeAuto) {
        "",
        {"version", "night no", "exec-out", "night yes", "exec-out", "night auto"}},
       {"dark fails",
-       {{"execout.no", "out", light},
-        {"screencap.yes", "status", "1"},
-        {"screencap.yes", "err", "dark broke"}},
+       {{"execout.no", "out", light}, {"screencap.yes", "status", "1"}, {"screencap.yes", "err", "dark broke"}},
        "screencap failed: dark broke",
        {"version", "night no", "exec-out", "night yes", "exec-out", "screencap", "night auto"}},
       {"light fails, no dark capture",
@@ -492,13 +475,7 @@ TEST_F(AdbTest, SerialReachesAdbUnchangedAsOneArgument) {
   testing::write_file(canary, "still here");
   const fs::path pwned = root() / "pwned";
   const std::string serials[] = {
-      "; rm -rf ~",
-      "$(touch " + pwned.string() + ")",
-      "`touch " + pwned.string() + "`",
-      "a b\tc",
-      "'\"\\",
-      "-s",
-      "",
+      "; rm -rf ~", "$(touch " + pwned.string() + ")", "`touch " + pwned.string() + "`", "a b\tc", "'\"\\", "-s", "",
   };
   for (const auto& serial : serials) {
     ASSERT_TRUE(capture_emulator(serial, "android")) << serial;

@@ -62,8 +62,8 @@ class FakeService {
       response.status = reply.status;
       if (reply.endless) {
         response.set_chunked_content_provider(
-            reply.content_type, [this, body = std::move(reply.body), trickle = reply.trickle](
-                                    std::size_t offset, httplib::DataSink& sink) {
+            reply.content_type,
+            [this, body = std::move(reply.body), trickle = reply.trickle](std::size_t offset, httplib::DataSink& sink) {
               if (ending_) return false;
               if (trickle.count() == 0) return sink.write(body.data(), body.size());
               std::this_thread::sleep_for(trickle);

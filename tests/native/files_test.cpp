@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "data_home.hpp"
 #include "storage/assets.hpp"
 #include "storage/autosave.hpp"
 #include "storage/user_templates.hpp"
-#include "data_home.hpp"
 
 namespace tavro {
 namespace {

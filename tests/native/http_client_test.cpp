@@ -6,8 +6,8 @@
 #include <fstream>
 #include <set>
 
-#include "fake_service.hpp"
 #include "base/remote_addresses.hpp"
+#include "fake_service.hpp"
 
 namespace tavro {
 namespace {
@@ -23,10 +23,18 @@ HttpClient trusting(const FakeService& fake, HttpClientOptions options = {}) {
 
 TEST(HttpClient, ReasonPhrases) {
   const std::pair<int, const char*> cases[] = {
-      {200, "OK"},          {201, "Created"},       {400, "Bad Request"},
-      {401, "Unauthorized"}, {403, "Forbidden"},     {404, "Not Found"},
-      {429, "Too Many Requests"}, {500, "Internal Server Error"}, {503, "Service Unavailable"},
-      {456, "<unknown status code>"}, {299, "<unknown status code>"}, {0, "<unknown status code>"},
+      {200, "OK"},
+      {201, "Created"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {429, "Too Many Requests"},
+      {500, "Internal Server Error"},
+      {503, "Service Unavailable"},
+      {456, "<unknown status code>"},
+      {299, "<unknown status code>"},
+      {0, "<unknown status code>"},
   };
   for (const auto& [status, phrase] : cases) EXPECT_EQ(reason_phrase(status), phrase) << status;
 }
@@ -114,10 +122,14 @@ TEST(HttpClient, RefusesUnsafeRequestsBeforeSending) {
   };
   const std::string shown = "GET " + fake.url("/p");
   Case cases[] = {
-      {&untrusted, {"GET", fake.url("/p?token=secret"), {}, std::nullopt}, shown + ": plain http is not allowed, use https"},
+      {&untrusted,
+       {"GET", fake.url("/p?token=secret"), {}, std::nullopt},
+       shown + ": plain http is not allowed, use https"},
       {&client, {"GET", "ftp://127.0.0.1/p", {}, std::nullopt}, "GET ftp://127.0.0.1/p: unsupported URL scheme ftp"},
       {&client, {"GET", "not a url", {}, std::nullopt}, "invalid URL"},
-      {&client, {"GET", fake.url("/p"), {{"X-A", "1\r\nX-Injected: 1"}}, std::nullopt}, shown + ": invalid value for header X-A"},
+      {&client,
+       {"GET", fake.url("/p"), {{"X-A", "1\r\nX-Injected: 1"}}, std::nullopt},
+       shown + ": invalid value for header X-A"},
       {&client, {"GET", fake.url("/p"), {{"Bad Name", "1"}}, std::nullopt}, shown + ": invalid header name"},
       {&client, {"G T", fake.url("/p"), {}, std::nullopt}, "G T " + fake.url("/p") + ": invalid HTTP method"},
   };
@@ -244,8 +256,8 @@ TEST(RemoteAddresses, DefaultsAreHttpsAndOverridesComeFromTheEnvironment) {
   ::setenv("TAVRO_DEEPL_PRO_URL", "", 1);
   EXPECT_FALSE(deepl_pro_address().overridden);
   ::unsetenv("TAVRO_DEEPL_PRO_URL");
-  for (const auto& address : {asc_base_address(), google_token_address(), play_base_address(), deepl_free_address(),
-                              anthropic_address()}) {
+  for (const auto& address :
+       {asc_base_address(), google_token_address(), play_base_address(), deepl_free_address(), anthropic_address()}) {
     EXPECT_TRUE(address.url.starts_with("https://")) << address.url;
   }
 }

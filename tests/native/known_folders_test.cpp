@@ -28,7 +28,7 @@ TEST(KnownFolders, RoamingDataFollowsTheXdgRules) {
   const std::pair<const char*, const char*> cases[] = {
       {"/srv/data", "/srv/data"},
       {nullptr, "/home/someone/.local/share"},
-      {"", "/home/someone/.local/share"},          // empty counts as unset
+      {"", "/home/someone/.local/share"},               // empty counts as unset
       {"relative/data", "/home/someone/.local/share"},  // so does a relative path
   };
   for (const auto& [value, expected] : cases) {

@@ -45,8 +45,8 @@ class MinisignKey {
     const std::string signature = ed25519(message);
     const std::string global = ed25519(signature + trusted_comment);
     return "untrusted comment: signature from minisign secret key\n" +
-           base64_encode(std::string(prehashed ? "ED" : "Ed") + id_bytes() + signature) + "\ntrusted comment: " +
-           trusted_comment + "\n" + base64_encode(global) + "\n";
+           base64_encode(std::string(prehashed ? "ED" : "Ed") + id_bytes() + signature) +
+           "\ntrusted comment: " + trusted_comment + "\n" + base64_encode(global) + "\n";
   }
 
  private:

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 
-#include "fake_service.hpp"
 #include "base/base64.hpp"
 #include "commands/command_table.hpp"
+#include "fake_service.hpp"
 #include "session_credential.hpp"
 #include "test_keys.hpp"
 
@@ -24,8 +24,7 @@ const std::string kEmail = "uploader@tavro-test.iam.gserviceaccount.com";
 const std::string kApp = "/androidpublisher/v3/applications/com.example.app";
 const std::string kCreate = "POST " + kApp + "/edits";
 const std::string kDelete = "DELETE " + kApp + "/edits/EDIT1/listings/en-US/phoneScreenshots";
-const std::string kUpload =
-    "POST /upload" + kApp + "/edits/EDIT1/listings/en-US/phoneScreenshots?uploadType=media";
+const std::string kUpload = "POST /upload" + kApp + "/edits/EDIT1/listings/en-US/phoneScreenshots?uploadType=media";
 const std::string kCommit = "POST " + kApp + "/edits/EDIT1:commit";
 
 class PlayPublishing : public ::testing::Test {
@@ -58,14 +57,18 @@ class PlayPublishing : public ::testing::Test {
                 {"private_key", fake::rsa_key().pkcs8_pem},
                 {"client_email", kEmail}};
     for (auto& [name, value] : changes.items()) {
-      if (value.is_null()) key.erase(name);
-      else key[name] = value;
+      if (value.is_null())
+        key.erase(name);
+      else
+        key[name] = value;
     }
     fake::store_credential("play", key.dump(2));
   }
 
   Answer upload(std::vector<std::string> images, Json args = {}) {
-    Json all = {{"packageName", "com.example.app"}, {"language", "en-US"}, {"imageType", "phoneScreenshots"},
+    Json all = {{"packageName", "com.example.app"},
+                {"language", "en-US"},
+                {"imageType", "phoneScreenshots"},
                 {"images", images}};
     for (auto& [key, value] : args.items()) all[key] = value;
     return run_command("play_upload_screenshots", all.dump(), AppHandle{});
@@ -128,18 +131,27 @@ TEST_F(PlayPublishing, KeyAndTokenFailures) {
   };
   const fake::Reply good = {200, R"({"access_token":"ya29.TOKEN"})"};
   const Case cases[] = {
-      {"token refused", {}, {400, R"({"error":"invalid_grant","error_description":"Invalid JWT Signature."})"},
-       R"(Google OAuth 400 Bad Request: {"error":"invalid_grant","error_description":"Invalid JWT Signature."})", true},
+      {"token refused",
+       {},
+       {400, R"({"error":"invalid_grant","error_description":"Invalid JWT Signature."})"},
+       R"(Google OAuth 400 Bad Request: {"error":"invalid_grant","error_description":"Invalid JWT Signature."})",
+       true},
       {"no access_token", {}, {200, R"({"token_type":"Bearer"})"}, "no access_token", true},
       {"access_token not a text", {}, {200, R"({"access_token":5})"}, "no access_token", true},
-      {"token reply not JSON", {}, {200, "ok"},
-       "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - invalid literal",
+      {"token reply not JSON",
+       {},
+       {200, "ok"},
+       "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - invalid "
+       "literal",
        true},
       {"no client_email", {{"client_email", nullptr}}, good, "missing client_email", false},
       {"client_email not a text", {{"client_email", 5}}, good, "missing client_email", false},
       {"no private_key", {{"private_key", nullptr}}, good, "missing private_key", false},
-      {"elliptic-curve key", {{"private_key", fake::p256_key().pkcs8_pem}}, good,
-       "bad service account key: the key is not an RSA key", false},
+      {"elliptic-curve key",
+       {{"private_key", fake::p256_key().pkcs8_pem}},
+       good,
+       "bad service account key: the key is not an RSA key",
+       false},
       {"not PEM", {{"private_key", "MIIE"}}, good, "bad service account key: the text is not a PEM block", false},
   };
   for (const auto& c : cases) {
@@ -149,7 +161,7 @@ TEST_F(PlayPublishing, KeyAndTokenFailures) {
     const std::size_t before = service.received().size();
     for (const char* command : {"play_validate", "play_upload_screenshots"}) {
       Answer answer = std::string(command) == "play_validate" ? run_command(command, "{}", AppHandle{})
-                                                               : upload({base64_encode(std::string_view("png"))});
+                                                              : upload({base64_encode(std::string_view("png"))});
       EXPECT_FALSE(answer.ok);
       EXPECT_EQ(answer.text, c.error);
     }
@@ -204,25 +216,66 @@ TEST_F(PlayPublishing, UploadCases) {
   const Case cases[] = {
       {"no images still clears and commits", [](PlayPublishing&) {}, {}, {}, "null", {kCreate, kDelete, kCommit}},
       {"a refused delete does not stop the upload",
-       [](PlayPublishing& t) { t.routes[kDelete] = {404, "no listing"}; }, {one}, {}, "null",
+       [](PlayPublishing& t) {
+         t.routes[kDelete] = {404, "no listing"};
+       },
+       {one},
+       {},
+       "null",
        {kCreate, kDelete, kUpload, kCommit}},
-      {"third image not base64: no commit", [](PlayPublishing&) {}, {one, one, "Zm9v!A=="}, {},
-       "Invalid symbol 33, offset 4.", {kCreate, kDelete, kUpload, kUpload}},
-      {"edit creation refused", [](PlayPublishing& t) { t.routes[kCreate] = {403, R"({"error":{"code":403}})"}; },
-       {one}, {}, R"(Google Play create edit 403 Forbidden: {"error":{"code":403}})", {kCreate}},
-      {"edit without id", [](PlayPublishing& t) { t.routes[kCreate] = {200, R"({"expiryTimeSeconds":"1"})"}; },
-       {one}, {}, "no edit id", {kCreate}},
-      {"edit reply not JSON", [](PlayPublishing& t) { t.routes[kCreate] = {200, "EDIT1"}; }, {one}, {}, "no edit id",
+      {"third image not base64: no commit",
+       [](PlayPublishing&) {},
+       {one, one, "Zm9v!A=="},
+       {},
+       "Invalid symbol 33, offset 4.",
+       {kCreate, kDelete, kUpload, kUpload}},
+      {"edit creation refused",
+       [](PlayPublishing& t) {
+         t.routes[kCreate] = {403, R"({"error":{"code":403}})"};
+       },
+       {one},
+       {},
+       R"(Google Play create edit 403 Forbidden: {"error":{"code":403}})",
        {kCreate}},
-      {"image refused: no commit", [](PlayPublishing& t) { t.routes[kUpload] = {400, "image too small"}; }, {one, one},
-       {}, "Play image upload 400 Bad Request: image too small", {kCreate, kDelete, kUpload}},
-      {"commit refused", [](PlayPublishing& t) { t.routes[kCommit] = {500, "backend error"}; }, {one}, {},
-       "Play commit 500 Internal Server Error: backend error", {kCreate, kDelete, kUpload, kCommit}},
+      {"edit without id",
+       [](PlayPublishing& t) {
+         t.routes[kCreate] = {200, R"({"expiryTimeSeconds":"1"})"};
+       },
+       {one},
+       {},
+       "no edit id",
+       {kCreate}},
+      {"edit reply not JSON",
+       [](PlayPublishing& t) {
+         t.routes[kCreate] = {200, "EDIT1"};
+       },
+       {one},
+       {},
+       "no edit id",
+       {kCreate}},
+      {"image refused: no commit",
+       [](PlayPublishing& t) {
+         t.routes[kUpload] = {400, "image too small"};
+       },
+       {one, one},
+       {},
+       "Play image upload 400 Bad Request: image too small",
+       {kCreate, kDelete, kUpload}},
+      {"commit refused",
+       [](PlayPublishing& t) {
+         t.routes[kCommit] = {500, "backend error"};
+       },
+       {one},
+       {},
+       "Play commit 500 Internal Server Error: backend error",
+       {kCreate, kDelete, kUpload, kCommit}},
       {"values are one path segment each",
        [](PlayPublishing& t) {
-         t.routes["POST /androidpublisher/v3/applications/com.example.app%2F..%2Fother/edits"] = {200, R"({"id":"E/1"})"};
+         t.routes["POST /androidpublisher/v3/applications/com.example.app%2F..%2Fother/edits"] = {200,
+                                                                                                  R"({"id":"E/1"})"};
        },
-       {}, {{"packageName", "com.example.app/../other"}, {"language", "en US"}, {"imageType", ".."}},
+       {},
+       {{"packageName", "com.example.app/../other"}, {"language", "en US"}, {"imageType", ".."}},
        "Play commit 404 Not Found: {\"error\":{\"code\":404}}",
        {"POST /androidpublisher/v3/applications/com.example.app%2F..%2Fother/edits",
         "DELETE /androidpublisher/v3/applications/com.example.app%2F..%2Fother/edits/E%2F1/listings/en%20US/%2E%2E",

@@ -14,8 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using tavro::testing::TempDir;
 
-std::expected<ProcessOutput, ProcessFailure> sh(const std::string& script,
-                                                std::chrono::milliseconds limit = 10s) {
+std::expected<ProcessOutput, ProcessFailure> sh(const std::string& script, std::chrono::milliseconds limit = 10s) {
   return run_process("/bin/sh", {"-c", script}, limit);
 }
 
@@ -37,8 +36,7 @@ TEST(Process, ReadsLargeOutputOnBothStreamsWithoutStalling) {
 }
 
 TEST(Process, ArgumentsArriveVerbatimOnePerSlot) {
-  const std::vector<std::string> args = {"%s\n", "a b", "; rm -rf ~", "$(id)", "`id`",
-                                         "",     "*",   "'\"\\",      "-n"};
+  const std::vector<std::string> args = {"%s\n", "a b", "; rm -rf ~", "$(id)", "`id`", "", "*", "'\"\\", "-n"};
   auto run = run_process("printf", args, 10s);
   ASSERT_TRUE(run) << run.error().text;
   EXPECT_EQ(run->out, "a b\n; rm -rf ~\n$(id)\n`id`\n\n*\n'\"\\\n-n\n");

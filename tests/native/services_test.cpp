@@ -75,7 +75,8 @@ TEST_F(PlainServices, SavingOverAFileKeepsItsMode) {
 TEST_F(PlainServices, RefusedWriteNamesThePathAndTheReason) {
   const fs::path folder = home_ / "not-a-folder";
   ASSERT_TRUE(write_file_atomic(folder, "x").has_value());
-  const Answer refused = call("plugin:fs|write_text_file", "{\"path\":" + quoted(folder / "p.json") + ",\"data\":\"{}\"}");
+  const Answer refused =
+      call("plugin:fs|write_text_file", "{\"path\":" + quoted(folder / "p.json") + ",\"data\":\"{}\"}");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.text, "failed to write file at path: " + (folder / "p.json").string() + ": Not a directory");
 }
@@ -104,8 +105,7 @@ TEST_F(PlainServices, NamesTheArgumentThatIsNotText) {
   const std::pair<std::string, std::string> cases[] = {
       {"{\"path\":" + file + ",\"data\":\"caption \\ud83d\"}",
        "invalid args: `data` is not valid text (a lone UTF-16 surrogate)"},
-      {"{\"path\":\"/a\\udc00\",\"data\":\"x\"}",
-       "invalid args: `path` is not valid text (a lone UTF-16 surrogate)"},
+      {"{\"path\":\"/a\\udc00\",\"data\":\"x\"}", "invalid args: `path` is not valid text (a lone UTF-16 surrogate)"},
       {"{\"data\":\"\\ud800\"}", "invalid args: missing `path`"},
   };
   for (const auto& [args, error] : cases) EXPECT_EQ(call("plugin:fs|write_text_file", args).text, error) << args;

@@ -21,9 +21,9 @@ inline bool in_throwaway_session() {
   return home && std::string_view(home).starts_with("/tmp/tavro-session.");
 }
 
-#define TAVRO_REQUIRE_TEST_SESSION()                                                        \
-  do {                                                                                       \
-    if (!::tavro::testing::in_throwaway_session())                                          \
+#define TAVRO_REQUIRE_TEST_SESSION()                                                          \
+  do {                                                                                        \
+    if (!::tavro::testing::in_throwaway_session())                                            \
       GTEST_SKIP() << "needs the keyring of tools/with-session.sh (run the tests inside it)"; \
   } while (0)
 

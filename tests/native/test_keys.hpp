@@ -23,8 +23,8 @@ using Pkey = std::shared_ptr<EVP_PKEY>;
 
 struct TestKey {
   Pkey key;
-  std::string pkcs8_pem;       // BEGIN PRIVATE KEY
-  std::string traditional_pem; // BEGIN EC PRIVATE KEY / BEGIN RSA PRIVATE KEY
+  std::string pkcs8_pem;        // BEGIN PRIVATE KEY
+  std::string traditional_pem;  // BEGIN EC PRIVATE KEY / BEGIN RSA PRIVATE KEY
 };
 
 inline std::string bio_text(BIO* bio) {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <optional>
 
-#include "fake_service.hpp"
 #include "commands/command_table.hpp"
+#include "fake_service.hpp"
 #include "session_credential.hpp"
 
 namespace tavro {
@@ -28,8 +28,9 @@ fake::Reply echo_deepl(const fake::Received& r) {
   const Json request = Json::parse(r.body);
   Json translations = Json::array();
   for (const auto& text : request["text"]) {
-    translations.push_back({{"detected_source_language", "EN"},
-                            {"text", "[" + request["target_lang"].get<std::string>() + "] " + text.get<std::string>()}});
+    translations.push_back(
+        {{"detected_source_language", "EN"},
+         {"text", "[" + request["target_lang"].get<std::string>() + "] " + text.get<std::string>()}});
   }
   return {200, Json{{"translations", translations}}.dump()};
 }
@@ -112,8 +113,9 @@ TEST_F(Translation, DeeplRequestsPerTargetOnTheHostTheKeyBelongsTo) {
   use("deepl", "abc:fx");
   Answer answer = translate({"Hello", "Line\nbreak \"quoted\""}, "en", {"pt-BR", "zh-Hans", "pt-BR"});
   ASSERT_TRUE(answer.ok) << answer.text;
-  EXPECT_EQ(answer.text,
-            R"({"pt-BR":["[PT-BR] Hello","[PT-BR] Line\nbreak \"quoted\""],"zh-Hans":["[ZH-HANS] Hello","[ZH-HANS] Line\nbreak \"quoted\""]})");
+  EXPECT_EQ(
+      answer.text,
+      R"({"pt-BR":["[PT-BR] Hello","[PT-BR] Line\nbreak \"quoted\""],"zh-Hans":["[ZH-HANS] Hello","[ZH-HANS] Line\nbreak \"quoted\""]})");
   const auto received = service.received();
   ASSERT_EQ(received.size(), 3u);
   for (const auto& r : received) {
@@ -126,7 +128,9 @@ TEST_F(Translation, DeeplRequestsPerTargetOnTheHostTheKeyBelongsTo) {
 
   // Upper case by full Unicode mapping; the suffix counts only as written.
   use("deepl", "abc:FX");
-  answer = translate({"Hi"}, "", {"x-stra\xc3\x9f" "e"});
+  answer = translate({"Hi"}, "",
+                     {"x-stra\xc3\x9f"
+                      "e"});
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(service.received().back().line(), "POST /pro/v2/translate");
   EXPECT_EQ(service.received().back().body, R"({"target_lang":"X-STRASSE","text":["Hi"]})");
@@ -168,8 +172,16 @@ TEST_F(Translation, DeeplCodesDoNotFollowTheSystemLanguage) {
   ASSERT_STREQ(dotted.get(), "\xc4\xb0");
 
   const std::pair<const char*, const char*> cases[] = {
-      {"it", "IT"}, {"fi", "FI"}, {"id", "ID"}, {"az", "AZ"}, {"pt-BR", "PT-BR"}, {"zh-Hans", "ZH-HANS"},
-      {"x-stra\xc3\x9f" "e", "X-STRASSE"}, {"\xc4\xb1", "I"},
+      {"it", "IT"},
+      {"fi", "FI"},
+      {"id", "ID"},
+      {"az", "AZ"},
+      {"pt-BR", "PT-BR"},
+      {"zh-Hans", "ZH-HANS"},
+      {"x-stra\xc3\x9f"
+       "e",
+       "X-STRASSE"},
+      {"\xc4\xb1", "I"},
   };
   for (const auto& [code, sent] : cases) {
     Answer answer = translate({"Hi"}, "en", {code});
@@ -179,7 +191,9 @@ TEST_F(Translation, DeeplCodesDoNotFollowTheSystemLanguage) {
 }
 
 TEST_F(Translation, DeeplFailures) {
-  const std::string long_body = std::string(190, 'a') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" + "tail";
+  const std::string long_body =
+      std::string(190, 'a') +
+      "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" + "tail";
   struct Case {
     fake::Reply reply;
     std::string error;
@@ -188,16 +202,22 @@ TEST_F(Translation, DeeplFailures) {
       {{403, R"({"message":"Wrong key"})"}, "DeepL: invalid API key"},
       {{456, R"({"message":"Quota exceeded"})"}, "DeepL: quota exceeded"},
       {{500, long_body, "text/plain"},
-       "DeepL error 500 Internal Server Error: " + std::string(190, 'a') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
+       "DeepL error 500 Internal Server Error: " + std::string(190, 'a') +
+           "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
       {{529, "overloaded"}, "DeepL error 529 <unknown status code>: overloaded"},
       {{200, R"({"translations":[{"text":"a"},{"text":"b"}]})"}, "pt-BR: provider returned 2 texts for 3 inputs"},
       {{200, "{}"}, "DeepL parse: missing field `translations` in struct DeeplResp"},
       {{200, "[1]"}, "DeepL parse: invalid type: sequence, expected struct DeeplResp"},
-      {{200, R"({"translations":{}})"}, "DeepL parse: invalid type: map, expected a sequence in field `translations` of struct DeeplResp"},
-      {{200, R"({"translations":[{"detected_source_language":"EN"}]})"}, "DeepL parse: missing field `text` in struct DeeplItem"},
-      {{200, R"({"translations":[{"text":7}]})"}, "DeepL parse: invalid type: number 7, expected a string in field `text` of struct DeeplItem"},
+      {{200, R"({"translations":{}})"},
+       "DeepL parse: invalid type: map, expected a sequence in field `translations` of struct DeeplResp"},
+      {{200, R"({"translations":[{"detected_source_language":"EN"}]})"},
+       "DeepL parse: missing field `text` in struct DeeplItem"},
+      {{200, R"({"translations":[{"text":7}]})"},
+       "DeepL parse: invalid type: number 7, expected a string in field `text` of struct DeeplItem"},
       {{200, R"({"translations":["a"]})"}, "DeepL parse: invalid type: string \"a\", expected struct DeeplItem"},
-      {{200, ""}, "DeepL parse: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {{200, ""},
+       "DeepL parse: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing "
+       "value - unexpected end of input; expected '[', '{', or a literal"},
   };
   use("deepl", "key");
   for (const auto& c : cases) {
@@ -280,7 +300,8 @@ TEST_F(Translation, ClaudeReplies) {
       {"two texts for one", claude_text(R"(["Hallo","Welt"])"), "de: provider returned 2 texts for 1 inputs"},
       {"unauthorized", {401, R"({"type":"error"})"}, "Claude: invalid API key"},
       {"rate limited", {429, R"({"type":"error"})"}, "Claude: rate limited, try again shortly"},
-      {"overloaded", {529, R"({"type":"error","error":{"type":"overloaded_error"}})"},
+      {"overloaded",
+       {529, R"({"type":"error","error":{"type":"overloaded_error"}})"},
        R"(Claude error 529 <unknown status code>: {"type":"error","error":{"type":"overloaded_error"}})"},
   };
   use("claude", "sk-ant-test");

@@ -52,9 +52,10 @@ TEST(SemanticVersion, ReadsOnlyStrictVersions) {
 
 TEST(SemanticVersion, RanksByPrecedence) {
   // Each ranks below the next.
-  const char* ordered[] = {"0.1.2",       "0.1.3-alpha",  "0.1.3-alpha.1", "0.1.3-alpha.beta", "0.1.3-beta",
-                           "0.1.3-beta.2", "0.1.3-beta.11", "0.1.3-rc.1",    "0.1.3",            "0.1.4",
-                           "0.2.0",       "0.10.0",       "1.0.0",         "10.0.0"};
+  const char* ordered[] = {"0.1.2",      "0.1.3-alpha",  "0.1.3-alpha.1", "0.1.3-alpha.beta",
+                           "0.1.3-beta", "0.1.3-beta.2", "0.1.3-beta.11", "0.1.3-rc.1",
+                           "0.1.3",      "0.1.4",        "0.2.0",         "0.10.0",
+                           "1.0.0",      "10.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
     EXPECT_TRUE(compare_versions(*parse_semantic_version(ordered[i]), *parse_semantic_version(ordered[i + 1])) < 0)
         << ordered[i] << " < " << ordered[i + 1];
@@ -114,9 +115,8 @@ TEST_F(UpdateServer, AnyOtherStatusOutside2xxFailsTheCheck) {
 }
 
 TEST_F(UpdateServer, OffersOnlyANewerVersion) {
-  const std::pair<const char*, bool> cases[] = {
-      {"0.1.2", false},     {"0.1.3", false}, {"0.1.3-rc.1", false},
-      {"0.1.4-beta", true}, {"0.1.4", true},  {"1.0.0", true}};
+  const std::pair<const char*, bool> cases[] = {{"0.1.2", false},     {"0.1.3", false}, {"0.1.3-rc.1", false},
+                                                {"0.1.4-beta", true}, {"0.1.4", true},  {"1.0.0", true}};
   for (const auto& [version, offered] : cases) {
     respond = [&, version = std::string(version)](const fake::Received&) {
       return fake::Reply{200, manifest(version, "pkg").dump()};
@@ -145,8 +145,9 @@ TEST_F(UpdateServer, RefusesManifestsItCannotUse) {
     return m.dump();
   };
   const std::pair<std::string, std::string> cases[] = {
-      {"not json", "update manifest: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
-                   "while parsing value - invalid literal; last read: 'no'"},
+      {"not json",
+       "update manifest: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+       "while parsing value - invalid literal; last read: 'no'"},
       {"[]", "update manifest: missing `version`"},
       {R"({"version": 2})", "update manifest: missing `version`"},
       {R"({"version": "2.0"})", "update manifest: `version` 2.0 is not a semantic version"},
@@ -154,8 +155,7 @@ TEST_F(UpdateServer, RefusesManifestsItCannotUse) {
       {R"({"version": "2.0.0", "platforms": {"other-os": {}}})", "update manifest: no package for " + platform},
       {without("url"), "update manifest: missing `url` of the " + platform + " package"},
       {without("signature"), "update manifest: missing `signature` of the " + platform + " package"},
-      {with("signature", "not base64!!"),
-       "update manifest: `signature`: base64 decode: Invalid symbol 32, offset 3."},
+      {with("signature", "not base64!!"), "update manifest: `signature`: base64 decode: Invalid symbol 32, offset 3."},
       {with("signature", base64_encode("hello")), "update manifest: `signature`: not a minisign signature"},
       {with("url", "http://example.com/tavro"), "update manifest: the package address must use https"},
       {with("url", "ftp://127.0.0.1/tavro"), "update manifest: the package address must use https"},
@@ -172,8 +172,7 @@ TEST_F(UpdateServer, RefusesManifestsItCannotUse) {
 
 TEST_F(UpdateServer, SpeaksPlainHttpOnlyToAnEndpointFromTheEnvironment) {
   config.overridden = false;
-  EXPECT_EQ(check().error().message,
-            "GET " + server.url(kManifestPath) + ": plain http is not allowed, use https");
+  EXPECT_EQ(check().error().message, "GET " + server.url(kManifestPath) + ": plain http is not allowed, use https");
   EXPECT_TRUE(server.received().empty());
 }
 
@@ -360,7 +359,12 @@ TEST_F(UpdateInstall, RefusesAPackageOfAnotherSizeThanAnnounced) {
                                 "update package: 200000 bytes, not the 250000 bytes announced"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto [size, chunked] = cases[i];
-    serve(package, [&, size] { return manifest("0.2.0", package, {{"size", size}}); }, chunked);
+    serve(
+        package,
+        [&, size] {
+          return manifest("0.2.0", package, {{"size", size}});
+        },
+        chunked);
     auto updated = update();
     ASSERT_FALSE(updated) << i;
     EXPECT_EQ(updated.error().message, errors[i]);

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "data_home.hpp"
 #include "base/content_id.hpp"
+#include "data_home.hpp"
 
 namespace tavro {
 namespace {
@@ -59,7 +59,7 @@ TEST_F(UserTemplates, ListingSkipsWhatIsNotAUsableTemplate) {
   const std::pair<std::string, std::string> listed[] = {
       {"0123456789abcdef", "{\"t\":1}"},
       {"notes", "{\"hand\":\"placed\"}"},  // any stem is listed
-      {"x.y", "{}"},                        // only the last dot counts
+      {"x.y", "{}"},                       // only the last dot counts
   };
   for (const auto& [stem, text] : listed) write(folder() / (stem + ".tavrotemplate"), text);
   write(folder() / "UPPER.TAVROTEMPLATE", "{}");

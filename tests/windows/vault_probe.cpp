@@ -22,7 +22,7 @@ int main() {
   (void)remove_credential(kind);
   auto gone = has_credential(kind);
   auto folder = app_data_dir(AppHandle{});
-  std::printf("round trip %s, removed %s, data folder %s\n", same ? "ok" : "FAILED",
-              gone && !*gone ? "ok" : "FAILED", folder ? folder->string().c_str() : folder.error().message.c_str());
+  std::printf("round trip %s, removed %s, data folder %s\n", same ? "ok" : "FAILED", gone && !*gone ? "ok" : "FAILED",
+              folder ? folder->string().c_str() : folder.error().message.c_str());
   return same && gone && !*gone ? 0 : 1;
 }

@@ -127,14 +127,17 @@ describe('the frame layout', () => {
 });
 
 describe('the dialog flags', () => {
-  it.each(['templates', 'settings', 'video', 'publish'])('the top bar opens %s, its own close clears it', async (name) => {
-    const { q, open } = await mountApp();
-    expect(open()).toEqual([]);
-    press(q(`[data-open=onOpen${name[0].toUpperCase()}${name.slice(1)}]`)!);
-    expect(open()).toEqual([name]);
-    press(q(`[data-dialog=${name}] .close`)!);
-    expect(open()).toEqual([]);
-  });
+  it.each(['templates', 'settings', 'video', 'publish'])(
+    'the top bar opens %s, its own close clears it',
+    async (name) => {
+      const { q, open } = await mountApp();
+      expect(open()).toEqual([]);
+      press(q(`[data-open=onOpen${name[0].toUpperCase()}${name.slice(1)}]`)!);
+      expect(open()).toEqual([name]);
+      press(q(`[data-dialog=${name}] .close`)!);
+      expect(open()).toEqual([]);
+    },
+  );
 
   it('opens credentials over settings and returns to settings when it closes', async () => {
     const { q, open } = await mountApp();

@@ -48,7 +48,9 @@ describe('FrameErrorBoundary', () => {
     const box = r.container.querySelector('.frame-failure .confirm')!;
     expect(box.getAttribute('role')).toBe('alertdialog');
     expect(box.querySelector('.confirm-title')!.textContent).toBe('Something went wrong');
-    expect(box.querySelector('.frame-failure-detail')!.textContent).toBe("Cannot read properties of undefined (reading 'length')");
+    expect(box.querySelector('.frame-failure-detail')!.textContent).toBe(
+      "Cannot read properties of undefined (reading 'length')",
+    );
     expect(onError).toHaveBeenCalledTimes(1);
     act(() => box.querySelector<HTMLButtonElement>('.btn-primary')!.click());
     expect(reload).toHaveBeenCalledTimes(1);

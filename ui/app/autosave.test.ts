@@ -87,7 +87,10 @@ describe('the automatic save document', () => {
   });
 
   it('fills what an older or shorter document leaves out', async () => {
-    const text = JSON.stringify({ preset: presets[0], slides: [{ id: 's', label: 'S', background: { type: 'solid', color: '#000' } }] });
+    const text = JSON.stringify({
+      preset: presets[0],
+      slides: [{ id: 's', label: 'S', background: { type: 'solid', color: '#000' } }],
+    });
     const input = (await autosaveFromText(text, fromRef))!;
     expect(input).toMatchObject({ currentSlideIndex: 0, projectLocales: [], variants: [], past: [], future: [] });
     expect(input.slides[0]).toMatchObject({ screenshot: null, elements: [] });
@@ -107,7 +110,13 @@ describe('the automatic save document', () => {
     ['an element on any slide', [slide('a', []), slide('b', [emoji('e')])], true],
     ['a screenshot', [slide('a', [], { screenshot: { url: png, x: 0, y: 0, width: 1, height: 1 } })], true],
   ])('counts %s as content: %s', (_, slides, expected) => {
-    const input: HydrateInput = { preset: presets[0], slides, currentSlideIndex: 0, projectLocales: ['de'], variants: [{ id: 'v', name: 'B' }] };
+    const input: HydrateInput = {
+      preset: presets[0],
+      slides,
+      currentSlideIndex: 0,
+      projectLocales: ['de'],
+      variants: [{ id: 'v', name: 'B' }],
+    };
     expect(hasContent(input)).toBe(expected);
   });
 });
@@ -119,7 +128,9 @@ describe('writing the automatic save', () => {
 
   it('writes once, 1500 ms after the last of many changes', async () => {
     const writes: string[] = [];
-    const save = autosaveWith(async (command, args) => (writes.push(`${command} ${String(args?.json).length}`), null) as never);
+    const save = autosaveWith(
+      async (command, args) => (writes.push(`${command} ${String(args?.json).length}`), null) as never,
+    );
     save.startAutosave();
     save.startAutosave();
     for (let i = 0; i < 10; i++) {
@@ -198,7 +209,11 @@ describe('writing the automatic save', () => {
 
 describe('reading and discarding the automatic save', () => {
   it('reads the stored text through the shell and yields none for no file', async () => {
-    const stored = JSON.stringify({ version: 6, preset: presets[0], slides: [slide('s', [image('i', 'asset://x.png')])] });
+    const stored = JSON.stringify({
+      version: 6,
+      preset: presets[0],
+      slides: [slide('s', [image('i', 'asset://x.png')])],
+    });
     let answer: string | null = stored;
     const calls: string[] = [];
     const save = autosaveWith(async (command) => (calls.push(command), answer) as never);

@@ -63,7 +63,10 @@ export interface AutosaveDocument {
   future: HistorySnapshot[];
 }
 
-export async function buildAutosaveDocument(state: EditorState, convert: Convert = toAssetRef): Promise<AutosaveDocument> {
+export async function buildAutosaveDocument(
+  state: EditorState,
+  convert: Convert = toAssetRef,
+): Promise<AutosaveDocument> {
   const slides = await Promise.all(withLiveSlide(state).map((s) => convertSlide(s, convert)));
   const past = await Promise.all(state._past.map((s) => convertSnapshot(s, convert)));
   const future = await Promise.all(state._future.map((s) => convertSnapshot(s, convert)));

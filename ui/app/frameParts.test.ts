@@ -22,7 +22,11 @@ const input = (...slides: Slide[]): HydrateInput => ({
 describe('what stands in for the parts still to come', () => {
   it.each([
     ['an empty project, languages and variants aside', input(slide({}), slide({})), false],
-    ['a slide with an element', input(slide({}), slide({ elements: [{ id: 'e', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 }] })), true],
+    [
+      'a slide with an element',
+      input(slide({}), slide({ elements: [{ id: 'e', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 }] })),
+      true,
+    ],
     ['a slide with a screenshot', input(slide({ screenshot: { url: 'x', x: 0, y: 0, width: 1, height: 1 } })), true],
   ])('counts %s as content: %s', (_, stored, content) => {
     expect(startupServices.hasContent(stored)).toBe(content);

@@ -53,7 +53,10 @@ describe('toAssetRef', () => {
   });
 
   it('fetches other sources and names the extension after the media type', async () => {
-    vi.stubGlobal('fetch', async () => new Response(new Blob([new Uint8Array([255, 216, 255])], { type: 'image/jpeg' })));
+    vi.stubGlobal(
+      'fetch',
+      async () => new Response(new Blob([new Uint8Array([255, 216, 255])], { type: 'image/jpeg' })),
+    );
     expect(await toAssetRef('blob:http://x/1')).toBe('asset://4.jpg');
     expect(shell.calls).toEqual([['save_asset', { data: '/9j/', ext: 'jpg' }]]);
   });
@@ -85,10 +88,13 @@ describe('toAssetRef', () => {
 });
 
 describe('resolveAssetRef', () => {
-  it.each([['data:image/png;base64,AA=='], ['https://x.test/a.png'], ['']])('passes %j through without a call', async (ref) => {
-    expect(await resolveAssetRef(ref)).toBe(ref);
-    expect(shell.calls).toEqual([]);
-  });
+  it.each([['data:image/png;base64,AA=='], ['https://x.test/a.png'], ['']])(
+    'passes %j through without a call',
+    async (ref) => {
+      expect(await resolveAssetRef(ref)).toBe(ref);
+      expect(shell.calls).toEqual([]);
+    },
+  );
 
   it('reads the asset every time it is asked', async () => {
     shell.answer = async () => png;

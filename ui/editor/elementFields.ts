@@ -84,7 +84,8 @@ export interface ElementRules {
 
 export const templateRules: ElementRules = {
   words: (value, maxLength, sample) => clampString(value, maxLength, sample),
-  imageSrc: (v) => (typeof v === 'string' && v.startsWith('data:image/') && v.length <= maxImageSrcLength ? v : undefined),
+  imageSrc: (v) =>
+    typeof v === 'string' && v.startsWith('data:image/') && v.length <= maxImageSrcLength ? v : undefined,
   fillOptional: true,
 };
 
@@ -119,7 +120,12 @@ export function readElementFields(value: unknown, rules: ElementRules): ElementF
         fontStyle: clampString(o.fontStyle, 20, 'normal') as FontStyle,
       };
     case 'emoji':
-      return { type: 'emoji', ...common, emoji: rules.words(o.emoji, 20, '\u2728'), fontSize: fontSize(o.fontSize, 32) };
+      return {
+        type: 'emoji',
+        ...common,
+        emoji: rules.words(o.emoji, 20, '\u2728'),
+        fontSize: fontSize(o.fontSize, 32),
+      };
     case 'frame':
       return {
         type: 'frame',

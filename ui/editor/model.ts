@@ -130,13 +130,7 @@ export interface PlaceholderElement {
 }
 
 export type Element =
-  | TextElement
-  | EmojiElement
-  | FrameElement
-  | ImageElement
-  | ArrowElement
-  | CalloutElement
-  | PlaceholderElement;
+  TextElement | EmojiElement | FrameElement | ImageElement | ArrowElement | CalloutElement | PlaceholderElement;
 
 export type ElementType = Element['type'];
 

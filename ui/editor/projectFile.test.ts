@@ -29,9 +29,8 @@ vi.mock('../base/api/fs', () => ({
   },
 }));
 
-const { buildProjectFile, openProject, projectFromText, saveProject, withLiveSlide, loadProjectText } = await import(
-  './projectFile'
-);
+const { buildProjectFile, openProject, projectFromText, saveProject, withLiveSlide, loadProjectText } =
+  await import('./projectFile');
 
 const S = () => useEditorStore.getState();
 
@@ -89,7 +88,14 @@ describe('the project file', () => {
     const text = shell.files.get('/home/u/p.json')!;
     expect(text.startsWith('{\n  "version": 4,\n  "preset": {')).toBe(true);
     const doc = JSON.parse(text);
-    expect(Object.keys(doc)).toEqual(['version', 'preset', 'currentSlideIndex', 'projectLocales', 'variants', 'slides']);
+    expect(Object.keys(doc)).toEqual([
+      'version',
+      'preset',
+      'currentSlideIndex',
+      'projectLocales',
+      'variants',
+      'slides',
+    ]);
     expect(doc.preset).toEqual(presets[4]);
     expect(doc.slides[0].screenshotLocalized).toEqual({ 'pt-BR': 'asset://0123456789abcdef.png' });
     expect(doc.slides[1].pano).toBe(3);
@@ -149,7 +155,13 @@ describe('the project file', () => {
     S().addElement(image('e', ''));
     const file = await buildProjectFile(S());
     const srcs = file.slides[0].elements.map((e) => (e.type === 'image' ? e.src : ''));
-    expect(srcs).toEqual(['data:image/webp;base64,AQID', 'https://x.test/missing.png', 'https://x.test/offline.png', png, '']);
+    expect(srcs).toEqual([
+      'data:image/webp;base64,AQID',
+      'https://x.test/missing.png',
+      'https://x.test/offline.png',
+      png,
+      '',
+    ]);
     expect(fetched).toHaveLength(3);
   });
 
@@ -178,9 +190,17 @@ describe('the project file', () => {
 
   it.each([
     ['text that is not JSON', '{"preset": ', 'This file is not a Tavro project: it is not valid JSON.'],
-    ['a document without a preset', JSON.stringify({ version: 4, slides: [slide('x', [])] }), 'it names no screenshot size'],
+    [
+      'a document without a preset',
+      JSON.stringify({ version: 4, slides: [slide('x', [])] }),
+      'it names no screenshot size',
+    ],
     ['a list', '[1, 2]', 'it names no screenshot size'],
-    ['slides the store cannot load', JSON.stringify({ preset: presets[0], slides: [null, 2] }), 'holds no slide that can be opened'],
+    [
+      'slides the store cannot load',
+      JSON.stringify({ preset: presets[0], slides: [null, 2] }),
+      'holds no slide that can be opened',
+    ],
   ])('leaves the project unchanged for %s, and says why', (_, text, message) => {
     S().addElement(emoji('kept'));
     const before = S();

@@ -30,7 +30,6 @@ export function withLiveSlide(state: EditorState): Slide[] {
   return writeBackLiveSlide(state);
 }
 
-
 // An image the file cannot carry inline keeps its URL.
 export async function embedImageUrl(url: string): Promise<string> {
   if (!url || url.startsWith('data:')) return url;
@@ -66,7 +65,6 @@ export async function buildProjectFile(state: EditorState): Promise<ProjectFile>
     slides,
   };
 }
-
 
 // A failed write rejects towards the caller; a cancelled dialog writes nothing.
 export async function saveProject(): Promise<void> {

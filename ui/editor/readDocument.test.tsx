@@ -15,7 +15,17 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
-const text = { id: 't', type: 'text', x: 10, y: 20, text: 'Hi', fontSize: 28, fontFamily: 'Inter', fill: '#ffffff', fontStyle: 'bold' };
+const text = {
+  id: 't',
+  type: 'text',
+  x: 10,
+  y: 20,
+  text: 'Hi',
+  fontSize: 28,
+  fontFamily: 'Inter',
+  fill: '#ffffff',
+  fontStyle: 'bold',
+};
 const emoji = { id: 'e', type: 'emoji', x: 1, y: 2, emoji: '🔥', fontSize: 52 };
 const background = { type: 'solid', color: '#101010' };
 const slide = (id: string, elements: unknown, extra: Record<string, unknown> = {}) => ({
@@ -26,7 +36,13 @@ const slide = (id: string, elements: unknown, extra: Record<string, unknown> = {
   background,
   ...extra,
 });
-const project = (slides: unknown[], extra: Record<string, unknown> = {}) => ({ version: 4, preset: presets[0], currentSlideIndex: 0, slides, ...extra });
+const project = (slides: unknown[], extra: Record<string, unknown> = {}) => ({
+  version: 4,
+  preset: presets[0],
+  currentSlideIndex: 0,
+  slides,
+  ...extra,
+});
 
 function loaded(read: DocumentRead): HydrateInput {
   if (!read.ok) throw new Error(`refused: ${read.reason}`);
@@ -40,7 +56,9 @@ const isNumber = (v: unknown) => typeof v === 'number' && Number.isFinite(v);
 // model gives it.
 function expectModelShape(input: HydrateInput) {
   const { preset } = input;
-  expect([preset.exportWidth, preset.exportHeight, preset.previewWidth, preset.previewHeight].every((n) => n >= 1)).toBe(true);
+  expect(
+    [preset.exportWidth, preset.exportHeight, preset.previewWidth, preset.previewHeight].every((n) => n >= 1),
+  ).toBe(true);
   expect(presets.some((p) => p.platform === preset.platform)).toBe(true);
   expect(input.slides.length).toBeGreaterThan(0);
   expect(Number.isInteger(input.currentSlideIndex) && input.slides[input.currentSlideIndex]).toBeTruthy();
@@ -48,7 +66,8 @@ function expectModelShape(input: HydrateInput) {
     expect(isText(s.id) && isText(s.label) && Array.isArray(s.elements)).toBe(true);
     expect(isText(s.background.type) && isText(s.background.color)).toBe(true);
     expect(s.pano === undefined || s.pano === 2 || s.pano === 3).toBe(true);
-    if (s.screenshot) expect([s.screenshot.x, s.screenshot.y, s.screenshot.width, s.screenshot.height].every(isNumber)).toBe(true);
+    if (s.screenshot)
+      expect([s.screenshot.x, s.screenshot.y, s.screenshot.width, s.screenshot.height].every(isNumber)).toBe(true);
     expect(new Set(s.elements.map((e) => e.id)).size).toBe(s.elements.length);
     for (const e of s.elements) {
       expect(isText(e.id) && isNumber(e.x) && isNumber(e.y)).toBe(true);
@@ -81,7 +100,12 @@ describe('damaged documents through the one reader', () => {
   const cases: Array<[string, unknown, (input: HydrateInput) => void]> = [
     [
       'a text and a callout without their text',
-      project([slide('s', [{ ...text, text: undefined }, { id: 'c', type: 'callout', x: 5, y: 5 }])]),
+      project([
+        slide('s', [
+          { ...text, text: undefined },
+          { id: 'c', type: 'callout', x: 5, y: 5 },
+        ]),
+      ]),
       (input) => expect(input.slides[0].elements.map((e) => ('text' in e ? e.text : null))).toEqual(['', '']),
     ],
     [
@@ -91,8 +115,27 @@ describe('damaged documents through the one reader', () => {
     ],
     [
       'a preset of an older build with its own sizes',
-      project([slide('s', [])], { preset: { id: 'old-phone', label: 'Old', platform: 'ios', exportWidth: 640, exportHeight: 1136, previewWidth: 451, previewHeight: 800 } }),
-      (input) => expect(input.preset).toEqual({ id: 'old-phone', label: 'Old', platform: 'ios', exportWidth: 640, exportHeight: 1136, previewWidth: 451, previewHeight: 800 }),
+      project([slide('s', [])], {
+        preset: {
+          id: 'old-phone',
+          label: 'Old',
+          platform: 'ios',
+          exportWidth: 640,
+          exportHeight: 1136,
+          previewWidth: 451,
+          previewHeight: 800,
+        },
+      }),
+      (input) =>
+        expect(input.preset).toEqual({
+          id: 'old-phone',
+          label: 'Old',
+          platform: 'ios',
+          exportWidth: 640,
+          exportHeight: 1136,
+          previewWidth: 451,
+          previewHeight: 800,
+        }),
     ],
     [
       'a slide without elements that is not the current one',
@@ -107,12 +150,31 @@ describe('damaged documents through the one reader', () => {
     [
       'members of the wrong types',
       project([
-        slide('s', [
-          { ...text, x: '5', fontSize: '20', fill: 'url(https://x.test/)', localized: { de: 'Hallo', fr: 3 } },
-          { id: 'a', type: 'arrow', x: 0, y: 0, points: 'no' },
-          { id: 'i', type: 'image', src: 42, x: 0, y: 0, width: 10, height: 10 },
-          { id: 'f', type: 'frame', device: 'phone-from-elsewhere', x: 0, y: 0, width: -5, height: 'tall', rotY: 400 },
-        ], { label: 7, background: 'red', screenshot: { url: 5 }, pano: 7, screenshotLocalized: { de: 5, fr: 'asset://0000000000000001.png' } }),
+        slide(
+          's',
+          [
+            { ...text, x: '5', fontSize: '20', fill: 'url(https://x.test/)', localized: { de: 'Hallo', fr: 3 } },
+            { id: 'a', type: 'arrow', x: 0, y: 0, points: 'no' },
+            { id: 'i', type: 'image', src: 42, x: 0, y: 0, width: 10, height: 10 },
+            {
+              id: 'f',
+              type: 'frame',
+              device: 'phone-from-elsewhere',
+              x: 0,
+              y: 0,
+              width: -5,
+              height: 'tall',
+              rotY: 400,
+            },
+          ],
+          {
+            label: 7,
+            background: 'red',
+            screenshot: { url: 5 },
+            pano: 7,
+            screenshotLocalized: { de: 5, fr: 'asset://0000000000000001.png' },
+          },
+        ),
       ]),
       (input) => {
         const [s] = input.slides;
@@ -120,7 +182,12 @@ describe('damaged documents through the one reader', () => {
           { ...text, x: 0, fontSize: 18, fill: '#ffffff', localized: { de: 'Hallo' } },
           { id: 'f', type: 'frame', device: 'iphone-17-pro', x: 0, y: 0, width: 1, height: 622, rotY: 30 },
         ]);
-        expect(s).toMatchObject({ label: 'Slide 1', screenshot: null, background: defaultBackground, screenshotLocalized: { fr: 'asset://0000000000000001.png' } });
+        expect(s).toMatchObject({
+          label: 'Slide 1',
+          screenshot: null,
+          background: defaultBackground,
+          screenshotLocalized: { fr: 'asset://0000000000000001.png' },
+        });
         expect('pano' in s).toBe(false);
       },
     ],
@@ -162,7 +229,12 @@ describe('damaged documents through the one reader', () => {
     [
       'the one-slide form with damaged elements',
       { preset: presets[4], elements: [{ type: 'text' }, { type: 'sticker' }], screenshot: 'shot.png' },
-      (input) => expect(input.slides[0]).toMatchObject({ label: 'Slide 1', screenshot: null, elements: [{ type: 'text', text: '' }] }),
+      (input) =>
+        expect(input.slides[0]).toMatchObject({
+          label: 'Slide 1',
+          screenshot: null,
+          elements: [{ type: 'text', text: '' }],
+        }),
     ],
   ];
 
@@ -177,8 +249,16 @@ describe('damaged documents through the one reader', () => {
     ['text that is not JSON', '{"preset": ', 'not-json'],
     ['a list', '[1, 2]', 'no-preset'],
     ['no preset', JSON.stringify({ slides: [slide('s', [])] }), 'no-preset'],
-    ['a preset that names no size and lacks its sizes', JSON.stringify(project([slide('s', [])], { preset: { id: 'watch' } })), 'no-preset'],
-    ['a preset of an unknown platform', JSON.stringify(project([slide('s', [])], { preset: { ...presets[0], id: 'tv', platform: 'tv' } })), 'no-preset'],
+    [
+      'a preset that names no size and lacks its sizes',
+      JSON.stringify(project([slide('s', [])], { preset: { id: 'watch' } })),
+      'no-preset',
+    ],
+    [
+      'a preset of an unknown platform',
+      JSON.stringify(project([slide('s', [])], { preset: { ...presets[0], id: 'tv', platform: 'tv' } })),
+      'no-preset',
+    ],
     ['only slides that are no slides', JSON.stringify(project([null, 3, 'x'])), 'no-slides'],
   ])('refuses %s', (_, text, reason) => {
     expect(readDocumentText(text, 'project')).toEqual({ ok: false, reason });
@@ -189,10 +269,42 @@ describe('damaged documents through the one reader', () => {
     const doc = project(
       [
         slide('a', [text, emoji], { pano: 3, screenshotLocalized: { de: 'asset://0000000000000001.png' } }),
-        slide('b', [{ id: 'f', type: 'frame', device: 'pixel-9', x: 1, y: 2, width: 300, height: 600, rotation: 5, tilt: 0.1, rotY: -12 }], {
-          screenshot: { url: 'data:image/png;base64,AA==', x: 1, y: 2, width: 3, height: 4, rotation: 10, tilt: -0.2 },
-          background: { type: 'gradient', color: '#111111', gradientFrom: '#222222', gradientTo: '#333333', gradientAngle: 90, gradientType: 'radial' },
-        }),
+        slide(
+          'b',
+          [
+            {
+              id: 'f',
+              type: 'frame',
+              device: 'pixel-9',
+              x: 1,
+              y: 2,
+              width: 300,
+              height: 600,
+              rotation: 5,
+              tilt: 0.1,
+              rotY: -12,
+            },
+          ],
+          {
+            screenshot: {
+              url: 'data:image/png;base64,AA==',
+              x: 1,
+              y: 2,
+              width: 3,
+              height: 4,
+              rotation: 10,
+              tilt: -0.2,
+            },
+            background: {
+              type: 'gradient',
+              color: '#111111',
+              gradientFrom: '#222222',
+              gradientTo: '#333333',
+              gradientAngle: 90,
+              gradientType: 'radial',
+            },
+          },
+        ),
       ],
       { currentSlideIndex: 1, projectLocales: ['de', 'pt-BR'], variants },
     );
@@ -215,7 +327,9 @@ describe('damaged documents through the one reader', () => {
         'session',
       ),
     );
-    expect(input.past).toEqual([{ background, screenshot: null, elements: [expect.objectContaining({ type: 'text', text: '' })] }]);
+    expect(input.past).toEqual([
+      { background, screenshot: null, elements: [expect.objectContaining({ type: 'text', text: '' })] },
+    ]);
     expect(input.future).toEqual([]);
     act(() => S().hydrate(input));
     act(() => S().undo());

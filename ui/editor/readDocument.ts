@@ -50,7 +50,9 @@ function uniqueId(value: unknown, taken: Set<string>): string {
 // A map of texts, entries of other values left out.
 function textMap(value: unknown): Record<string, string> | undefined {
   if (!isRecord(value)) return undefined;
-  return Object.fromEntries(Object.entries(value).filter((entry): entry is [string, string] => typeof entry[1] === 'string'));
+  return Object.fromEntries(
+    Object.entries(value).filter((entry): entry is [string, string] => typeof entry[1] === 'string'),
+  );
 }
 
 const has = (o: Record<string, unknown>, key: string) => Object.hasOwn(o, key);
@@ -99,7 +101,9 @@ export function readBackground(value: unknown): Background {
   return {
     type: value.type === 'gradient' ? 'gradient' : 'solid',
     color,
-    ...(has(value, 'gradientFrom') && { gradientFrom: clampColor(value.gradientFrom, defaultBackground.gradientFrom!) }),
+    ...(has(value, 'gradientFrom') && {
+      gradientFrom: clampColor(value.gradientFrom, defaultBackground.gradientFrom!),
+    }),
     ...(has(value, 'gradientTo') && { gradientTo: clampColor(value.gradientTo, defaultBackground.gradientTo!) }),
     ...(has(value, 'gradientAngle') && { gradientAngle: clampNumber(value.gradientAngle, 0, 360, 135) }),
     ...((value.gradientType === 'linear' || value.gradientType === 'radial') && { gradientType: value.gradientType }),
@@ -125,7 +129,11 @@ export function readSlide(value: unknown, at: number, taken: Set<string>): Slide
 
 export function readSnapshot(value: unknown): HistorySnapshot | undefined {
   if (!isRecord(value)) return undefined;
-  return { elements: readElements(value.elements), screenshot: readScreenshot(value.screenshot), background: readBackground(value.background) };
+  return {
+    elements: readElements(value.elements),
+    screenshot: readScreenshot(value.screenshot),
+    background: readBackground(value.background),
+  };
 }
 
 const readSnapshots = (value: unknown) => (isList(value) ? value : []).flatMap((s) => readSnapshot(s) ?? []);
@@ -215,7 +223,9 @@ export function readDocument(doc: unknown, form: DocumentForm): DocumentRead {
     ({ slides, index } = readSlides(listed, doc.currentSlideIndex));
     if (slides.length === 0) return { ok: false, reason: 'no-slides' };
   } else if (form === 'project') {
-    slides = [makeSlide('Slide 1', readElements(doc.elements), readScreenshot(doc.screenshot), readBackground(doc.background))];
+    slides = [
+      makeSlide('Slide 1', readElements(doc.elements), readScreenshot(doc.screenshot), readBackground(doc.background)),
+    ];
   } else {
     return { ok: false, reason: 'no-slides' };
   }

@@ -75,9 +75,28 @@ describe('the store as made', () => {
     const s = S();
     const fields = Object.keys(s).filter((k) => typeof s[k as keyof EditorStore] !== 'function');
     expect(fields).toEqual([
-      'preset', 'canvasWidth', 'canvasHeight', 'screenshot', 'background', 'elements', 'selectedId', 'zoom',
-      'slides', 'currentSlideIndex', 'projectLocales', 'exportLocale', 'exportScreenshotUrl', 'variants',
-      'exportVariant', 'pano', 'isCapturing', 'captureLayer', '_past', '_future', 'canUndo', 'canRedo',
+      'preset',
+      'canvasWidth',
+      'canvasHeight',
+      'screenshot',
+      'background',
+      'elements',
+      'selectedId',
+      'zoom',
+      'slides',
+      'currentSlideIndex',
+      'projectLocales',
+      'exportLocale',
+      'exportScreenshotUrl',
+      'variants',
+      'exportVariant',
+      'pano',
+      'isCapturing',
+      'captureLayer',
+      '_past',
+      '_future',
+      'canUndo',
+      'canRedo',
       '_slideHistory',
     ]);
     expect(s).toMatchObject({
@@ -342,7 +361,13 @@ describe('slides', () => {
     S().setPano(3);
     S().addSlide();
     expect(Object.entries(S().slides[1]).map(([k]) => k)).toEqual([
-      'id', 'label', 'elements', 'screenshot', 'background', 'pano', 'screenshotLocalized',
+      'id',
+      'label',
+      'elements',
+      'screenshot',
+      'background',
+      'pano',
+      'screenshotLocalized',
     ]);
     expect(S().slides[1].pano).toBe(3);
   });
@@ -397,7 +422,11 @@ describe('slides', () => {
     expect(S()._past).toBe(_past);
     // The live slide is written back to its own entry, not a neighbour's.
     S().switchSlide(current === 0 ? 1 : 0);
-    expect(S().slides.find((x) => x.id === 's2')!.elements.map((e) => e.id)).toContain('kept');
+    expect(
+      S()
+        .slides.find((x) => x.id === 's2')!
+        .elements.map((e) => e.id),
+    ).toContain('kept');
   });
 
   it.each<[string, () => void]>([
@@ -522,7 +551,11 @@ describe('hydrate', () => {
   it('keeps the last 50 of 60 undo and redo steps', () => {
     const many = (p: string) => Array.from({ length: 60 }, (_, i) => snap(`${p}${i}`));
     S().hydrate({ preset: defaultPreset, slides: three, currentSlideIndex: 0, past: many('#p'), future: many('#f') });
-    expect(S()._past.map((x) => x.background.color)).toEqual(many('#p').slice(10).map((x) => x.background.color));
+    expect(S()._past.map((x) => x.background.color)).toEqual(
+      many('#p')
+        .slice(10)
+        .map((x) => x.background.color),
+    );
     expect(S()._future).toHaveLength(50);
     expect(S()._future[49].background.color).toBe('#f59');
     expect([S().canUndo, S().canRedo]).toEqual([true, true]);

@@ -220,8 +220,7 @@ function initialState(): EditorState {
 export const useEditorStore = create<EditorStore>()((set, get) => {
   // A history action: one update that pushes the live slide and applies the
   // change, so subscribers hear of it once.
-  const edit = (change: (s: EditorState) => Partial<EditorState>) =>
-    set((s) => ({ ...pushed(s), ...change(s) }));
+  const edit = (change: (s: EditorState) => Partial<EditorState>) => set((s) => ({ ...pushed(s), ...change(s) }));
 
   return {
     ...initialState(),

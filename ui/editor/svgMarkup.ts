@@ -20,11 +20,7 @@ export function tag(name: string, attrs: Attrs): string {
 // Without a view box the document is exactly width × height: anything drawn
 // outside (the half of a button that sticks out) is cut off.
 export function svgDocument(width: number, height: number, lines: string[]): string {
-  return [
-    `<svg xmlns="http://www.w3.org/2000/svg"${attrText({ width, height })}>`,
-    ...lines,
-    '</svg>',
-  ].join('\n');
+  return [`<svg xmlns="http://www.w3.org/2000/svg"${attrText({ width, height })}>`, ...lines, '</svg>'].join('\n');
 }
 
 // A mask named "m" that is white over `white` and black (a hole) over `holes`.

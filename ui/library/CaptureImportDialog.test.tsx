@@ -36,7 +36,10 @@ function dialog() {
     title: () => one('.modal-title')!.textContent,
     pick: () => one('.btn-primary')!,
     error: () => one('.import-error')?.textContent ?? null,
-    rows: () => all('.import-table tbody tr').map((tr) => [...tr.querySelectorAll('td')].map((td) => td.querySelector('select')?.value ?? td.textContent)),
+    rows: () =>
+      all('.import-table tbody tr').map((tr) =>
+        [...tr.querySelectorAll('td')].map((td) => td.querySelector('select')?.value ?? td.textContent),
+      ),
     footer: () => all('.modal-footer button') as HTMLButtonElement[],
   };
 }
@@ -77,7 +80,9 @@ describe('CaptureImportDialog', () => {
     press(d.footer()[1]);
     await vi.waitFor(() => expect(d.onClose).toHaveBeenCalledTimes(1));
     expect(S().slides.map((s) => s.label)).toEqual(['Slide 1', 'Home', 'Search', 'Profile']);
-    expect(S().slides[1].screenshot!.url).toBe(`data:image/png;base64,${btoa('asset://de-DE/iPhone 15 Pro Max-01Home.png')}`);
+    expect(S().slides[1].screenshot!.url).toBe(
+      `data:image/png;base64,${btoa('asset://de-DE/iPhone 15 Pro Max-01Home.png')}`,
+    );
     expect(S().slides[3].elements).toEqual([]);
     expect(S().slides[3].screenshot).toMatchObject({ x: 0, y: 0, width: 368, height: 800 });
     // Reset for the next opening.

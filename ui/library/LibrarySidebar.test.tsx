@@ -84,7 +84,14 @@ describe('LibrarySidebar layout', () => {
     expect(s.all('button.upload-btn')[0].textContent).toBe('Import folder');
     expect(s.all('.emoji-cell')).toHaveLength(12);
     expect(s.all('.icon-cell img').map((i) => i.getAttribute('alt'))).toEqual([
-      'Check', 'Heart', 'Bolt', 'Shield', 'Lock', 'Crown', 'Gift', 'Chat',
+      'Check',
+      'Heart',
+      'Bolt',
+      'Shield',
+      'Lock',
+      'Crown',
+      'Gift',
+      'Chat',
     ]);
     expect(s.all('.badge-cell')).toHaveLength(17);
     expect(s.all('.badge-cell')[0].title).toBe('5 Stars');
@@ -271,7 +278,10 @@ describe('capturing from an emulator', () => {
 
   it('offers several devices, and captures a light and a dark slide from the chosen one', async () => {
     answer('list_emulators', () => [pixel, phone]);
-    answer('capture_emulator_themed', () => ({ light: 'data:image/png;base64,bGlnaHQ=', dark: 'data:image/png;base64,ZGFyaw==' }));
+    answer('capture_emulator_themed', () => ({
+      light: 'data:image/png;base64,bGlnaHQ=',
+      dark: 'data:image/png;base64,ZGFyaw==',
+    }));
     imageSizes.set('data:image/png;base64,bGlnaHQ=', [1000, 500]);
     imageSizes.set('data:image/png;base64,ZGFyaw==', [500, 2000]);
     for (let i = 0; i < 3; i++) S().addSlide();
@@ -321,7 +331,10 @@ describe('capturing from an emulator', () => {
 
   it('gives up on a pair whose picture cannot be decoded instead of waiting for ever', async () => {
     answer('list_emulators', () => [pixel]);
-    answer('capture_emulator_themed', () => ({ light: 'data:image/png;base64,bGlnaHQ=', dark: 'data:image/png;base64,YnJva2Vu' }));
+    answer('capture_emulator_themed', () => ({
+      light: 'data:image/png;base64,bGlnaHQ=',
+      dark: 'data:image/png;base64,YnJva2Vu',
+    }));
     imageSizes.set('data:image/png;base64,bGlnaHQ=', [1000, 500]);
     const s = sidebar();
     press(s.themed());

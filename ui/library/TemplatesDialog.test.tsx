@@ -14,7 +14,10 @@ const userEntries = () => [
     json: JSON.stringify({
       schema: 1,
       meta: { name: 'Old one', author: 'Ana', createdAt: '2026-03-01T10:00:00.000Z' },
-      slide: { background: { type: 'solid', color: '#123456' }, elements: [{ type: 'text', text: 'Mine', x: 5, y: 6 }] },
+      slide: {
+        background: { type: 'solid', color: '#123456' },
+        elements: [{ type: 'text', text: 'Mine', x: 5, y: 6 }],
+      },
     }),
   },
   {
@@ -54,9 +57,15 @@ function dialog(isOpen = true) {
 
 describe('backgroundCss', () => {
   it.each([
-    [{ type: 'gradient', color: '#1', gradientFrom: '#a', gradientTo: '#b', gradientAngle: 160 }, 'linear-gradient(160deg, #a, #b)'],
+    [
+      { type: 'gradient', color: '#1', gradientFrom: '#a', gradientTo: '#b', gradientAngle: 160 },
+      'linear-gradient(160deg, #a, #b)',
+    ],
     [{ type: 'gradient', color: '#1', gradientFrom: '#a', gradientTo: '#b' }, 'linear-gradient(135deg, #a, #b)'],
-    [{ type: 'gradient', color: '#1', gradientFrom: '#a', gradientTo: '#b', gradientType: 'radial' }, 'radial-gradient(circle, #a, #b)'],
+    [
+      { type: 'gradient', color: '#1', gradientFrom: '#a', gradientTo: '#b', gradientType: 'radial' },
+      'radial-gradient(circle, #a, #b)',
+    ],
     [{ type: 'gradient', color: '#1', gradientFrom: '#a' }, '#1'],
     [{ type: 'solid', color: '#fff', gradientFrom: '#a', gradientTo: '#b' }, '#fff'],
   ] as const)('%j paints %s', (bg, css) => {
@@ -100,7 +109,13 @@ describe('TemplatesDialog', () => {
     press(d.card('Bold Headline'));
     expect(d.confirm()).toBeNull();
     expect(d.onClose).toHaveBeenCalledTimes(1);
-    expect(S().background).toEqual({ type: 'gradient', color: '#1a1a2e', gradientFrom: '#1a1a2e', gradientTo: '#16213e', gradientAngle: 135 });
+    expect(S().background).toEqual({
+      type: 'gradient',
+      color: '#1a1a2e',
+      gradientFrom: '#1a1a2e',
+      gradientTo: '#16213e',
+      gradientAngle: 135,
+    });
     expect(S().elements.map((e) => e.type)).toEqual(['text', 'text', 'frame']);
     expect(S().elements[2]).toMatchObject({ x: 36, y: 280, width: 296, height: 622 });
     expect(new Set(S().elements.map((e) => e.id)).size).toBe(3);
@@ -170,7 +185,9 @@ describe('TemplatesDialog', () => {
     const d = dialog();
     press(d.tabs()[1]);
     await vi.waitFor(() => expect(d.cards()).toHaveLength(2));
-    expect(d.cards().map((c) => [c.querySelector('.tpl-name')!.textContent, c.querySelector('.tpl-desc')?.textContent])).toEqual([
+    expect(
+      d.cards().map((c) => [c.querySelector('.tpl-name')!.textContent, c.querySelector('.tpl-desc')?.textContent]),
+    ).toEqual([
       ['New one', 'Fresh'],
       ['Old one', 'Ana'],
     ]);

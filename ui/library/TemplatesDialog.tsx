@@ -170,10 +170,18 @@ export function TemplatesDialog({ isOpen, onClose }: TemplatesDialogProps) {
         }
       >
         <div className="seg tpl-tabs">
-          <button type="button" className={tab === 'builtin' ? 'seg-btn active' : 'seg-btn'} onClick={() => setTab('builtin')}>
+          <button
+            type="button"
+            className={tab === 'builtin' ? 'seg-btn active' : 'seg-btn'}
+            onClick={() => setTab('builtin')}
+          >
             {t('templates.builtin')}
           </button>
-          <button type="button" className={tab === 'mine' ? 'seg-btn active' : 'seg-btn'} onClick={() => setTab('mine')}>
+          <button
+            type="button"
+            className={tab === 'mine' ? 'seg-btn active' : 'seg-btn'}
+            onClick={() => setTab('mine')}
+          >
             {mineLabel}
           </button>
         </div>
@@ -224,7 +232,11 @@ export function TemplatesDialog({ isOpen, onClose }: TemplatesDialogProps) {
                     name={template.meta.name}
                     detail={template.meta.description ?? template.meta.author}
                     onOpen={() =>
-                      open({ name: template.meta.name, background: template.slide.background, elements: template.slide.elements })
+                      open({
+                        name: template.meta.name,
+                        background: template.slide.background,
+                        elements: template.slide.elements,
+                      })
                     }
                   >
                     <button

@@ -91,7 +91,12 @@ describe('groupCaptures', () => {
   });
 
   it('gives a tie to the name voted for first', () => {
-    const [group] = groupCaptures(['a/Pixel 8-1 x.png', 'b/iPhone 15-1 x.png', 'c/iPhone 15-1 x.png', 'd/Pixel 8-1 x.png']);
+    const [group] = groupCaptures([
+      'a/Pixel 8-1 x.png',
+      'b/iPhone 15-1 x.png',
+      'c/iPhone 15-1 x.png',
+      'd/Pixel 8-1 x.png',
+    ]);
     expect(group.device).toBe('Pixel 8');
     expect(group.perLocale).toEqual({ '': 'a/Pixel 8-1 x.png' });
   });
@@ -131,14 +136,26 @@ describe('layoutCapture', () => {
       elements: [],
       screenshot: { url: 'u', x: 0, y: 0, width: 368, height: 800 },
     });
-    expect(layoutCapture('no-such-frame', 'u', 800, 500).screenshot).toEqual({ url: 'u', x: 0, y: 0, width: 800, height: 500 });
+    expect(layoutCapture('no-such-frame', 'u', 800, 500).screenshot).toEqual({
+      url: 'u',
+      x: 0,
+      y: 0,
+      width: 800,
+      height: 500,
+    });
   });
 
   it.each([
     // 0.8 × 368 = 294.4; 294 × 900 / 428 = 618.2; screen offset 13 × 294 / 428 = 8.9
     ['iphone-17-pro', 368, 800, { x: 37, y: 280, width: 294, height: 618 }, { x: 46, y: 289, width: 276, height: 600 }],
     // The laptop on the Mac canvas: 640 wide, screen at (70, 28) × 640 / 920
-    ['macbook-pro-16', 800, 500, { x: 80, y: 175, width: 640, height: 410 }, { x: 129, y: 194, width: 543, height: 351 }],
+    [
+      'macbook-pro-16',
+      800,
+      500,
+      { x: 80, y: 175, width: 640, height: 410 },
+      { x: 129, y: 194, width: 543, height: 351 },
+    ],
     // A narrow canvas keeps 12 units each side: 0.8 × 100 = 80 > 100 − 24
     ['pixel-9', 100, 200, { x: 12, y: 70, width: 76, height: 164 }, { x: 14, y: 72, width: 71, height: 160 }],
   ])('places %s on %i × %i', (frame, W, H, box, screen) => {
@@ -170,7 +187,9 @@ describe('importCaptureGroups', () => {
     const made = await importCaptureGroups('/captures', groups, 'en-US');
 
     expect(made).toBe(3);
-    expect(callsOf('import_capture_files')).toEqual([{ dir: '/captures', rels: [paths[0], paths[2], paths[1], paths[3], paths[4]] }]);
+    expect(callsOf('import_capture_files')).toEqual([
+      { dir: '/captures', rels: [paths[0], paths[2], paths[1], paths[3], paths[4]] },
+    ]);
     expect(S().slides.map((s) => s.label)).toEqual(['Slide 1', 'Home', 'Search', 'Profile']);
     expect(S().currentSlideIndex).toBe(1);
     const home = S().slides[1];
@@ -190,7 +209,9 @@ describe('importCaptureGroups', () => {
 
   it('skips groups whose files were not copied', async () => {
     // The native side copies at most 500 files: here it answers for the first only.
-    answer('import_capture_files', (a) => [{ rel: (a!.rels as string[])[0], reference: 'asset://0000000000000001.png' }]);
+    answer('import_capture_files', (a) => [
+      { rel: (a!.rels as string[])[0], reference: 'asset://0000000000000001.png' },
+    ]);
     await importCaptureGroups('/c', groupCaptures(['Pixel-4 .png', 'Pixel-5 .png']), '');
     expect(S().slides.map((s) => s.label)).toEqual(['Slide 1', '4']);
     expect(S().slides[1].screenshotLocalized).toBeUndefined();
@@ -207,7 +228,9 @@ describe('importCaptureGroups', () => {
     answer('import_capture_files', () => {
       throw '../x.png: outside import folder';
     });
-    await expect(importCaptureGroups('/c', groupCaptures(paths), 'en-US')).rejects.toBe('../x.png: outside import folder');
+    await expect(importCaptureGroups('/c', groupCaptures(paths), 'en-US')).rejects.toBe(
+      '../x.png: outside import folder',
+    );
     expect(S().slides).toHaveLength(1);
   });
 

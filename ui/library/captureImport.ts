@@ -73,7 +73,13 @@ export function parseCapturePath(path: string): CaptureFileInfo {
   if (!m) return { rel: path, locale, device: null, order: Infinity, screen: base };
   const device = m[1].trim();
   const rest = m[3].trim();
-  return { rel: path, locale, device: device === '' ? null : device, order: parseInt(m[2], 10), screen: rest === '' ? m[2] : rest };
+  return {
+    rel: path,
+    locale,
+    device: device === '' ? null : device,
+    order: parseInt(m[2], 10),
+    screen: rest === '' ? m[2] : rest,
+  };
 }
 
 export function frameForDeviceName(name: string | null | undefined): string | null {
@@ -91,7 +97,15 @@ export function groupCaptures(paths: readonly string[]): CaptureGroup[] {
     const key = `${info.order}::${info.screen.toLowerCase()}`;
     let group = groups.get(key);
     if (!group) {
-      group = { key, order: info.order, screen: info.screen, device: null, frame: null, perLocale: {}, deviceVotes: new Map() };
+      group = {
+        key,
+        order: info.order,
+        screen: info.screen,
+        device: null,
+        frame: null,
+        perLocale: {},
+        deviceVotes: new Map(),
+      };
       groups.set(key, group);
     }
     const lang = info.locale ?? '';
@@ -167,7 +181,11 @@ export async function scanCaptureDir(dir: string): Promise<string[]> {
 
 // Copies every capture of the groups into the asset store and appends one
 // slide per group; answers the number of slides made.
-export async function importCaptureGroups(folder: string, groups: readonly CaptureGroup[], baseLocale: string): Promise<number> {
+export async function importCaptureGroups(
+  folder: string,
+  groups: readonly CaptureGroup[],
+  baseLocale: string,
+): Promise<number> {
   const { canvasWidth: W, canvasHeight: H } = useEditorStore.getState();
   const rels = groups.flatMap((g) => Object.values(g.perLocale));
   const imported = await invokeCommand<ImportedCapture[]>('import_capture_files', { dir: folder, rels });

@@ -22,7 +22,14 @@ function parse(url: string): Document {
 describe('sticker tables', () => {
   it('lists the icons and badges in their order, each with its own id', () => {
     expect(iconStickers.map((i) => i.id)).toEqual([
-      'ic-check', 'ic-heart', 'ic-bolt', 'ic-shield', 'ic-lock', 'ic-crown', 'ic-gift', 'ic-chat',
+      'ic-check',
+      'ic-heart',
+      'ic-bolt',
+      'ic-shield',
+      'ic-lock',
+      'ic-crown',
+      'ic-gift',
+      'ic-chat',
     ]);
     expect(badgeStickers.map((i) => [i.id, i.width, i.height])).toEqual([
       ['stars-5', 166, 30],
@@ -53,7 +60,10 @@ describe('sticker tables', () => {
       const root = doc.documentElement;
       expect(root.nodeName).toBe('svg');
       expect(root.getAttribute('xmlns')).toBe('http://www.w3.org/2000/svg');
-      expect([root.getAttribute('width'), root.getAttribute('height')]).toEqual([String(item.width), String(item.height)]);
+      expect([root.getAttribute('width'), root.getAttribute('height')]).toEqual([
+        String(item.width),
+        String(item.height),
+      ]);
       for (const text of doc.querySelectorAll('text')) {
         expect(text.getAttribute('font-family')).toBe('Inter, system-ui, sans-serif');
       }
@@ -67,7 +77,18 @@ describe('sticker tables', () => {
 
   it('holds the twelve emoji, the high voltage sign without a variation selector', () => {
     expect(emojiItems.map((e) => [...e].map((c) => c.codePointAt(0)!.toString(16)).join(' '))).toEqual([
-      '1f680', '2728', '1f3af', '1f4a1', '1f525', '26a1', '1f389', '1f48e', '1f3a8', '1f4f1', '1f31f', '1f446',
+      '1f680',
+      '2728',
+      '1f3af',
+      '1f4a1',
+      '1f525',
+      '26a1',
+      '1f389',
+      '1f48e',
+      '1f3a8',
+      '1f4f1',
+      '1f31f',
+      '1f446',
     ]);
   });
 });
@@ -97,7 +118,11 @@ describe('sticker drawings', () => {
   it('clips the half star of 4.5 Stars to its left half in document units', () => {
     const doc = parse(badgeStickers.find((b) => b.id === 'stars-45')!.url!);
     const clip = doc.querySelector('clipPath#h rect')!;
-    expect([clip.getAttribute('x'), clip.getAttribute('width'), clip.getAttribute('height')]).toEqual(['136', '15', '30']);
+    expect([clip.getAttribute('x'), clip.getAttribute('width'), clip.getAttribute('height')]).toEqual([
+      '136',
+      '15',
+      '30',
+    ]);
     const clipped = doc.querySelector('[clip-path="url(#h)"]')!;
     expect(clipped.getAttribute('transform')).toBeNull();
     expect(clipped.querySelector('path')!.getAttribute('fill')).toBe('#FFB800');

@@ -139,7 +139,15 @@ export function pillBadgeSvg(text: string, from: string, to: string, textColor =
       ),
       el('rect', { width: w, height: 40, rx: 20, fill: 'url(#g)' }),
       textEl(
-        { x: oneDecimal(w / 2), y: 20, ...centred, 'font-size': 15, 'font-weight': 700, 'letter-spacing': 0.5, fill: textColor },
+        {
+          x: oneDecimal(w / 2),
+          y: 20,
+          ...centred,
+          'font-size': 15,
+          'font-weight': 700,
+          'letter-spacing': 0.5,
+          fill: textColor,
+        },
         text,
       ),
     ),
@@ -151,7 +159,16 @@ export function storeBadgeSvg(top: string, bottom: string): string {
     svg(
       200,
       59,
-      el('rect', { x: 0.5, y: 0.5, width: 199, height: 58, rx: 11, fill: '#000000', stroke: '#a6a6a6', 'stroke-width': 1 }),
+      el('rect', {
+        x: 0.5,
+        y: 0.5,
+        width: 199,
+        height: 58,
+        rx: 11,
+        fill: '#000000',
+        stroke: '#a6a6a6',
+        'stroke-width': 1,
+      }),
       textEl({ x: 100, y: 23, 'text-anchor': 'middle', 'font-size': 11, fill: '#ffffff' }, top),
       textEl({ x: 100, y: 45, 'text-anchor': 'middle', 'font-size': 21, 'font-weight': 700, fill: '#ffffff' }, bottom),
     ),
@@ -233,7 +250,18 @@ function laurelSvg(color: string, top: string, bottom: string): string {
     }
   }
   parts.push(
-    textEl({ x: 100, y: 52, 'text-anchor': 'middle', 'font-size': 15, 'font-weight': 700, 'letter-spacing': 1, fill: '#ffffff' }, top),
+    textEl(
+      {
+        x: 100,
+        y: 52,
+        'text-anchor': 'middle',
+        'font-size': 15,
+        'font-weight': 700,
+        'letter-spacing': 1,
+        fill: '#ffffff',
+      },
+      top,
+    ),
     textEl({ x: 100, y: 76, 'text-anchor': 'middle', 'font-size': 19, 'font-weight': 800, fill: '#ffffff' }, bottom),
   );
   return svgDataUrl(svg(200, 120, ...parts));
@@ -249,7 +277,10 @@ function ribbonSvg(main: string, dark: string, text: string): string {
       el('rect', { x: 22, y: 9, width: 166, height: 38, fill: main }),
       el('polygon', { points: '22,47 30,51 30,47', fill: dark }),
       el('polygon', { points: '188,47 180,51 180,47', fill: dark }),
-      textEl({ x: 105, y: 28, ...centred, 'font-size': 16, 'font-weight': 800, 'letter-spacing': 1, fill: '#ffffff' }, text),
+      textEl(
+        { x: 105, y: 28, ...centred, 'font-size': 16, 'font-weight': 800, 'letter-spacing': 1, fill: '#ffffff' },
+        text,
+      ),
     ),
   );
 }
@@ -269,7 +300,12 @@ function medalSvg(disc: string, ribbon: string): string {
 }
 
 function trophySvg(color: string): string {
-  const cup = ['M8 21h8M12 17v4', 'M7 4h10v5a5 5 0 0 1-10 0V4z', 'M7 6H4.5a1.5 1.5 0 0 0-1.5 1.5A3.5 3.5 0 0 0 6.5 11', 'M17 6h2.5a1.5 1.5 0 0 1 1.5 1.5A3.5 3.5 0 0 1 17.5 11'];
+  const cup = [
+    'M8 21h8M12 17v4',
+    'M7 4h10v5a5 5 0 0 1-10 0V4z',
+    'M7 6H4.5a1.5 1.5 0 0 0-1.5 1.5A3.5 3.5 0 0 0 6.5 11',
+    'M17 6h2.5a1.5 1.5 0 0 1 1.5 1.5A3.5 3.5 0 0 1 17.5 11',
+  ];
   return svgDataUrl(
     svg(
       80,
@@ -296,7 +332,9 @@ function verifiedSvg(color: string): string {
   const discs: string[] = [];
   for (let n = 0; n < 12; n++) {
     const a = (2 * Math.PI * n) / 12;
-    discs.push(el('circle', { cx: oneDecimal(36 + 27 * Math.cos(a)), cy: oneDecimal(36 + 27 * Math.sin(a)), r: 9, fill: color }));
+    discs.push(
+      el('circle', { cx: oneDecimal(36 + 27 * Math.cos(a)), cy: oneDecimal(36 + 27 * Math.sin(a)), r: 9, fill: color }),
+    );
   }
   return svgDataUrl(
     svg(

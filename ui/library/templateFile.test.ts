@@ -70,7 +70,10 @@ describe('parseTemplate normalises', () => {
   it.each([
     ['a web address', 'https://example.com/p.png'],
     ['a data URL of another kind', 'data:text/html,hi'],
-    ['one over 2,000,000 characters, which would no longer decode once cut', `data:image/png;base64,${'A'.repeat(2_000_000)}`],
+    [
+      'one over 2,000,000 characters, which would no longer decode once cut',
+      `data:image/png;base64,${'A'.repeat(2_000_000)}`,
+    ],
   ])('drops a preview that is %s', (_, preview) => {
     expect(parsed(file({}, { name: 'a', preview })).meta.preview).toBeUndefined();
   });
@@ -98,11 +101,47 @@ describe('parseTemplate normalises', () => {
 
 describe('normalizeElement', () => {
   it.each([
-    ['a text', { type: 'text' }, { type: 'text', x: 0, y: 0, rotation: 0, text: 'Text', fontSize: 18, fontFamily: 'Inter', fill: '#ffffff', fontStyle: 'normal' }],
+    [
+      'a text',
+      { type: 'text' },
+      {
+        type: 'text',
+        x: 0,
+        y: 0,
+        rotation: 0,
+        text: 'Text',
+        fontSize: 18,
+        fontFamily: 'Inter',
+        fill: '#ffffff',
+        fontStyle: 'normal',
+      },
+    ],
     ['an emoji', { type: 'emoji' }, { type: 'emoji', x: 0, y: 0, rotation: 0, emoji: '✨', fontSize: 32 }],
-    ['a frame', { type: 'frame' }, { type: 'frame', x: 0, y: 0, rotation: 0, device: 'iphone-17-pro', width: 296, height: 622, tilt: 0 }],
-    ['a callout', { type: 'callout' }, { type: 'callout', x: 0, y: 0, rotation: 0, text: 'Tap here', fontSize: 16, fill: '#6366f1', textColor: '#ffffff', pointerDirection: 'down' }],
-    ['a placeholder', { type: 'placeholder', rotation: 30 }, { type: 'placeholder', slot: 'image', x: 0, y: 0, width: 200, height: 200 }],
+    [
+      'a frame',
+      { type: 'frame' },
+      { type: 'frame', x: 0, y: 0, rotation: 0, device: 'iphone-17-pro', width: 296, height: 622, tilt: 0 },
+    ],
+    [
+      'a callout',
+      { type: 'callout' },
+      {
+        type: 'callout',
+        x: 0,
+        y: 0,
+        rotation: 0,
+        text: 'Tap here',
+        fontSize: 16,
+        fill: '#6366f1',
+        textColor: '#ffffff',
+        pointerDirection: 'down',
+      },
+    ],
+    [
+      'a placeholder',
+      { type: 'placeholder', rotation: 30 },
+      { type: 'placeholder', slot: 'image', x: 0, y: 0, width: 200, height: 200 },
+    ],
   ])('gives %s its defaults, in key order', (_, input, expected) => {
     const e = normalizeElement(input);
     expect(e).toEqual(expected);
@@ -122,11 +161,23 @@ describe('normalizeElement', () => {
     ['a slot of another name', { type: 'placeholder', slot: 'SCREENSHOT' }, { slot: 'image' }],
     ['the screenshot slot', { type: 'placeholder', slot: 'screenshot' }, { slot: 'screenshot' }],
     ['a pointer of another direction', { type: 'callout', pointerDirection: 'north' }, { pointerDirection: 'down' }],
-    ['an arrow of ten numbers', { type: 'arrow', points: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10] }, { points: [1, 2, 3, 4, 5, 6, 7, 8] }],
+    [
+      'an arrow of ten numbers',
+      { type: 'arrow', points: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10] },
+      { points: [1, 2, 3, 4, 5, 6, 7, 8] },
+    ],
     ['a point given as text', { type: 'arrow', points: [0, '5', 10, 0] }, { points: [0, 0, 10, 0], strokeWidth: 4 }],
-    ['an image without opacity', { type: 'image', src: 'data:image/png;base64,AA', opacity: 3 }, { opacity: 1, width: 100 }],
+    [
+      'an image without opacity',
+      { type: 'image', src: 'data:image/png;base64,AA', opacity: 3 },
+      { opacity: 1, width: 100 },
+    ],
     ['a colour that would fetch a file', { type: 'text', fill: 'url(https://x.example/a.png)' }, { fill: '#ffffff' }],
-    ['a colour function', { type: 'callout', fill: 'rgba(255,255,255,0.8)', textColor: 'hsl(20 50% 40% / .5)' }, { fill: 'rgba(255,255,255,0.8)', textColor: 'hsl(20 50% 40% / .5)' }],
+    [
+      'a colour function',
+      { type: 'callout', fill: 'rgba(255,255,255,0.8)', textColor: 'hsl(20 50% 40% / .5)' },
+      { fill: 'rgba(255,255,255,0.8)', textColor: 'hsl(20 50% 40% / .5)' },
+    ],
   ])('clamps %s', (_, input, expected) => {
     expect(normalizeElement(input)).toMatchObject(expected);
   });
@@ -160,12 +211,33 @@ describe('normalizeBackground', () => {
     [
       'a gradient without its colours',
       { type: 'gradient', color: '#abcdef' },
-      { type: 'gradient', color: '#abcdef', gradientFrom: '#abcdef', gradientTo: '#abcdef', gradientAngle: 135, gradientType: 'linear' },
+      {
+        type: 'gradient',
+        color: '#abcdef',
+        gradientFrom: '#abcdef',
+        gradientTo: '#abcdef',
+        gradientAngle: 135,
+        gradientType: 'linear',
+      },
     ],
     [
       'a radial gradient turned too far',
-      { type: 'gradient', color: '#000', gradientFrom: '#111', gradientTo: '#222', gradientAngle: 400, gradientType: 'radial' },
-      { type: 'gradient', color: '#000', gradientFrom: '#111', gradientTo: '#222', gradientAngle: 360, gradientType: 'radial' },
+      {
+        type: 'gradient',
+        color: '#000',
+        gradientFrom: '#111',
+        gradientTo: '#222',
+        gradientAngle: 400,
+        gradientType: 'radial',
+      },
+      {
+        type: 'gradient',
+        color: '#000',
+        gradientFrom: '#111',
+        gradientTo: '#222',
+        gradientAngle: 360,
+        gradientType: 'radial',
+      },
     ],
   ])('%s', (_, input, expected) => {
     expect(normalizeBackground(input)).toEqual(expected);
@@ -194,16 +266,54 @@ describe('clamping helpers', () => {
 describe('built-in layout values', () => {
   it('puts texts at the margin and frames over the whole width', () => {
     expect(templateMargin).toBe(32);
-    expect(templateFrame(280)).toEqual({ type: 'frame', device: 'iphone-17-pro', x: 36, y: 280, width: 296, height: 622 });
-    expect(templateFrame(288, 0.12)).toEqual({ type: 'frame', device: 'iphone-17-pro', x: 36, y: 288, width: 296, height: 622, tilt: 0.12 });
+    expect(templateFrame(280)).toEqual({
+      type: 'frame',
+      device: 'iphone-17-pro',
+      x: 36,
+      y: 280,
+      width: 296,
+      height: 622,
+    });
+    expect(templateFrame(288, 0.12)).toEqual({
+      type: 'frame',
+      device: 'iphone-17-pro',
+      x: 36,
+      y: 288,
+      width: 296,
+      height: 622,
+      tilt: 0.12,
+    });
   });
 
   it('holds the 27 templates in their order', () => {
     expect(builtinTemplates.map((t) => t.id)).toEqual([
-      'headline-dark', 'light-subtitle', 'colorful-gradient', 'minimal-white', 'feature-list', 'app-store-promo',
-      'dark-neon', 'warm-sunset', 'midnight-pro', 'social-proof', 'big-stat', 'new-feature', 'pastel-soft',
-      'ice-frost', 'dev-dark', 'three-words', 'centered-cta', 'monochrome-impact', 'radial-glow', 'spotlight-dark',
-      'forest-calm', 'coral-pop', 'golden-hour', 'fintech-blue', 'retro-wave', 'fresh-mint', 'bold-question',
+      'headline-dark',
+      'light-subtitle',
+      'colorful-gradient',
+      'minimal-white',
+      'feature-list',
+      'app-store-promo',
+      'dark-neon',
+      'warm-sunset',
+      'midnight-pro',
+      'social-proof',
+      'big-stat',
+      'new-feature',
+      'pastel-soft',
+      'ice-frost',
+      'dev-dark',
+      'three-words',
+      'centered-cta',
+      'monochrome-impact',
+      'radial-glow',
+      'spotlight-dark',
+      'forest-calm',
+      'coral-pop',
+      'golden-hour',
+      'fintech-blue',
+      'retro-wave',
+      'fresh-mint',
+      'bold-question',
     ]);
     expect(builtinTemplates.filter((t) => t.background.gradientType === 'radial').map((t) => t.id)).toEqual([
       'radial-glow',
@@ -215,7 +325,24 @@ describe('built-in layout values', () => {
     ]);
     const emoji = builtinTemplates.flatMap((t) => t.elements).flatMap((e) => (e.type === 'emoji' ? [e.emoji] : []));
     expect(new Set(emoji)).toEqual(
-      new Set(['🚀', '⚡', '🔒', '\u2601\uFE0F', '⭐', '🌅', '★', '🌸', '\u2744\uFE0F', '🔥', '💡', '🎯', '🌿', '🎉', '\u{1F579}\uFE0F', '🥑']),
+      new Set([
+        '🚀',
+        '⚡',
+        '🔒',
+        '\u2601\uFE0F',
+        '⭐',
+        '🌅',
+        '★',
+        '🌸',
+        '\u2744\uFE0F',
+        '🔥',
+        '💡',
+        '🎯',
+        '🌿',
+        '🎉',
+        '\u{1F579}\uFE0F',
+        '🥑',
+      ]),
     );
   });
 });

@@ -97,7 +97,9 @@ export function parseTemplate(text: string): TemplateParseResult {
   const description = optionalText(meta.description, 200);
   // A preview past the limit would no longer decode once cut, so it is left out.
   const preview =
-    typeof meta.preview === 'string' && meta.preview.startsWith('data:image/') && meta.preview.length <= maxPreviewLength
+    typeof meta.preview === 'string' &&
+    meta.preview.startsWith('data:image/') &&
+    meta.preview.length <= maxPreviewLength
       ? meta.preview
       : undefined;
   const outMeta: TemplateMeta = {

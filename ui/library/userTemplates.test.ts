@@ -18,7 +18,18 @@ const sticker = 'data:image/svg+xml;charset=utf-8,%3Csvg%2F%3E';
 const photo = 'data:image/jpeg;base64,/9j/';
 
 const slide: Element[] = [
-  { id: 't', type: 'text', x: 32, y: 64, text: 'Hi', fontSize: 28, fontFamily: 'Inter', fill: '#fff', fontStyle: 'bold', localized: { de: 'Hallo' } },
+  {
+    id: 't',
+    type: 'text',
+    x: 32,
+    y: 64,
+    text: 'Hi',
+    fontSize: 28,
+    fontFamily: 'Inter',
+    fill: '#fff',
+    fontStyle: 'bold',
+    localized: { de: 'Hallo' },
+  },
   { id: 'f', type: 'frame', device: 'iphone-17-pro', x: 36, y: 280, width: 296, height: 622, rotY: 12 },
   { id: 'p', type: 'image', src: photo, x: 10, y: 20, width: 30, height: 40, opacity: 0.5 },
   { id: 's', type: 'image', src: sticker, x: 1, y: 2, width: 64, height: 64 },
@@ -47,7 +58,17 @@ describe('buildTemplateFromSlide', () => {
     expect(t.slide.preset).toBe('iphone-69');
     expect(t.slide.background).toEqual(S().background);
     expect(t.slide.elements).toEqual([
-      { type: 'text', x: 32, y: 64, text: 'Hi', fontSize: 28, fontFamily: 'Inter', fill: '#fff', fontStyle: 'bold', localized: { de: 'Hallo' } },
+      {
+        type: 'text',
+        x: 32,
+        y: 64,
+        text: 'Hi',
+        fontSize: 28,
+        fontFamily: 'Inter',
+        fill: '#fff',
+        fontStyle: 'bold',
+        localized: { de: 'Hallo' },
+      },
       { type: 'frame', device: 'iphone-17-pro', x: 36, y: 280, width: 296, height: 622, rotY: 12 },
       { type: 'placeholder', slot: 'image', x: 10, y: 20, width: 30, height: 40 },
       { type: 'image', src: sticker, x: 1, y: 2, width: 64, height: 64 },
@@ -58,7 +79,14 @@ describe('buildTemplateFromSlide', () => {
   });
 
   it('adds a picture of the stage 480 pixels wide, without the selection handles', () => {
-    const handle = { shown: true, visible(v?: boolean) { if (v === undefined) return this.shown; this.shown = v; return this; } };
+    const handle = {
+      shown: true,
+      visible(v?: boolean) {
+        if (v === undefined) return this.shown;
+        this.shown = v;
+        return this;
+      },
+    };
     const seen: unknown[] = [];
     const stage = {
       width: () => 368,
@@ -77,7 +105,13 @@ describe('buildTemplateFromSlide', () => {
   });
 
   it('leaves the preview out when the stage cannot render', () => {
-    const stage = { width: () => 368, find: () => [], toDataURL: () => { throw new Error('tainted'); } };
+    const stage = {
+      width: () => 368,
+      find: () => [],
+      toDataURL: () => {
+        throw new Error('tainted');
+      },
+    };
     setActiveStage(stage as unknown as Konva.Stage);
     expect(buildTemplateFromSlide('A').meta).not.toHaveProperty('preview');
   });
@@ -112,7 +146,9 @@ describe('saveSlideAsTemplate', () => {
     answer('plugin:fs|write_text_file', () => null);
     answer('save_user_template', () => '00000000000000aa');
     await saveSlideAsTemplate();
-    expect(callsOf('plugin:dialog|save')).toEqual([{ title: 'Save template', filters, defaultPath: 'slide-1.tavrotemplate' }]);
+    expect(callsOf('plugin:dialog|save')).toEqual([
+      { title: 'Save template', filters, defaultPath: 'slide-1.tavrotemplate' },
+    ]);
     const [written] = callsOf('plugin:fs|write_text_file');
     expect(written!.path).toBe('/home/me/Hero Shot.tavrotemplate');
     const text = written!.data as string;
@@ -161,7 +197,11 @@ describe('importTemplateFile', () => {
   it('stores the normalised template of the chosen file', async () => {
     answer('plugin:dialog|open', () => '/home/me/t.tavrotemplate');
     answer('plugin:fs|read_text_file', () =>
-      JSON.stringify({ schema: 1, meta: { name: 'Imported', createdAt: '2026-01-01T00:00:00.000Z' }, slide: { elements: [{ type: 'emoji', fontSize: 1 }, { type: 'video' }] } }),
+      JSON.stringify({
+        schema: 1,
+        meta: { name: 'Imported', createdAt: '2026-01-01T00:00:00.000Z' },
+        slide: { elements: [{ type: 'emoji', fontSize: 1 }, { type: 'video' }] },
+      }),
     );
     answer('save_user_template', () => '00000000000000bb');
     const result = await importTemplateFile();
@@ -170,7 +210,9 @@ describe('importTemplateFile', () => {
     expect(result).toMatchObject({ ok: true });
     const json = callsOf('save_user_template')[0]!.json as string;
     expect(json).toBe(JSON.stringify(result!.ok && result!.template));
-    expect(JSON.parse(json).slide.elements).toEqual([{ type: 'emoji', x: 0, y: 0, rotation: 0, emoji: '✨', fontSize: 4 }]);
+    expect(JSON.parse(json).slide.elements).toEqual([
+      { type: 'emoji', x: 0, y: 0, rotation: 0, emoji: '✨', fontSize: 4 },
+    ]);
   });
 
   it('answers nothing when cancelled and stores nothing that does not parse', async () => {

@@ -5,7 +5,13 @@ import type Konva from 'konva';
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { invokeCommand, isDesktop } from '../base/native';
-import { parseTemplate, templateExtension, type TemplateElement, type TemplateFile, type TemplateParseResult } from './templateFile';
+import {
+  parseTemplate,
+  templateExtension,
+  type TemplateElement,
+  type TemplateFile,
+  type TemplateParseResult,
+} from './templateFile';
 import { downloadBlob } from '../base/browserFiles';
 
 export interface UserTemplateEntry {

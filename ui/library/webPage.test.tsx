@@ -8,7 +8,13 @@ import { scanCaptureDir } from './captureImport';
 import { LibrarySidebar } from './LibrarySidebar';
 import { resolveAssetRef } from '../base/assetRefs';
 import { TemplatesDialog } from './TemplatesDialog';
-import { deleteUserTemplate, importTemplateFile, loadUserTemplates, saveSlideAsTemplate, saveUserTemplate } from './userTemplates';
+import {
+  deleteUserTemplate,
+  importTemplateFile,
+  loadUserTemplates,
+  saveSlideAsTemplate,
+  saveUserTemplate,
+} from './userTemplates';
 
 beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
@@ -65,7 +71,9 @@ describe('without the desktop shell', () => {
     press([...container.ownerDocument.querySelectorAll<HTMLElement>('.seg-btn')][1]);
     const doc = container.ownerDocument;
     press(doc.querySelector<HTMLElement>('.tpl-import-row .btn')!);
-    await vi.waitFor(() => expect(doc.querySelector('.tpl-import-hint')!.textContent).toBe('This file is not a valid template.'));
+    await vi.waitFor(() =>
+      expect(doc.querySelector('.tpl-import-hint')!.textContent).toBe('This file is not a valid template.'),
+    );
     expect(doc.querySelector('.tpl-empty')).not.toBeNull();
   });
 });

@@ -111,7 +111,13 @@ export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
 
         <section className="cred-section" data-store="asc">
           <CredHead title="App Store Connect" configured={flags.asc} />
-          <TextField id="cred-issuer" label="Issuer ID" placeholder="69a6de70-…" value={issuerId} onChange={setIssuerId} />
+          <TextField
+            id="cred-issuer"
+            label="Issuer ID"
+            placeholder="69a6de70-…"
+            value={issuerId}
+            onChange={setIssuerId}
+          />
           <TextField id="cred-key-id" label="Key ID" placeholder="2X9R4HXF34" value={keyId} onChange={setKeyId} />
           <TextAreaField
             id="cred-p8"

@@ -186,7 +186,12 @@ describe('Google Play', () => {
     expect(pending.map((p) => [p.name, p.args])).toEqual([
       [
         'play_upload_screenshots',
-        { packageName: 'com.example.app', language: 'pt-BR ', imageType: 'tenInchScreenshots', images: ['AAA=', 'BBB=', 'CCC='] },
+        {
+          packageName: 'com.example.app',
+          language: 'pt-BR ',
+          imageType: 'tenInchScreenshots',
+          images: ['AAA=', 'BBB=', 'CCC='],
+        },
       ],
     ]);
     await d.answer(null);

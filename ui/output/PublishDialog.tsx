@@ -199,7 +199,13 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
                 options={apps.map((a) => ({ value: a.id, text: `${a.name} (${a.bundleId})` }))}
               />
             )}
-            <TextField id="publish-locale" label={t('publish.locale')} placeholder="en-US" value={locale} onChange={setLocale} />
+            <TextField
+              id="publish-locale"
+              label={t('publish.locale')}
+              placeholder="en-US"
+              value={locale}
+              onChange={setLocale}
+            />
             <ChoiceField
               id="publish-display-type"
               label={t('publish.displayType')}
@@ -262,7 +268,16 @@ interface StoreTabProps {
   children: ReactNode;
 }
 
-function StoreTab({ action, actionLabel, status, disabled, onAction, onPublish, publishLabel, children }: StoreTabProps) {
+function StoreTab({
+  action,
+  actionLabel,
+  status,
+  disabled,
+  onAction,
+  onPublish,
+  publishLabel,
+  children,
+}: StoreTabProps) {
   return (
     <>
       <div className="publish-row">

@@ -68,7 +68,11 @@ describe('the top bar', () => {
       'Undo',
       'Redo',
     ]);
-    const right = [...header.querySelectorAll('.topbar-right > .tooltip-anchor > button, .topbar-right > .split, .topbar-right > .divider-v')];
+    const right = [
+      ...header.querySelectorAll(
+        '.topbar-right > .tooltip-anchor > button, .topbar-right > .split, .topbar-right > .divider-v',
+      ),
+    ];
     expect(right.map((b) => b.textContent || b.getAttribute('aria-label') || b.className)).toEqual([
       'Templates',
       'Languages for localized export',
@@ -84,7 +88,10 @@ describe('the top bar', () => {
     const { q } = mount();
     const select = q<HTMLSelectElement>('select.preset-select')!;
     expect(select.title).toBe('Change screenshot size');
-    const groups = [...select.querySelectorAll('optgroup')].map((g) => [g.label, [...g.querySelectorAll('option')].map((o) => o.value)]);
+    const groups = [...select.querySelectorAll('optgroup')].map((g) => [
+      g.label,
+      [...g.querySelectorAll('option')].map((o) => o.value),
+    ]);
     expect(groups).toEqual([
       ['App Store', ['iphone-69', 'iphone-67', 'iphone-61', 'ipad-pro-13']],
       ['Play Store', ['android-phone', 'android-tablet']],
@@ -104,7 +111,11 @@ describe('the top bar', () => {
     expect([locales.textContent, variants.textContent, variants.className]).toEqual(['', '', 'btn btn-ghost']);
     act(() => {
       S().setProjectLocales(['de', 'fr']);
-      S().setVariants([{ id: 'b', name: 'B' }, { id: 'c', name: 'C' }, { id: 'd', name: 'D' }]);
+      S().setVariants([
+        { id: 'b', name: 'B' },
+        { id: 'c', name: 'C' },
+        { id: 'd', name: 'D' },
+      ]);
       S().setExportVariant({ id: 'b', name: 'B' });
     });
     expect([locales.textContent, variants.textContent, variants.className]).toEqual(['2', '4', 'btn btn-secondary']);
@@ -113,9 +124,15 @@ describe('the top bar', () => {
   it('opens the variants dialog, whose preview marks the button until the dialog closes', () => {
     const { q } = mount();
     press(q('[data-action="variants"]')!);
-    const add = [...document.querySelectorAll<HTMLButtonElement>('.modal button')].find((b) => b.textContent === 'Add variant')!;
+    const add = [...document.querySelectorAll<HTMLButtonElement>('.modal button')].find(
+      (b) => b.textContent === 'Add variant',
+    )!;
     press(add);
-    press([...document.querySelectorAll<HTMLButtonElement>('.variant-box[data-variant-id] button')].find((b) => b.textContent === 'Preview')!);
+    press(
+      [...document.querySelectorAll<HTMLButtonElement>('.variant-box[data-variant-id] button')].find(
+        (b) => b.textContent === 'Preview',
+      )!,
+    );
     expect(q('[data-action="variants"]')!.className).toBe('btn btn-secondary');
     expect(q('[data-action="variants"]')!.textContent).toBe('2');
     fire(window, 'keydown', { key: 'Escape' });
@@ -146,7 +163,10 @@ describe('the top bar', () => {
   it('opens the export menu from the caret and closes it on a choice or a press elsewhere', () => {
     const { q } = mount();
     const caret = q<HTMLButtonElement>('.split-caret')!;
-    expect([caret.getAttribute('aria-label'), caret.getAttribute('aria-expanded')]).toEqual(['Export current size', 'false']);
+    expect([caret.getAttribute('aria-label'), caret.getAttribute('aria-expanded')]).toEqual([
+      'Export current size',
+      'false',
+    ]);
     press(caret);
     expect(caret.getAttribute('aria-expanded')).toBe('true');
     const items = [...q('.menu')!.querySelectorAll('.menu-item')].map((i) => i.textContent);
@@ -172,9 +192,17 @@ describe('the top bar', () => {
     const { q } = mount();
     act(() => useExportStatus.setState({ exportAllBusy: true, progress: { done: 12, total: 60 } }));
     const main = q<HTMLButtonElement>('[data-action="export-all"]')!;
-    expect([main.disabled, main.textContent, q<HTMLButtonElement>('.split-caret')!.disabled]).toEqual([true, 'Exporting…', true]);
+    expect([main.disabled, main.textContent, q<HTMLButtonElement>('.split-caret')!.disabled]).toEqual([
+      true,
+      'Exporting…',
+      true,
+    ]);
     const bar = q('.export-progress')!;
-    expect([bar.getAttribute('aria-valuenow'), bar.getAttribute('aria-valuemax'), bar.textContent]).toEqual(['12', '60', '12 / 60']);
+    expect([bar.getAttribute('aria-valuenow'), bar.getAttribute('aria-valuemax'), bar.textContent]).toEqual([
+      '12',
+      '60',
+      '12 / 60',
+    ]);
     expect(q<HTMLElement>('.progress-fill')!.style.width).toBe('20%');
     act(() => useExportStatus.setState({ exportAllBusy: false, progress: null, error: 'forbidden path: /etc/x' }));
     expect(q('.export-error')!.textContent).toBe('forbidden path: /etc/x');
@@ -199,7 +227,9 @@ describe('the top bar', () => {
   it('says after Export All how many images lacked their language screenshot', () => {
     const { q } = mount();
     act(() => useExportStatus.setState({ lackingScreenshot: 8 }));
-    expect(q('.export-notice')!.textContent).toBe('8 images were written without their language screenshot, which could not be read.');
+    expect(q('.export-notice')!.textContent).toBe(
+      '8 images were written without their language screenshot, which could not be read.',
+    );
     fire(document.body, 'mousedown');
     expect(q('.export-notice')).toBeNull();
   });

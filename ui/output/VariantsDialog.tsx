@@ -8,7 +8,15 @@ import { useTranslation } from '../base/i18n/useTranslation';
 import { Icon } from '../base/primitives/Icon';
 import { Modal } from '../base/primitives/Modal';
 import { Tooltip } from '../base/primitives/Tooltip';
-import { addVariant, backgroundSwatch, captionOf, maxVariants, removeVariant, setTextOverride, updateVariant } from './variants';
+import {
+  addVariant,
+  backgroundSwatch,
+  captionOf,
+  maxVariants,
+  removeVariant,
+  setTextOverride,
+  updateVariant,
+} from './variants';
 import './variants.css';
 
 export interface VariantsDialogProps {
@@ -55,7 +63,11 @@ export function VariantsDialog({ isOpen, onClose }: VariantsDialogProps) {
         <div className="variant-row">
           <span className="variant-letter">A</span>
           <span className="variant-baseline">{t('variants.baseline')}</span>
-          <button type="button" className={shownId === null ? 'btn btn-primary' : 'btn btn-secondary'} onClick={() => show(null)}>
+          <button
+            type="button"
+            className={shownId === null ? 'btn btn-primary' : 'btn btn-secondary'}
+            onClick={() => show(null)}
+          >
             {t('variants.preview')}
           </button>
         </div>
@@ -83,7 +95,11 @@ export function VariantsDialog({ isOpen, onClose }: VariantsDialogProps) {
                 value={v.name}
                 onChange={(e) => updateVariant(v.id, { name: e.target.value })}
               />
-              <button type="button" className={shown ? 'btn btn-primary' : 'btn btn-secondary'} onClick={() => show(shown ? null : v.id)}>
+              <button
+                type="button"
+                className={shown ? 'btn btn-primary' : 'btn btn-secondary'}
+                onClick={() => show(shown ? null : v.id)}
+              >
                 {t('variants.preview')}
               </button>
               {editing ? chevron : <Tooltip label={t('variants.edit')}>{chevron}</Tooltip>}
@@ -105,7 +121,11 @@ export function VariantsDialog({ isOpen, onClose }: VariantsDialogProps) {
                 {v.background ? (
                   <div className="variant-bg">
                     <span className="variant-swatch" style={{ background: backgroundSwatch(v.background) }} />
-                    <button type="button" className="btn btn-secondary" onClick={() => updateVariant(v.id, { background: undefined })}>
+                    <button
+                      type="button"
+                      className="btn btn-secondary"
+                      onClick={() => updateVariant(v.id, { background: undefined })}
+                    >
                       {t('variants.bgClear')}
                     </button>
                   </div>

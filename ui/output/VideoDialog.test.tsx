@@ -10,11 +10,21 @@ import { VideoDialog } from './VideoDialog';
 
 vi.mock('./videoExport', async (original) => {
   const actual = await original<typeof import('./videoExport')>();
-  return { ...actual, exportAppPreview: vi.fn(actual.exportAppPreview), exportSocialVideo: vi.fn(actual.exportSocialVideo) };
+  return {
+    ...actual,
+    exportAppPreview: vi.fn(actual.exportAppPreview),
+    exportSocialVideo: vi.fn(actual.exportSocialVideo),
+  };
 });
 
 const slides = (n: number): Slide[] =>
-  Array.from({ length: n }, (_, i) => ({ id: `s${i}`, label: `Slide ${i + 1}`, elements: [], screenshot: null, background: { ...defaultBackground } }));
+  Array.from({ length: n }, (_, i) => ({
+    id: `s${i}`,
+    label: `Slide ${i + 1}`,
+    elements: [],
+    screenshot: null,
+    background: { ...defaultBackground },
+  }));
 
 beforeEach(() => useEditorStore.setState(useEditorStore.getInitialState(), true));
 afterEach(() => {
@@ -29,7 +39,8 @@ const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 function open(onClose = vi.fn()) {
   const r = render(<VideoDialog isOpen onClose={onClose} />);
   const q = <T extends HTMLElement = HTMLElement>(css: string) => r.container.querySelector<T>(css);
-  const button = (text: string) => [...r.container.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === text);
+  const button = (text: string) =>
+    [...r.container.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === text);
   return { ...r, q, button, onClose };
 }
 
@@ -77,7 +88,8 @@ describe('VideoDialog settings', () => {
 
   it('shows transition and Ken Burns for the App Preview, motion and the sound note for social formats', () => {
     const d = open();
-    const segs = () => [...d.container.querySelectorAll('.seg-btn')].map((b) => [b.textContent, b.classList.contains('active')]);
+    const segs = () =>
+      [...d.container.querySelectorAll('.seg-btn')].map((b) => [b.textContent, b.classList.contains('active')]);
     expect(segs()).toEqual([
       ['Crossfade', true],
       ['Cut', false],
@@ -105,7 +117,10 @@ describe('VideoDialog export', () => {
     fire(d.q('.video-check input')!, 'click');
     press(d.button('Export video')!);
     await settle();
-    expect(videoExport.exportAppPreview).toHaveBeenCalledWith({ secondsPerSlide: 5, transition: 'none', kenBurns: false, fps: 30 }, expect.any(Function));
+    expect(videoExport.exportAppPreview).toHaveBeenCalledWith(
+      { secondsPerSlide: 5, transition: 'none', kenBurns: false, fps: 30 },
+      expect.any(Function),
+    );
     expect(d.onClose).toHaveBeenCalledTimes(1);
   });
 
@@ -116,7 +131,13 @@ describe('VideoDialog export', () => {
     press(d.button('Showcase')!);
     press(d.button('Export video')!);
     await settle();
-    expect(videoExport.exportSocialVideo).toHaveBeenCalledWith({ id: 'wide-16x9', w: 1920, h: 1080 }, 'showcase', 3, 30, expect.any(Function));
+    expect(videoExport.exportSocialVideo).toHaveBeenCalledWith(
+      { id: 'wide-16x9', w: 1920, h: 1080 },
+      'showcase',
+      3,
+      30,
+      expect.any(Function),
+    );
   });
 
   it('shows the progress and stays open until the export ends', async () => {

@@ -9,7 +9,13 @@ import { Icon } from '../base/primitives/Icon';
 import { Modal } from '../base/primitives/Modal';
 import { motionPresets, type MotionPresetId } from './motion';
 import type { VideoProgress } from './videoCapture';
-import { isAppPreviewLengthFlagged, socialFormats, videoFps, type AppPreviewOptions, type SocialFormatId } from './videoTiming';
+import {
+  isAppPreviewLengthFlagged,
+  socialFormats,
+  videoFps,
+  type AppPreviewOptions,
+  type SocialFormatId,
+} from './videoTiming';
 import './video.css';
 
 export interface VideoDialogProps {
@@ -26,7 +32,8 @@ const phaseKeys: Record<VideoProgress['phase'], StringKey> = {
 };
 
 function messageOf(e: unknown): string {
-  if (e && typeof e === 'object' && 'message' in e && typeof e.message === 'string' && e.message !== '') return e.message;
+  if (e && typeof e === 'object' && 'message' in e && typeof e.message === 'string' && e.message !== '')
+    return e.message;
   return String(e);
 }
 
@@ -85,7 +92,10 @@ export function VideoDialog({ isOpen, onClose }: VideoDialogProps) {
             {t(phaseKeys[progress.phase])} — {progress.done}/{progress.total}
           </div>
           <div className="progress">
-            <div className="progress-fill" style={{ width: `${progress.total > 0 ? (100 * progress.done) / progress.total : 0}%` }} />
+            <div
+              className="progress-fill"
+              style={{ width: `${progress.total > 0 ? (100 * progress.done) / progress.total : 0}%` }}
+            />
           </div>
         </div>
       ) : (
@@ -102,7 +112,12 @@ export function VideoDialog({ isOpen, onClose }: VideoDialogProps) {
           <label className="field-label" htmlFor="video-format">
             {t('video.format')}
           </label>
-          <select id="video-format" className="select" value={format} onChange={(e) => setFormat(e.target.value as FormatChoice)}>
+          <select
+            id="video-format"
+            className="select"
+            value={format}
+            onChange={(e) => setFormat(e.target.value as FormatChoice)}
+          >
             <option value="app-preview">{t('video.formatAppPreview')}</option>
             {socialFormats.map((f) => (
               <option key={f.id} value={f.id}>

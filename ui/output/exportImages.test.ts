@@ -75,13 +75,37 @@ describe('exportFileName', () => {
   it.each<[string, Preset, number, string | null, Variant | null, number | null, typeof one]>([
     ['tavro-iphone-69.png', size('iphone-69'), 0, null, null, null, one],
     ['tavro-macos.png', size('macos'), 0, null, null, null, one],
-    ['tavro-android-phone-slide-2-pano-3.png', size('android-phone'), 1, null, null, 2, { slideCount: 3, hasVariants: false }],
+    [
+      'tavro-android-phone-slide-2-pano-3.png',
+      size('android-phone'),
+      1,
+      null,
+      null,
+      2,
+      { slideCount: 3, hasVariants: false },
+    ],
     ['de/tavro-iphone-61.png', size('iphone-61'), 0, 'de', null, null, one],
     ['A/tavro-iphone-69-slide-1.png', size('iphone-69'), 0, null, null, null, two],
     ['A/pt-BR/tavro-iphone-69-slide-1.png', size('iphone-69'), 0, 'pt-BR', null, null, two],
     ['b/tavro-iphone-69-slide-1.png', size('iphone-69'), 0, null, variant('B'), null, two],
-    ['spring-sale/pt-BR/tavro-ipad-pro-13-slide-2.png', size('ipad-pro-13'), 1, 'pt-BR', variant('Spring Sale!'), null, two],
-    ['spring-sale/pt-BR/tavro-ipad-pro-13-slide-2-pano-1.png', size('ipad-pro-13'), 1, 'pt-BR', variant('Spring Sale!'), 0, two],
+    [
+      'spring-sale/pt-BR/tavro-ipad-pro-13-slide-2.png',
+      size('ipad-pro-13'),
+      1,
+      'pt-BR',
+      variant('Spring Sale!'),
+      null,
+      two,
+    ],
+    [
+      'spring-sale/pt-BR/tavro-ipad-pro-13-slide-2-pano-1.png',
+      size('ipad-pro-13'),
+      1,
+      'pt-BR',
+      variant('Spring Sale!'),
+      0,
+      two,
+    ],
     ['etc/x/tavro-iphone-69-slide-1.png', size('iphone-69'), 0, '../x', variant('../../etc'), null, two],
   ])('%s', (expected, s, index, locale, v, slice, layout) => {
     const name = exportFileName(s, index, locale, v, slice, layout);
@@ -135,7 +159,12 @@ describe('renderAllExports', () => {
     expect(S().isCapturing).toBe(true);
     expect(S().selectedId).toBeNull();
     const s = S();
-    const shown: Shown = { slide: s.currentSlideIndex, variant: s.exportVariant?.name ?? null, locale: s.exportLocale, shot: s.exportScreenshotUrl };
+    const shown: Shown = {
+      slide: s.currentSlideIndex,
+      variant: s.exportVariant?.name ?? null,
+      locale: s.exportLocale,
+      shot: s.exportScreenshotUrl,
+    };
     return Array.from({ length: slots }, () => Promise.resolve(new TextEncoder().encode(JSON.stringify(shown))));
   };
 
@@ -174,10 +203,21 @@ describe('renderAllExports', () => {
     const at = (name: string) => seen.find((s) => s.name === name)!;
     expect(at('b/de/tavro-iphone-67-slide-1.png')).toMatchObject({ slide: 0, variant: 'B', locale: 'de', shot: null });
     // Without the shell the reference is handed on as it came.
-    expect(at('A/de/tavro-iphone-69-slide-2-pano-1.png')).toMatchObject({ slide: 1, variant: null, locale: 'de', shot: 'asset://de.png' });
+    expect(at('A/de/tavro-iphone-69-slide-2-pano-1.png')).toMatchObject({
+      slide: 1,
+      variant: null,
+      locale: 'de',
+      shot: 'asset://de.png',
+    });
     expect(at('A/tavro-iphone-69-slide-2-pano-1.png')).toMatchObject({ locale: null, shot: null });
     // Back where it started, the live slide's edit written into the list.
-    expect([S().currentSlideIndex, S().isCapturing, S().exportVariant, S().exportLocale, S().exportScreenshotUrl]).toEqual([0, false, null, null, null]);
+    expect([
+      S().currentSlideIndex,
+      S().isCapturing,
+      S().exportVariant,
+      S().exportLocale,
+      S().exportScreenshotUrl,
+    ]).toEqual([0, false, null, null, null]);
     expect(S().elements.map((e) => e.id)).toEqual(['live']);
     expect(S().slides[0].elements.map((e) => e.id)).toEqual(['live']);
   });
@@ -237,6 +277,11 @@ describe('renderAllExports', () => {
     expect(written).toEqual(['A/tavro-iphone-69-slide-1.png', 'A/tavro-iphone-67-slide-1.png']);
     // Drawing stopped too, long before the last image.
     expect(drawn).toBeLessThan(6);
-    expect([S().currentSlideIndex, S().isCapturing, S().exportVariant, S().exportLocale]).toEqual([0, false, null, null]);
+    expect([S().currentSlideIndex, S().isCapturing, S().exportVariant, S().exportLocale]).toEqual([
+      0,
+      false,
+      null,
+      null,
+    ]);
   });
 });

@@ -113,7 +113,10 @@ function release(canvas: HTMLCanvasElement) {
 // One PNG per slot, left to right, cut from the wide image as drawn.
 export function slicePanorama(canvas: HTMLCanvasElement, count: number): Promise<Array<Promise<Uint8Array>>> {
   const width = Math.round(canvas.width / count);
-  return encodePngs(canvas, Array.from({ length: count }, (_, k) => ({ x: k * width, width })));
+  return encodePngs(
+    canvas,
+    Array.from({ length: count }, (_, k) => ({ x: k * width, width })),
+  );
 }
 
 // Sizes whose aspect is within this of the canvas's are scaled to their exact
@@ -353,7 +356,11 @@ export async function savePngFile(preset: Preset, png: Uint8Array): Promise<void
     return;
   }
   const { save } = await import('../base/api/dialog');
-  const path = await save({ title: 'Save screenshot', filters: [{ name: 'PNG Image', extensions: ['png'] }], defaultPath: name });
+  const path = await save({
+    title: 'Save screenshot',
+    filters: [{ name: 'PNG Image', extensions: ['png'] }],
+    defaultPath: name,
+  });
   if (typeof path !== 'string' || !path) return;
   const { writeFile } = await import('../base/api/fs');
   await writeFile(path, png);

@@ -77,7 +77,10 @@ describe('ExportQueue', () => {
   });
 
   it.each([
-    ['a failed encode', (encode: ReturnType<typeof deferred<Uint8Array>>) => encode.reject(new Error('PNG encoding failed: x'))],
+    [
+      'a failed encode',
+      (encode: ReturnType<typeof deferred<Uint8Array>>) => encode.reject(new Error('PNG encoding failed: x')),
+    ],
     ['a failed write', (encode: ReturnType<typeof deferred<Uint8Array>>) => encode.resolve(png('bad'))],
   ])('stops at %s: later images stay unwritten, and adding and finishing throw it', async (_case, fail) => {
     const written: string[] = [];

@@ -86,7 +86,12 @@ export function prepareMediaStack(): void {
   }
 }
 
-export async function pickH264Codec(width: number, height: number, fps: number, encoder: EncoderSupport = VideoEncoder): Promise<string> {
+export async function pickH264Codec(
+  width: number,
+  height: number,
+  fps: number,
+  encoder: EncoderSupport = VideoEncoder,
+): Promise<string> {
   prepareMediaStack();
   for (const codec of h264Candidates(width, height, fps)) {
     try {

@@ -49,14 +49,24 @@ describe('motion presets', () => {
     // rise: the device waits 280 ms (frame 8 is 266.7 ms), then rises 70 px over 700 ms.
     ['rise', 'device', 0, { alpha: 0, dy: 70 }],
     ['rise', 'device', 8, { alpha: 0, dy: 70 }],
-    ['rise', 'device', 19, { alpha: easeOutCubic((at(19) - 280) / 700), dy: (1 - easeOutCubic((at(19) - 280) / 700)) * 70 }],
+    [
+      'rise',
+      'device',
+      19,
+      { alpha: easeOutCubic((at(19) - 280) / 700), dy: (1 - easeOutCubic((at(19) - 280) / 700)) * 70 },
+    ],
     ['rise', 'device', 30, { alpha: easeOutCubic(720 / 700), dy: 0 }],
     // Text starts at once: frame 1 is already under way.
     ['rise', 'text', 0, { alpha: 0, dy: 44 }],
     ['rise', 'text', 1, { alpha: easeOutCubic(at(1) / 500), dy: (1 - easeOutCubic(at(1) / 500)) * 44 }],
     ['rise', 'text', 15, { alpha: 1, dy: 0 }],
     ['rise', 'decor', 14, { alpha: 0, dy: 44 }],
-    ['rise', 'decor', 22, { alpha: easeOutCubic((at(22) - 480) / 500), dy: (1 - easeOutCubic((at(22) - 480) / 500)) * 44 }],
+    [
+      'rise',
+      'decor',
+      22,
+      { alpha: easeOutCubic((at(22) - 480) / 500), dy: (1 - easeOutCubic((at(22) - 480) / 500)) * 44 },
+    ],
     ['rise', 'bg', 0, { scale: 1 }],
     ['rise', 'bg', 45, { scale: 1.035 }],
     ['rise', 'bg', 90, { scale: 1.07 }],
@@ -108,7 +118,12 @@ describe('layerTransform', () => {
       { fx: 'rotate3d', fromDeg: 5, toDeg: 5 },
     ];
     const e = easeOutCubic(0.5);
-    close(layerTransform(effects, 500, 1000, 100), { scale: 1.1 * 1.05, alpha: e * e, dy: 2 * (1 - e) * 10, dx: (1 - e) * 100 });
+    close(layerTransform(effects, 500, 1000, 100), {
+      scale: 1.1 * 1.05,
+      alpha: e * e,
+      dy: 2 * (1 - e) * 10,
+      dx: (1 - e) * 100,
+    });
     expect(rotate3dAngle(effects, 500, 1000)).toBeCloseTo(90 * e, 12);
   });
 

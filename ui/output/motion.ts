@@ -32,18 +32,38 @@ export interface LayerTransform {
 // The layers drawn over the background, bottom first.
 export const motionLayers = ['device', 'text', 'decor'] as const satisfies readonly CaptureLayer[];
 
-const fadeInUp = (delayMs: number, durMs: number, distance: number): MotionEffect => ({ fx: 'fadeInUp', delayMs, durMs, distance });
-const slideInX = (fromPct: number, delayMs: number, durMs: number): MotionEffect => ({ fx: 'slideInX', fromPct, delayMs, durMs });
+const fadeInUp = (delayMs: number, durMs: number, distance: number): MotionEffect => ({
+  fx: 'fadeInUp',
+  delayMs,
+  durMs,
+  distance,
+});
+const slideInX = (fromPct: number, delayMs: number, durMs: number): MotionEffect => ({
+  fx: 'slideInX',
+  fromPct,
+  delayMs,
+  durMs,
+});
 const drift = (scaleTo: number): MotionEffect => ({ fx: 'gradientDrift', scaleTo });
 
 export const motionPresets: readonly MotionPreset[] = [
   {
     id: 'rise',
-    layers: { bg: [drift(1.07)], device: [fadeInUp(280, 700, 70)], text: [fadeInUp(0, 500, 44)], decor: [fadeInUp(480, 500, 44)] },
+    layers: {
+      bg: [drift(1.07)],
+      device: [fadeInUp(280, 700, 70)],
+      text: [fadeInUp(0, 500, 44)],
+      decor: [fadeInUp(480, 500, 44)],
+    },
   },
   {
     id: 'slide',
-    layers: { bg: [drift(1.05)], device: [slideInX(0.55, 160, 650)], text: [fadeInUp(0, 450, 44)], decor: [slideInX(-0.35, 420, 500)] },
+    layers: {
+      bg: [drift(1.05)],
+      device: [slideInX(0.55, 160, 650)],
+      text: [fadeInUp(0, 450, 44)],
+      decor: [slideInX(-0.35, 420, 500)],
+    },
   },
   {
     id: 'showcase',
@@ -78,7 +98,12 @@ export const identityTransform: Readonly<LayerTransform> = Object.freeze({ alpha
 
 // t is ms since the slide began, T the slide's length in ms, cw the content
 // width in pixels.
-export function layerTransform(effects: readonly MotionEffect[] | undefined, t: number, T: number, cw: number): LayerTransform {
+export function layerTransform(
+  effects: readonly MotionEffect[] | undefined,
+  t: number,
+  T: number,
+  cw: number,
+): LayerTransform {
   let { alpha, dx, dy, scale } = identityTransform;
   for (const e of effects ?? []) {
     switch (e.fx) {

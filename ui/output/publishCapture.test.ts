@@ -68,9 +68,24 @@ describe('capturing the slides for the stores', () => {
   it('renders every slide whole at the export size without selection, variant or language, and puts the editor back', async () => {
     setActiveStage(stage);
     expect(await captureSlidesForPublish()).toEqual(['PNG0', 'PNG1', 'PNG2'].map((text) => btoa(text)));
-    const shown = { size: 'android-phone', base: 'android-phone', slots: 1, capturing: true, selected: null, variant: null, locale: null, busy: true };
+    const shown = {
+      size: 'android-phone',
+      base: 'android-phone',
+      slots: 1,
+      capturing: true,
+      selected: null,
+      variant: null,
+      locale: null,
+      busy: true,
+    };
     expect(drawn.seen).toEqual([0, 1, 2].map((i) => ({ slide: i, ...shown })));
-    expect(S()).toMatchObject({ currentSlideIndex: 1, pano: 2, isCapturing: false, selectedId: null, exportLocale: 'de' });
+    expect(S()).toMatchObject({
+      currentSlideIndex: 1,
+      pano: 2,
+      isCapturing: false,
+      selectedId: null,
+      exportLocale: 'de',
+    });
     expect(S().exportVariant).toMatchObject({ name: 'B' });
     expect(useExportStatus.getState().exportBusy).toBe(false);
   });

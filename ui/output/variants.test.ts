@@ -3,7 +3,15 @@ import { defaultBackground, type Background, type TextElement } from '../editor/
 import { shownText } from '../editor/nodes/textLayout';
 import { useEditorStore } from '../editor/store';
 import { caption } from '../editor/testing/projectFixtures';
-import { addVariant, backgroundSwatch, captionOf, maxVariants, removeVariant, setTextOverride, updateVariant } from './variants';
+import {
+  addVariant,
+  backgroundSwatch,
+  captionOf,
+  maxVariants,
+  removeVariant,
+  setTextOverride,
+  updateVariant,
+} from './variants';
 
 const S = () => useEditorStore.getState();
 const byName = () => S().variants.map((v) => v.name);
@@ -19,7 +27,8 @@ describe('making and removing variants', () => {
     const made = [addVariant(), addVariant(), addVariant()];
     expect(byName()).toEqual(['B', 'C', 'D']);
     expect(made.map((v) => v?.name)).toEqual(['B', 'C', 'D']);
-    for (const v of S().variants) expect(v.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    for (const v of S().variants)
+      expect(v.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(new Set(S().variants.map((v) => v.id)).size).toBe(3);
     expect(addVariant()).toBeNull();
     expect(S().variants).toHaveLength(maxVariants);
@@ -144,7 +153,17 @@ describe('text overrides', () => {
 describe('dialog helpers', () => {
   it.each<[Background, string]>([
     [{ ...defaultBackground }, 'linear-gradient(135deg, #6366f1, #8b5cf6)'],
-    [{ type: 'gradient', color: '#111', gradientFrom: '#222', gradientTo: '#333', gradientAngle: 0, gradientType: 'radial' }, 'linear-gradient(0deg, #222, #333)'],
+    [
+      {
+        type: 'gradient',
+        color: '#111',
+        gradientFrom: '#222',
+        gradientTo: '#333',
+        gradientAngle: 0,
+        gradientType: 'radial',
+      },
+      'linear-gradient(0deg, #222, #333)',
+    ],
     [{ type: 'gradient', color: '#111', gradientFrom: '#222' }, 'linear-gradient(135deg, #222, #8b5cf6)'],
     [{ type: 'gradient', color: '#111' }, '#111'],
     [solid('#ff0000'), '#ff0000'],
@@ -159,4 +178,3 @@ describe('dialog helpers', () => {
     expect(captionOf('😀'.repeat(41))).toBe(`${'😀'.repeat(40)}…`);
   });
 });
-

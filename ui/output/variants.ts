@@ -10,7 +10,11 @@ export const maxVariants = 3;
 
 // Fields given as undefined are removed from the record: a cleared background
 // is absent, never null or undefined.
-export type VariantPatch = { name?: string; background?: Background | undefined; textOverrides?: Record<string, string> };
+export type VariantPatch = {
+  name?: string;
+  background?: Background | undefined;
+  textOverrides?: Record<string, string>;
+};
 
 function withPatch(v: Variant, patch: VariantPatch): Variant {
   const out: Variant = { ...v, ...patch };

@@ -8,13 +8,25 @@ import type { ContentBox, PlannedLayer } from './videoTiming';
 type Picture = CanvasImageSource & { width: number; height: number };
 
 // The image stretched to W × s by H × s, centred in W × H.
-export function drawCentered(ctx: CanvasRenderingContext2D, image: CanvasImageSource, W: number, H: number, s: number): void {
+export function drawCentered(
+  ctx: CanvasRenderingContext2D,
+  image: CanvasImageSource,
+  W: number,
+  H: number,
+  s: number,
+): void {
   const w = W * s;
   const h = H * s;
   ctx.drawImage(image, (W - w) / 2, (H - h) / 2, w, h);
 }
 
-export function drawAppPreviewFrame(ctx: CanvasRenderingContext2D, slides: readonly CanvasImageSource[], layers: readonly PlannedLayer[], W: number, H: number): void {
+export function drawAppPreviewFrame(
+  ctx: CanvasRenderingContext2D,
+  slides: readonly CanvasImageSource[],
+  layers: readonly PlannedLayer[],
+  W: number,
+  H: number,
+): void {
   ctx.clearRect(0, 0, W, H);
   for (const layer of layers) {
     ctx.globalAlpha = layer.alpha;
@@ -82,7 +94,11 @@ export function visibleBounds(canvas: HTMLCanvasElement): Bounds | null {
 export type LayerBounds = Record<(typeof motionLayers)[number], Bounds | null>;
 
 export function layerBounds(capture: LayerCapture): LayerBounds {
-  return { device: visibleBounds(capture.device), text: visibleBounds(capture.text), decor: visibleBounds(capture.decor) };
+  return {
+    device: visibleBounds(capture.device),
+    text: visibleBounds(capture.text),
+    decor: visibleBounds(capture.decor),
+  };
 }
 
 export interface SocialFrame {
@@ -95,7 +111,12 @@ export interface SocialFrame {
   T: number;
 }
 
-export function drawSocialFrame(ctx: CanvasRenderingContext2D, capture: LayerCapture, bounds: LayerBounds, f: SocialFrame): void {
+export function drawSocialFrame(
+  ctx: CanvasRenderingContext2D,
+  capture: LayerCapture,
+  bounds: LayerBounds,
+  f: SocialFrame,
+): void {
   const { w, h, box, preset, t, T } = f;
   ctx.clearRect(0, 0, w, h);
   ctx.globalAlpha = 1;

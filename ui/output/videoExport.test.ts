@@ -14,7 +14,13 @@ import { encodeAppPreview, encodeSocialVideo } from './videoExport';
 import { defaultAppPreviewOptions, socialFormats } from './videoTiming';
 
 const S = () => useEditorStore.getState();
-const slide = (id: string): Slide => ({ id, label: id, elements: [], screenshot: null, background: { ...defaultBackground } });
+const slide = (id: string): Slide => ({
+  id,
+  label: id,
+  elements: [],
+  screenshot: null,
+  background: { ...defaultBackground },
+});
 
 interface Render {
   busy: boolean;
@@ -35,7 +41,14 @@ function fakeStage(failOn = -1) {
     height: () => S().canvasHeight,
     toCanvas: ({ pixelRatio }: { pixelRatio: number }) => {
       const s = S();
-      renders.push({ busy: useExportStatus.getState().exportBusy, slide: s.currentSlideIndex, layer: s.captureLayer, capturing: s.isCapturing, selected: s.selectedId, pixelRatio });
+      renders.push({
+        busy: useExportStatus.getState().exportBusy,
+        slide: s.currentSlideIndex,
+        layer: s.captureLayer,
+        capturing: s.isCapturing,
+        selected: s.selectedId,
+        pixelRatio,
+      });
       if (renders.length - 1 === failOn) throw new Error('stage render failed');
       const c = document.createElement('canvas');
       c.width = Math.round(s.canvasWidth * pixelRatio);
@@ -63,7 +76,8 @@ function fakeEncoder(options: { supported?: boolean; failure?: Error } = {}) {
       this.state = 'configured';
     }
     encode() {
-      if (this.state !== 'configured') throw new DOMException('Cannot call encode on a closed codec', 'InvalidStateError');
+      if (this.state !== 'configured')
+        throw new DOMException('Cannot call encode on a closed codec', 'InvalidStateError');
       if (++this.frames === 3 && options.failure) {
         const failure = options.failure;
         queueMicrotask(() => {
@@ -73,7 +87,8 @@ function fakeEncoder(options: { supported?: boolean; failure?: Error } = {}) {
       }
     }
     async flush() {
-      if (this.state !== 'configured') throw new DOMException('Cannot call flush on a closed codec', 'InvalidStateError');
+      if (this.state !== 'configured')
+        throw new DOMException('Cannot call flush on a closed codec', 'InvalidStateError');
     }
     close() {
       this.state = 'closed';
@@ -142,16 +157,21 @@ describe('capturing', () => {
     expect(useExportStatus.getState()).toMatchObject({ exportAllBusy: true, exportBusy: false });
   });
 
-
   it('renders every slide once without selection while capturing, at one preset width of the video', async () => {
     fakeEncoder();
     const renders = fakeStage();
     const progress: VideoProgress[] = [];
     const video = await encodeAppPreview(quick, (p) => progress.push(p));
     const ratio = W / defaultPreset.previewWidth;
-    expect(renders).toEqual([0, 1, 2].map((i) => ({ busy: true, slide: i, layer: null, capturing: true, selected: null, pixelRatio: ratio })));
-    expect(progress.filter((p) => p.phase === 'capturing')).toEqual([1, 2, 3].map((done) => ({ phase: 'capturing', done, total: 3 })));
-    expect(progress.filter((p) => p.phase === 'encoding').map((p) => p.done)).toEqual([5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90]);
+    expect(renders).toEqual(
+      [0, 1, 2].map((i) => ({ busy: true, slide: i, layer: null, capturing: true, selected: null, pixelRatio: ratio })),
+    );
+    expect(progress.filter((p) => p.phase === 'capturing')).toEqual(
+      [1, 2, 3].map((done) => ({ phase: 'capturing', done, total: 3 })),
+    );
+    expect(progress.filter((p) => p.phase === 'encoding').map((p) => p.done)).toEqual([
+      5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90,
+    ]);
     expect(progress.at(-1)).toEqual({ phase: 'saving', done: 90, total: 90 });
     expect(video.fileName).toBe('tavro-preview-iphone-69.mp4');
     expectEditorBack();
@@ -165,7 +185,8 @@ describe('capturing', () => {
     expect(renders.map((r) => [r.slide, r.layer])).toEqual(
       [0, 1, 2].flatMap((i) => ['bg', 'device', 'text', 'decor'].map((layer) => [i, layer])),
     );
-    for (const r of renders) expect(r).toMatchObject({ busy: true, capturing: true, selected: null, pixelRatio: ratio });
+    for (const r of renders)
+      expect(r).toMatchObject({ busy: true, capturing: true, selected: null, pixelRatio: ratio });
     expect(video.fileName).toBe('tavro-tiktok-9x16.mp4');
     expectEditorBack();
   });

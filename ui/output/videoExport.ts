@@ -34,7 +34,10 @@ function requireEncoder(): void {
   if (typeof VideoEncoder === 'undefined' || typeof VideoFrame === 'undefined') throw new Error(noEncoderMessage);
 }
 
-export async function encodeAppPreview(options: AppPreviewOptions, onProgress: ProgressCallback): Promise<EncodedVideo> {
+export async function encodeAppPreview(
+  options: AppPreviewOptions,
+  onProgress: ProgressCallback,
+): Promise<EncodedVideo> {
   requireEncoder();
   const { preset } = useEditorStore.getState();
   const { width: W, height: H } = appPreviewSize(preset);
@@ -94,7 +97,11 @@ export async function encodeSocialVideo(
 export async function saveVideo(video: EncodedVideo, title: string): Promise<void> {
   if (isDesktop) {
     const { save } = await import('../base/api/dialog');
-    const path = await save({ title, filters: [{ name: 'MP4 Video', extensions: ['mp4'] }], defaultPath: video.fileName });
+    const path = await save({
+      title,
+      filters: [{ name: 'MP4 Video', extensions: ['mp4'] }],
+      defaultPath: video.fileName,
+    });
     if (typeof path !== 'string' || path === '') return;
     const { writeFile } = await import('../base/api/fs');
     await writeFile(path, video.bytes);

@@ -87,7 +87,14 @@ export interface PlannedLayer {
 // What frame n of slide i of the App Preview draws, bottom first: the slide
 // itself (slowly zoomed with Ken Burns), then in the last X frames the next
 // slide fading in over it.
-export function appPreviewFrame(i: number, n: number, slideCount: number, F: number, X: number, kenBurns: boolean): PlannedLayer[] {
+export function appPreviewFrame(
+  i: number,
+  n: number,
+  slideCount: number,
+  F: number,
+  X: number,
+  kenBurns: boolean,
+): PlannedLayer[] {
   const q = n / F;
   const layers: PlannedLayer[] = [{ slide: i, scale: kenBurns ? 1 + 0.08 * q : 1, alpha: 1 }];
   if (X > 0 && i < slideCount - 1 && n >= F - X) layers.push({ slide: i + 1, scale: 1, alpha: (n - (F - X)) / X });

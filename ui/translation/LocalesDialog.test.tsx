@@ -38,7 +38,8 @@ async function open() {
   const codeInput = () => q<HTMLInputElement>('.locale-add-row input')!;
   const chips = () => [...r.container.querySelectorAll<HTMLElement>('.locale-chip')].map((c) => c.dataset.locale);
   const suggestions = () => [...r.container.querySelectorAll('.locale-suggestion')].map((b) => b.textContent);
-  const datalist = () => [...r.container.querySelectorAll('#locale-suggestions option')].map((o) => o.getAttribute('value'));
+  const datalist = () =>
+    [...r.container.querySelectorAll('#locale-suggestions option')].map((o) => o.getAttribute('value'));
   const translateButton = () => q<HTMLButtonElement>('[data-action=translate]')!;
   return { ...r, q, onClose, codeInput, chips, suggestions, datalist, translateButton };
 }
@@ -73,7 +74,10 @@ describe('the language list', () => {
   });
 
   it('empties the input and adds nothing when 30 languages are there', async () => {
-    const full = Array.from({ length: 30 }, (_, i) => `x${String.fromCharCode(97 + (i % 26))}-${'Q'.repeat(2 + Math.floor(i / 26))}`);
+    const full = Array.from(
+      { length: 30 },
+      (_, i) => `x${String.fromCharCode(97 + (i % 26))}-${'Q'.repeat(2 + Math.floor(i / 26))}`,
+    );
     S().setProjectLocales(full);
     const d = await open();
     typeInto(d.codeInput(), 'de');

@@ -59,7 +59,10 @@ describe('project language codes', () => {
 
   it('adds nothing for a repeat or to a full list of 30, without calling it invalid', () => {
     expect(offerLocale(['de', 'fr'], 'de')).toEqual({ type: 'valid', code: 'de', locales: ['de', 'fr'] });
-    const full = Array.from({ length: 30 }, (_, i) => `a${String.fromCharCode(97 + (i % 26))}-${'X'.repeat(2 + Math.floor(i / 26))}`);
+    const full = Array.from(
+      { length: 30 },
+      (_, i) => `a${String.fromCharCode(97 + (i % 26))}-${'X'.repeat(2 + Math.floor(i / 26))}`,
+    );
     expect(new Set(full).size).toBe(30);
     expect(offerLocale(full, 'de')).toEqual({ type: 'valid', code: 'de', locales: full });
     expect(offerLocale(full.slice(1), 'de')).toMatchObject({ locales: [...full.slice(1), 'de'] });
@@ -79,7 +82,9 @@ describe('project language codes', () => {
     expect(addProjectLocale('pt-BR')).toBe(true);
     expect(S().projectLocales).toEqual(['pt-br']);
     expect(remainingSuggestions(S().projectLocales)).toEqual(localeSuggestions.filter((c) => c !== 'pt-BR'));
-    expect(remainingSuggestions(['zh-HANS', 'en-us'])).toEqual(localeSuggestions.filter((c) => c !== 'zh-Hans' && c !== 'en-US'));
+    expect(remainingSuggestions(['zh-HANS', 'en-us'])).toEqual(
+      localeSuggestions.filter((c) => c !== 'zh-Hans' && c !== 'en-US'),
+    );
   });
 
   it('stores a valid new code in the store, in the order added', () => {
@@ -138,7 +143,10 @@ describe('translating the project', () => {
   const setUp = () => {
     S().hydrate({
       preset: S().preset,
-      slides: [slide('a', [text('1', 'Hello')]), slide('b', [text('2', 'Fast', { de: 'Schnell!' }), text('3', 'Hello')])],
+      slides: [
+        slide('a', [text('1', 'Hello')]),
+        slide('b', [text('2', 'Fast', { de: 'Schnell!' }), text('3', 'Hello')]),
+      ],
       currentSlideIndex: 0,
       projectLocales: ['de', 'fr'],
     });

@@ -18,7 +18,8 @@ import { nextFrames, pictureUrl } from '../pageHelpers';
 function startLibraryDrag(payload: DragPayload) {
   const ghost = document.createElement('div');
   ghost.className = 'test-ghost';
-  ghost.style.cssText = 'position:fixed;pointer-events:none;width:40px;height:40px;background:#fff3;transform:translate(-50%,-50%)';
+  ghost.style.cssText =
+    'position:fixed;pointer-events:none;width:40px;height:40px;background:#fff3;transform:translate(-50%,-50%)';
   beginDrag(payload, ghost);
 }
 
@@ -56,7 +57,14 @@ function Page() {
       <aside id="library" style={{ width: 240, flex: 'none', background: 'var(--bg-1)' }} />
       <main
         className="canvas-area"
-        style={{ flex: 1, minWidth: 0, overflow: 'auto', display: 'flex', justifyContent: 'safe center', alignItems: 'safe center' }}
+        style={{
+          flex: 1,
+          minWidth: 0,
+          overflow: 'auto',
+          display: 'flex',
+          justifyContent: 'safe center',
+          alignItems: 'safe center',
+        }}
       >
         <CanvasStage />
       </main>

@@ -46,7 +46,17 @@ function Page() {
   const [variants, setVariants] = useState(false);
   return (
     <div style={{ display: 'flex', height: '100vh' }}>
-      <aside style={{ width: 160, flex: 'none', padding: 12, display: 'flex', flexDirection: 'column', gap: 8, background: 'var(--bg-1)' }}>
+      <aside
+        style={{
+          width: 160,
+          flex: 'none',
+          padding: 12,
+          display: 'flex',
+          flexDirection: 'column',
+          gap: 8,
+          background: 'var(--bg-1)',
+        }}
+      >
         <button id="open-video" type="button" className="btn btn-secondary" onClick={() => setVideo(true)}>
           Video
         </button>
@@ -56,7 +66,14 @@ function Page() {
       </aside>
       <main
         className="canvas-area"
-        style={{ flex: 1, minWidth: 0, overflow: 'auto', display: 'flex', justifyContent: 'safe center', alignItems: 'safe center' }}
+        style={{
+          flex: 1,
+          minWidth: 0,
+          overflow: 'auto',
+          display: 'flex',
+          justifyContent: 'safe center',
+          alignItems: 'safe center',
+        }}
       >
         <CanvasStage />
       </main>

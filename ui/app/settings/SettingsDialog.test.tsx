@@ -20,7 +20,12 @@ const initial = useUpdateStore.getState();
 // The dialog loads the shell's modules on first use; loading them once here
 // keeps a cold import from outlasting settle() below.
 beforeAll(async () => {
-  await Promise.all([import('../../base/api/core'), import('../../base/api/path'), import('../../base/api/updater'), import('../../base/api/opener')]);
+  await Promise.all([
+    import('../../base/api/core'),
+    import('../../base/api/path'),
+    import('../../base/api/updater'),
+    import('../../base/api/opener'),
+  ]);
 });
 
 beforeEach(() => {

@@ -22,6 +22,10 @@ export function invoke<T>(command: string, args?: Record<string, unknown>): Prom
 
 // A call that carries bytes as they are, with its named arguments beside them:
 // the bytes reach the shell without being turned into text on either side.
-export function invokeWithBytes<T>(command: string, bytes: ArrayBuffer | Uint8Array, named: Record<string, unknown>): Promise<T> {
+export function invokeWithBytes<T>(
+  command: string,
+  bytes: ArrayBuffer | Uint8Array,
+  named: Record<string, unknown>,
+): Promise<T> {
   return call<T>(command, bytes, named);
 }

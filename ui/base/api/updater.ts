@@ -4,9 +4,7 @@
 import { invoke } from './core';
 
 export type DownloadEvent =
-  | { type: 'Started'; contentLength?: number }
-  | { type: 'Progress'; chunkLength: number }
-  | { type: 'Finished' };
+  { type: 'Started'; contentLength?: number } | { type: 'Progress'; chunkLength: number } | { type: 'Finished' };
 
 export interface Update {
   version: string;

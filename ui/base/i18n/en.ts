@@ -233,7 +233,8 @@ export const en = {
   'restore.discard': 'Start fresh',
 
   'recover.title': 'Something went wrong',
-  'recover.body': 'The editor hit an error and could not draw the window. Reload the interface to go on: the last automatically saved session is offered back.',
+  'recover.body':
+    'The editor hit an error and could not draw the window. Reload the interface to go on: the last automatically saved session is offered back.',
   'recover.reload': 'Reload',
   'recover.notJson': 'This file is not a Tavro project: it is not valid JSON.',
   'recover.noPreset': 'This file is not a Tavro project: it names no screenshot size the editor knows.',

@@ -235,10 +235,12 @@ export const es: StringTable = {
   'restore.discard': 'Empezar de nuevo',
 
   'recover.title': 'Algo salió mal',
-  'recover.body': 'El editor encontró un error y no pudo dibujar la ventana. Recarga la interfaz para continuar: se te ofrecerá de nuevo la última sesión guardada automáticamente.',
+  'recover.body':
+    'El editor encontró un error y no pudo dibujar la ventana. Recarga la interfaz para continuar: se te ofrecerá de nuevo la última sesión guardada automáticamente.',
   'recover.reload': 'Recargar',
   'recover.notJson': 'Este archivo no es un proyecto de Tavro: no es un JSON válido.',
-  'recover.noPreset': 'Este archivo no es un proyecto de Tavro: no indica ningún tamaño de captura que el editor conozca.',
+  'recover.noPreset':
+    'Este archivo no es un proyecto de Tavro: no indica ningún tamaño de captura que el editor conozca.',
   'recover.noSlides': 'Este archivo de proyecto no contiene ninguna diapositiva que se pueda abrir.',
   'recover.missingShots': '{n} imágenes se escribieron sin la captura de su idioma, que no se pudo leer.',
 };

@@ -235,7 +235,8 @@ export const pt: StringTable = {
   'restore.discard': 'Começar do zero',
 
   'recover.title': 'Algo deu errado',
-  'recover.body': 'O editor encontrou um erro e não conseguiu desenhar a janela. Recarregue a interface para continuar: a última sessão salva automaticamente será oferecida de volta.',
+  'recover.body':
+    'O editor encontrou um erro e não conseguiu desenhar a janela. Recarregue a interface para continuar: a última sessão salva automaticamente será oferecida de volta.',
   'recover.reload': 'Recarregar',
   'recover.notJson': 'Este arquivo não é um projeto Tavro: não é um JSON válido.',
   'recover.noPreset': 'Este arquivo não é um projeto Tavro: não indica nenhum tamanho de captura que o editor conheça.',

@@ -26,29 +26,48 @@ describe('stringTables', () => {
       else areas.push([areaOf(key), 1]);
     }
     expect(areas).toEqual([
-      ['common', 1], ['toolbar', 16], ['publish', 18], ['video', 23], ['cred', 13], ['sidebar', 33],
-      ['platform', 3], ['inspector', 2], ['layers', 5], ['slides', 6], ['templates', 13], ['variants', 15],
-      ['locales', 15], ['import', 15], ['settings', 12], ['update', 6], ['emulator', 7], ['restore', 4],
+      ['common', 1],
+      ['toolbar', 16],
+      ['publish', 18],
+      ['video', 23],
+      ['cred', 13],
+      ['sidebar', 33],
+      ['platform', 3],
+      ['inspector', 2],
+      ['layers', 5],
+      ['slides', 6],
+      ['templates', 13],
+      ['variants', 15],
+      ['locales', 15],
+      ['import', 15],
+      ['settings', 12],
+      ['update', 6],
+      ['emulator', 7],
+      ['restore', 4],
       ['recover', 7],
     ]);
   });
 
   it('names every key as an area, a dot and a camel-case name', () => {
-    const dataParts = /^(toolbar\.tip\.[a-z][A-Za-z]*|video\.format\.[a-z0-9-]+|video\.motion\.[a-z]+|platform\.[a-z]+)$/;
+    const dataParts =
+      /^(toolbar\.tip\.[a-z][A-Za-z]*|video\.format\.[a-z0-9-]+|video\.motion\.[a-z]+|platform\.[a-z]+)$/;
     for (const key of english) {
       expect(/^[a-z][A-Za-z]*\.[a-z][A-Za-z0-9]*$/.test(key) || dataParts.test(key), key).toBe(true);
     }
   });
 
-  it.each(['pt', 'es'] as const)('%s holds exactly the English keys, in the same order, with the same placeholders', (code) => {
-    const table = stringTables[code];
-    expect(Object.keys(table)).toEqual(english);
-    for (const key of english) {
-      expect(placeholders(table[key as keyof typeof table]), key).toEqual(
-        placeholders(stringTables.en[key as keyof typeof table]),
-      );
-    }
-  });
+  it.each(['pt', 'es'] as const)(
+    '%s holds exactly the English keys, in the same order, with the same placeholders',
+    (code) => {
+      const table = stringTables[code];
+      expect(Object.keys(table)).toEqual(english);
+      for (const key of english) {
+        expect(placeholders(table[key as keyof typeof table]), key).toEqual(
+          placeholders(stringTables.en[key as keyof typeof table]),
+        );
+      }
+    },
+  );
 
   it.each(Object.keys(stringTables) as (keyof typeof stringTables)[])('%s texts are plain, non-empty text', (code) => {
     for (const [key, text] of Object.entries(stringTables[code])) {

@@ -36,7 +36,9 @@ export function Icon({ name, size = 16, strokeWidth = 1.8, className }: IconProp
       focusable="false"
       className={className}
     >
-      {drawing?.shapes.map((shape, i) => <Shape key={i} shape={shape} />)}
+      {drawing?.shapes.map((shape, i) => (
+        <Shape key={i} shape={shape} />
+      ))}
     </svg>
   );
 }

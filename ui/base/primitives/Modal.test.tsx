@@ -120,7 +120,12 @@ describe('Modal', () => {
   });
 
   describe('with dialogs open over one another', () => {
-    function Pair({ lower, upper, upperLevel, upperLocked = false }: {
+    function Pair({
+      lower,
+      upper,
+      upperLevel,
+      upperLocked = false,
+    }: {
       lower: () => void;
       upper: () => void;
       upperLevel?: number;

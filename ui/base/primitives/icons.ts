@@ -45,7 +45,9 @@ const tray = path('M4 15v4a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2v-4');
 export const icons = {
   sparkle: {
     filled: true,
-    shapes: [path('M12 2C12.9 7.3 15.7 10.1 21 11C15.7 11.9 12.9 14.7 12 20C11.1 14.7 8.3 11.9 3 11C8.3 10.1 11.1 7.3 12 2Z')],
+    shapes: [
+      path('M12 2C12.9 7.3 15.7 10.1 21 11C15.7 11.9 12.9 14.7 12 20C11.1 14.7 8.3 11.9 3 11C8.3 10.1 11.1 7.3 12 2Z'),
+    ],
   },
   undo: { shapes: [path('M9 14L4 9l5-5'), path('M4 9h10.5a5.5 5.5 0 0 1 0 11H11')] },
   redo: { shapes: [path('M15 14l5-5-5-5'), path('M20 9H9.5a5.5 5.5 0 0 0 0 11H13')] },
@@ -61,11 +63,7 @@ export const icons = {
   chevronDown: { shapes: [path('M6 9l6 6 6-6')] },
   chevronUp: { shapes: [path('M18 15l-6-6-6 6')] },
   film: {
-    shapes: [
-      rect(2, 4, 20, 16, 2.5),
-      path('M7 4v16M17 4v16'),
-      path('M2 8h5M2 12h5M2 16h5M17 8h5M17 12h5M17 16h5'),
-    ],
+    shapes: [rect(2, 4, 20, 16, 2.5), path('M7 4v16M17 4v16'), path('M2 8h5M2 12h5M2 16h5M17 8h5M17 12h5M17 16h5')],
   },
   uploadCloud: {
     shapes: [

@@ -41,7 +41,16 @@ function keepMinimumBox(_old: TransformBox, box: TransformBox): TransformBox {
   return { ...box, width: Math.max(minimumBox, box.width), height: Math.max(minimumBox, box.height) };
 }
 
-const allAnchors = ['top-left', 'top-center', 'top-right', 'middle-right', 'middle-left', 'bottom-left', 'bottom-center', 'bottom-right'];
+const allAnchors = [
+  'top-left',
+  'top-center',
+  'top-right',
+  'middle-right',
+  'middle-left',
+  'bottom-left',
+  'bottom-center',
+  'bottom-right',
+];
 
 function deleteSelected(id: string) {
   const store = useEditorStore.getState();
@@ -118,7 +127,10 @@ export function CanvasStage() {
 
   useLayoutEffect(() => attachTransformer(selectedId), [selectedId, elements, attachTransformer]);
 
-  const showGuides = useCallback((lines: SnapGuide[]) => setSnapGuides((old) => (sameGuides(old, lines) ? old : lines)), []);
+  const showGuides = useCallback(
+    (lines: SnapGuide[]) => setSnapGuides((old) => (sameGuides(old, lines) ? old : lines)),
+    [],
+  );
   const snapDrag = useCallback<BoxDragMove>(
     (x, y, width, height) => {
       const r = snapToCenter(x, y, width, height, W, H);
@@ -202,7 +214,9 @@ export function CanvasStage() {
 
   const closeEditor = (content: string | null) => {
     if (content !== null && isEditable(editing)) {
-      useEditorStore.getState().updateElement(editing.id, editing.type === 'emoji' ? { emoji: content } : { text: content });
+      useEditorStore
+        .getState()
+        .updateElement(editing.id, editing.type === 'emoji' ? { emoji: content } : { text: content });
     }
     setEditingId(null);
   };
@@ -245,9 +259,13 @@ export function CanvasStage() {
                 <PlaceholderNode key={el.id} el={el} onDragMove={snapDrag} onDragEnd={clearGuides} />
               ))}
             {parts.device &&
-              byKind('frame').map((el) => <FrameNode key={el.id} el={el} onDragMove={snapDrag} onDragEnd={clearGuides} />)}
+              byKind('frame').map((el) => (
+                <FrameNode key={el.id} el={el} onDragMove={snapDrag} onDragEnd={clearGuides} />
+              ))}
             {parts.decor &&
-              byKind('image').map((el) => <ImageNode key={el.id} el={el} onDragMove={snapDrag} onDragEnd={clearGuides} />)}
+              byKind('image').map((el) => (
+                <ImageNode key={el.id} el={el} onDragMove={snapDrag} onDragEnd={clearGuides} />
+              ))}
             {parts.text &&
               byKind('text', 'emoji').map((el) => (
                 <TextNode
@@ -262,7 +280,13 @@ export function CanvasStage() {
             {parts.decor && byKind('arrow').map((el) => <ArrowNode key={el.id} el={el} onDragEnd={clearGuides} />)}
             {parts.decor &&
               byKind('callout').map((el) => (
-                <CalloutNode key={el.id} el={el} editingId={editingId} onDblClick={startInlineEdit} onDragEnd={clearGuides} />
+                <CalloutNode
+                  key={el.id}
+                  el={el}
+                  editingId={editingId}
+                  onDblClick={startInlineEdit}
+                  onDragEnd={clearGuides}
+                />
               ))}
             {pano > 1 &&
               !isCapturing &&
@@ -312,7 +336,9 @@ export function CanvasStage() {
             />
           </Layer>
         </Stage>
-        {selectedId !== null && <DeleteButton selectedId={selectedId} stageRef={stageRef} onDelete={() => deleteSelected(selectedId)} />}
+        {selectedId !== null && (
+          <DeleteButton selectedId={selectedId} stageRef={stageRef} onDelete={() => deleteSelected(selectedId)} />
+        )}
         {selected?.type === 'text' && editingId === null && <TextToolbar el={selected} />}
         {isEditable(editing) && <InlineTextEditor key={editing.id} el={editing} onClose={closeEditor} />}
       </div>

@@ -3,7 +3,10 @@ import { canvasBackgroundFill } from './canvasBackground';
 
 const W = 400;
 const H = 800;
-type Linear = { fillLinearGradientStartPoint: { x: number; y: number }; fillLinearGradientEndPoint: { x: number; y: number } };
+type Linear = {
+  fillLinearGradientStartPoint: { x: number; y: number };
+  fillLinearGradientEndPoint: { x: number; y: number };
+};
 const ends = (angle: number) => {
   const f = canvasBackgroundFill(
     { type: 'gradient', color: '#000', gradientFrom: '#111111', gradientTo: '#222222', gradientAngle: angle },
@@ -17,7 +20,9 @@ const ends = (angle: number) => {
 
 describe('canvasBackgroundFill', () => {
   it('fills a solid background with its colour', () => {
-    expect(canvasBackgroundFill({ type: 'solid', color: '#123456', gradientFrom: '#fff' }, W, H)).toEqual({ fill: '#123456' });
+    expect(canvasBackgroundFill({ type: 'solid', color: '#123456', gradientFrom: '#fff' }, W, H)).toEqual({
+      fill: '#123456',
+    });
   });
 
   it.each([
@@ -49,7 +54,11 @@ describe('canvasBackgroundFill', () => {
 
   it('centres a radial gradient and reaches the corners', () => {
     expect(
-      canvasBackgroundFill({ type: 'gradient', color: '#000', gradientFrom: '#aaa', gradientTo: '#bbb', gradientType: 'radial' }, 300, 400),
+      canvasBackgroundFill(
+        { type: 'gradient', color: '#000', gradientFrom: '#aaa', gradientTo: '#bbb', gradientType: 'radial' },
+        300,
+        400,
+      ),
     ).toEqual({
       fillRadialGradientStartPoint: { x: 150, y: 200 },
       fillRadialGradientStartRadius: 0,

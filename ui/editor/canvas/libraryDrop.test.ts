@@ -21,7 +21,11 @@ describe('drop values of every kind', () => {
         fontStyle: 'bold',
       },
     ],
-    ['emoji at the point', { type: 'emoji', emoji: '🔥' }, { id: 'new-id', type: 'emoji', x: 10.4, y: 20.6, emoji: '🔥', fontSize: 52 }],
+    [
+      'emoji at the point',
+      { type: 'emoji', emoji: '🔥' },
+      { id: 'new-id', type: 'emoji', x: 10.4, y: 20.6, emoji: '🔥', fontSize: 52 },
+    ],
     [
       'arrow starting at the rounded point',
       { type: 'arrow' },

@@ -60,12 +60,29 @@ const round = Math.round;
 
 // The element a payload makes at (x, y) on a W × H canvas; null for anything
 // the canvas cannot place (an unknown kind or frame).
-export function droppedElement(payloadText: string, x: number, y: number, W: number, H: number, id: string): CanvasElement | null {
+export function droppedElement(
+  payloadText: string,
+  x: number,
+  y: number,
+  W: number,
+  H: number,
+  id: string,
+): CanvasElement | null {
   const p = parseDragPayload(payloadText);
   if (!p) return null;
   switch (p.type) {
     case 'text':
-      return { id, type: 'text', x, y, text: 'Your text here', fontSize: 28, fontFamily: 'Inter', fill: '#ffffff', fontStyle: 'bold' };
+      return {
+        id,
+        type: 'text',
+        x,
+        y,
+        text: 'Your text here',
+        fontSize: 28,
+        fontFamily: 'Inter',
+        fill: '#ffffff',
+        fontStyle: 'bold',
+      };
     case 'emoji':
       return { id, type: 'emoji', x, y, emoji: p.emoji, fontSize: 52 };
     case 'arrow':

@@ -16,7 +16,14 @@ describe('snapToCenter', () => {
       'both axes at once give two guides',
       134.5,
       371,
-      { lines: [{ type: 'v', pos: 184 }, { type: 'h', pos: 400 }], snapX: 134, snapY: 370 },
+      {
+        lines: [
+          { type: 'v', pos: 184 },
+          { type: 'h', pos: 400 },
+        ],
+        snapX: 134,
+        snapY: 370,
+      },
     ],
   ])('%s', (_name, x, y, expected) => {
     expect(snapToCenter(x, y, 100, 60, W, H)).toEqual(expected);
@@ -32,7 +39,14 @@ describe('pointGuides', () => {
     [184 - 4.9, 10, [{ type: 'v', pos: 184 }]],
     [184 + 5, 10, []],
     [10, 400 + 4.99, [{ type: 'h', pos: 400 }]],
-    [183, 401, [{ type: 'v', pos: 184 }, { type: 'h', pos: 400 }]],
+    [
+      183,
+      401,
+      [
+        { type: 'v', pos: 184 },
+        { type: 'h', pos: 400 },
+      ],
+    ],
   ])('a text origin at (%s, %s)', (x, y, lines) => {
     expect(pointGuides(x, y, W, H)).toEqual(lines);
   });

@@ -1,5 +1,12 @@
 import { useEditorStore } from '../store';
-import type { ArrowElement, CalloutElement, ElementPatch, FrameElement, ImageElement, PointerDirection } from '../model';
+import type {
+  ArrowElement,
+  CalloutElement,
+  ElementPatch,
+  FrameElement,
+  ImageElement,
+  PointerDirection,
+} from '../model';
 import { useTranslation } from '../../base/i18n/useTranslation';
 import { ChoiceButtons, ColorField, NumberField, Prop } from './fields';
 import { TiltControl } from './TiltControl';
@@ -52,7 +59,13 @@ export function CalloutPanel({ el }: { el: CalloutElement }) {
       </Prop>
       <Prop label={t('sidebar.sizeStyle')}>
         {(id) => (
-          <NumberField id={id} value={el.fontSize} min={8} max={120} onChange={(fontSize) => update(el.id, { fontSize })} />
+          <NumberField
+            id={id}
+            value={el.fontSize}
+            min={8}
+            max={120}
+            onChange={(fontSize) => update(el.id, { fontSize })}
+          />
         )}
       </Prop>
       <Prop label={t('sidebar.bubbleColor')}>

@@ -98,7 +98,11 @@ export function Inspector() {
         <div className="insp-title">
           <span>{t(title)}</span>
           {selected && (
-            <button type="button" className="insp-deselect" onClick={() => useEditorStore.getState().setSelectedId(null)}>
+            <button
+              type="button"
+              className="insp-deselect"
+              onClick={() => useEditorStore.getState().setSelectedId(null)}
+            >
               <Icon name="x" size={11} />
               {t('inspector.deselect')}
             </button>

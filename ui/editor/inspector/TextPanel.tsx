@@ -116,7 +116,8 @@ export function TranslationsPanel({ el }: { el: TextElement }) {
       <PropLabel>{t('locales.translations')}</PropLabel>
       {locales.map((code) => {
         const value = translationOf(el, code);
-        const pct = value === '' ? 100 : Math.round(100 * fitScale(value, el.fontSize, el.fontFamily, el.fontStyle, room));
+        const pct =
+          value === '' ? 100 : Math.round(100 * fitScale(value, el.fontSize, el.fontFamily, el.fontStyle, room));
         return (
           <div key={code} className="translation" data-locale={code}>
             <div className="translation-head">

@@ -212,7 +212,12 @@ describe('TiltControl', () => {
     const r = render(<TiltControl value={value} onChange={onChange} />);
     const buttons = [...r.container.querySelectorAll<HTMLElement>('.style-btn')];
     const slider = r.container.querySelector<HTMLInputElement>('input[type=range]')!;
-    return { onChange, buttons, slider, active: buttons.filter((b) => b.classList.contains('active')).map((b) => b.textContent) };
+    return {
+      onChange,
+      buttons,
+      slider,
+      active: buttons.filter((b) => b.classList.contains('active')).map((b) => b.textContent),
+    };
   };
 
   it.each([
@@ -287,9 +292,10 @@ describe('FrameImagePanel', () => {
     press(all('.style-btn')[2]);
     expect(el('f')).toMatchObject({ tilt: 0.25 });
     cleanup();
-    const picture = mount({ id: 'i', type: 'image', src: 'data:,', x: 0, y: 0, width: 1, height: 1, tilt: 0.1 }, (e) => (
-      <FrameImagePanel el={e as FrameElement} />
-    ));
+    const picture = mount(
+      { id: 'i', type: 'image', src: 'data:,', x: 0, y: 0, width: 1, height: 1, tilt: 0.1 },
+      (e) => <FrameImagePanel el={e as FrameElement} />,
+    );
     expect(picture.all('.style-btn')).toHaveLength(3);
     expect((picture.q('input[type=range]') as HTMLInputElement).value).toBe('10');
     typeInto(picture.q<HTMLInputElement>('input[type=range]'), '-5');
@@ -299,7 +305,15 @@ describe('FrameImagePanel', () => {
 
 describe('ArrowPanel and CalloutPanel', () => {
   it('writes the arrow colour and a thickness of 1 to 40', () => {
-    const arrow: ArrowElement = { id: 'a', type: 'arrow', x: 0, y: 0, points: [0, 0, 120, 0], stroke: '#ffffff', strokeWidth: 5 };
+    const arrow: ArrowElement = {
+      id: 'a',
+      type: 'arrow',
+      x: 0,
+      y: 0,
+      points: [0, 0, 120, 0],
+      stroke: '#ffffff',
+      strokeWidth: 5,
+    };
     const { q } = mount(arrow, (e) => <ArrowPanel el={e as ArrowElement} />);
     const width = q<HTMLInputElement>('.prop-number');
     expect([width.min, width.max, width.value]).toEqual(['1', '40', '5']);
@@ -337,7 +351,13 @@ describe('ArrowPanel and CalloutPanel', () => {
     typeInto(label, '#222222');
     typeInto(q<HTMLTextAreaElement>('textarea'), 'Swipe');
     typeInto(size, '30');
-    expect(el('c')).toMatchObject({ pointerDirection: 'left', fill: '#111111', textColor: '#222222', text: 'Swipe', fontSize: 30 });
+    expect(el('c')).toMatchObject({
+      pointerDirection: 'left',
+      fill: '#111111',
+      textColor: '#222222',
+      text: 'Swipe',
+      fontSize: 30,
+    });
     expect(pointer()[2]).toEqual(['←', true]);
   });
 });
@@ -402,7 +422,12 @@ describe('BackgroundPanel', () => {
     typeInto(p.colors()[1], '#202020');
     expect(S().background).toEqual({ type: 'gradient', color: '#101010', gradientTo: '#202020' });
     typeInto(p.colors()[0], '#303030');
-    expect(S().background).toEqual({ type: 'gradient', color: '#101010', gradientTo: '#202020', gradientFrom: '#303030' });
+    expect(S().background).toEqual({
+      type: 'gradient',
+      color: '#101010',
+      gradientTo: '#202020',
+      gradientFrom: '#303030',
+    });
   });
 
   it('writes the solid colour', () => {

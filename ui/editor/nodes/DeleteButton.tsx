@@ -18,7 +18,9 @@ export function DeleteButton({ selectedId, stageRef, onDelete }: DeleteButtonPro
   const [point, setPoint] = useState<{ left: number; top: number } | null>(null);
 
   // Read after the canvas has committed, so the node's rectangle is the one
-  // drawn now and not the one before this change.
+  // drawn now and not the one before this change: after every render, since
+  // any change of the canvas can move it.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- runs after every render on purpose
   useLayoutEffect(() => {
     const stage = stageRef.current;
     const next = deleteButtonPoint(selectedId, elements, screenshot, canvasWidth, (id) => {

@@ -50,6 +50,7 @@ export const FrameNode = memo(function FrameNode({ el, onDragMove, onDragEnd }: 
   const picture = useMemo(
     () => (turned && frameImage ? turnedFrameImage(el, frameImage, carried, shotImage) : null),
     // Made again only when one of its inputs changes, not on every redraw.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the fields of el that it reads
     [turned, el.rotY, el.x, el.y, el.width, el.height, frameImage, carried, shotImage],
   );
 
@@ -66,7 +67,12 @@ export const FrameNode = memo(function FrameNode({ el, onDragMove, onDragEnd }: 
     const t = finishTransform(node, turned ? 0 : (el.tilt ?? 0));
     // The record's height, not the node's: a turned frame's picture has the
     // shadow strip below it.
-    const box = { x: round(t.x), y: round(t.y), width: round(node.width() * t.scaleX), height: round(el.height * t.scaleY) };
+    const box = {
+      x: round(t.x),
+      y: round(t.y),
+      width: round(node.width() * t.scaleX),
+      height: round(el.height * t.scaleY),
+    };
     const store = useEditorStore.getState();
     const s = store.screenshot;
     if (s && carriesScreenshot(el, s)) store.updateScreenshot(carriedScreenshot(s, el, box));

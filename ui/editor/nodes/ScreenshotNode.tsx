@@ -20,7 +20,9 @@ export const ScreenshotNode = memo(function ScreenshotNode({ onDragMove, onDragE
   const exportUrl = useEditorStore((s) => s.exportScreenshotUrl);
   const selected = useEditorStore((s) => s.selectedId === screenshotId);
   // Seen only inside a turned frame that carries it.
-  const carried = useEditorStore((s) => s.elements.some((e) => e.type === 'frame' && carriesScreenshot(e, s.screenshot)));
+  const carried = useEditorStore((s) =>
+    s.elements.some((e) => e.type === 'frame' && carriesScreenshot(e, s.screenshot)),
+  );
   const image = useLoadedImage(exportUrl ?? shot?.url);
   const ref = useRegisteredNode<Konva.Image>(screenshotId, shot?.url ?? null);
   if (!shot) return null;

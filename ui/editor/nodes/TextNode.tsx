@@ -36,6 +36,7 @@ export const TextNode = memo(function TextNode({ el, editingId, onDblClick, onDr
     const room = availableTextWidth(el.x, canvasWidth);
     return round(el.fontSize * fitScale(shown.text, el.fontSize, el.fontFamily, el.fontStyle, room));
     // A font that finished loading changes the measured width.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- fontsEpoch stands for the loaded faces
   }, [isText, shown.localized, shown.text, el, canvasWidth, fontsEpoch]);
 
   const dragEnd = elementDragEnd(el.id, onDragEnd);

@@ -48,7 +48,12 @@ export function TextToolbar({ el }: { el: TextElement }) {
       <span className="ft-divider" />
       <label className="ft-color-label" title="Text color">
         <span className="ft-color-swatch" style={{ background: el.fill }} />
-        <input type="color" className="ft-color-input" value={el.fill} onChange={(e) => update({ fill: e.target.value })} />
+        <input
+          type="color"
+          className="ft-color-input"
+          value={el.fill}
+          onChange={(e) => update({ fill: e.target.value })}
+        />
       </label>
     </div>
   );

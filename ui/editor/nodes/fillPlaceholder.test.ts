@@ -5,7 +5,12 @@ import { fillPlaceholder } from './fillPlaceholder';
 
 const S = () => useEditorStore.getState();
 const box = { x: 30, y: 200, width: 300, height: 560 };
-const placeholder = (slot: 'screenshot' | 'image'): PlaceholderElement => ({ id: `p-${slot}`, type: 'placeholder', slot, ...box });
+const placeholder = (slot: 'screenshot' | 'image'): PlaceholderElement => ({
+  id: `p-${slot}`,
+  type: 'placeholder',
+  slot,
+  ...box,
+});
 const png = () => new File([new Uint8Array([137, 80, 78, 71])], 'shot.png', { type: 'image/png' });
 const dataUrl = 'data:image/png;base64,iVBORw==';
 

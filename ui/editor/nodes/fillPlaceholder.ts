@@ -13,7 +13,6 @@ function chooseImageFile(): Promise<File | null> {
   });
 }
 
-
 // Puts an image file into the placeholder's box, stretched to it, and removes
 // the placeholder. The placeholder is looked up again after the file is read:
 // if it went away meanwhile (undo, slide switch), nothing is put anywhere.

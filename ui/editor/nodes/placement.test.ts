@@ -23,7 +23,17 @@ describe('deleteButtonPoint', () => {
   const shot: Screenshot = { url: 'u', x: 40, y: 100, width: 290, height: 600 };
   const elements: Element[] = [
     { id: 'f', type: 'frame', device: 'iphone-17', x: 30, y: 90, width: 310, height: 650, rotation: 30 },
-    { id: 't', type: 'text', x: 20, y: 1, text: 'Hi', fontSize: 28, fontFamily: 'Inter', fill: '#fff', fontStyle: 'bold' },
+    {
+      id: 't',
+      type: 'text',
+      x: 20,
+      y: 1,
+      text: 'Hi',
+      fontSize: 28,
+      fontFamily: 'Inter',
+      fill: '#fff',
+      fontStyle: 'bold',
+    },
     { id: 'e', type: 'emoji', x: 200, y: 300, emoji: '🔥', fontSize: 52 },
   ];
   const rects: Record<string, NodeRect> = { t: { x: 18, y: -6, width: 60, height: 40 } };

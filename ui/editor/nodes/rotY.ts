@@ -45,7 +45,11 @@ export interface RotYOptions {
   shadow?: boolean;
 }
 
-export function renderRotY(source: HTMLCanvasElement, degrees: number, { shadow = true }: RotYOptions = {}): HTMLCanvasElement {
+export function renderRotY(
+  source: HTMLCanvasElement,
+  degrees: number,
+  { shadow = true }: RotYOptions = {},
+): HTMLCanvasElement {
   const w = source.width;
   const h = source.height;
   const pad = shadow ? Math.round(0.05 * h) : 0;

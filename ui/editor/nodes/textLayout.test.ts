@@ -56,8 +56,18 @@ describe('shownText', () => {
     ['right to left for Arabic', 'ar', null, { text: 'خطط', localized: true, rtl: true }],
     ['its own text for an empty translation', 'es', null, { text: 'Plan trips', localized: false, rtl: false }],
     ['its own text for a language without one', 'de', null, { text: 'Plan trips', localized: false, rtl: false }],
-    ['the variant override, never fitted or turned', 'ar', variant({ t1: 'Override' }), { text: 'Override', localized: false, rtl: false }],
-    ['the translation when the override is empty', 'ar', variant({ t1: '' }), { text: 'خطط', localized: true, rtl: true }],
+    [
+      'the variant override, never fitted or turned',
+      'ar',
+      variant({ t1: 'Override' }),
+      { text: 'Override', localized: false, rtl: false },
+    ],
+    [
+      'the translation when the override is empty',
+      'ar',
+      variant({ t1: '' }),
+      { text: 'خطط', localized: true, rtl: true },
+    ],
   ])('shows %s', (_name, locale, v, shown) => {
     expect(shownText(caption, locale, v)).toEqual(shown);
   });

@@ -67,7 +67,8 @@ export function shownText(el: TextElement | EmojiElement, locale: string | null,
   const overrides = variant?.textOverrides;
   const override = overrides && Object.hasOwn(overrides, el.id) ? overrides[el.id] : undefined;
   if (nonEmpty(override)) return { text: override, localized: false, rtl: false };
-  const translation = locale !== null && el.localized && Object.hasOwn(el.localized, locale) ? el.localized[locale] : undefined;
+  const translation =
+    locale !== null && el.localized && Object.hasOwn(el.localized, locale) ? el.localized[locale] : undefined;
   if (locale !== null && nonEmpty(translation)) return { text: translation, localized: true, rtl: isRtlLocale(locale) };
   return { text: el.text, localized: false, rtl: false };
 }

@@ -60,7 +60,13 @@ describe('write-back values', () => {
 
 describe('a turned frame carrying the screenshot', () => {
   const frame: FrameElement = { id: 'f', type: 'frame', device: 'iphone-17', x: 100, y: 100, width: 200, height: 400 };
-  const shotAt = (cx: number, cy: number): Screenshot => ({ url: 'u', x: cx - 50, y: cy - 100, width: 100, height: 200 });
+  const shotAt = (cx: number, cy: number): Screenshot => ({
+    url: 'u',
+    x: cx - 50,
+    y: cy - 100,
+    width: 100,
+    height: 200,
+  });
 
   it.each([
     ['inside', 200, 300, true],

@@ -83,7 +83,12 @@ describe('SlidesStrip', () => {
     const widths: [number, number, string, string | undefined][] = [];
     for (let i = 0; i < 3; i++) {
       press(s.pano());
-      widths.push([S().pano, S().canvasWidth, s.pano().textContent!, s.thumbs()[0].querySelector('.slide-pano')?.textContent]);
+      widths.push([
+        S().pano,
+        S().canvasWidth,
+        s.pano().textContent!,
+        s.thumbs()[0].querySelector('.slide-pano')?.textContent,
+      ]);
     }
     const w = S().preset.previewWidth;
     expect(widths).toEqual([
@@ -94,7 +99,14 @@ describe('SlidesStrip', () => {
   });
 
   it('sets a slide of 3 slots back to 1 and marks other panoramic slides from their own width', () => {
-    const wide: Slide = { id: 'w', label: 'Wide', elements: [], screenshot: null, background: { ...defaultBackground }, pano: 3 };
+    const wide: Slide = {
+      id: 'w',
+      label: 'Wide',
+      elements: [],
+      screenshot: null,
+      background: { ...defaultBackground },
+      pano: 3,
+    };
     useEditorStore.setState({ slides: [...S().slides, wide] });
     const s = strip();
     const mark = s.thumbs()[1].querySelector<HTMLElement>('.slide-pano')!;
@@ -136,7 +148,11 @@ describe('SlidesStrip', () => {
 describe('thumbnail colours', () => {
   it.each([
     [{ type: 'gradient', color: '#000000', gradientFrom: '#6366f1' }, false, '#6366f133'],
-    [{ type: 'gradient', color: '#6366f1', gradientFrom: '#6366f1' }, true, 'linear-gradient(135deg, #6366f155, rgba(108,108,245,0.18))'],
+    [
+      { type: 'gradient', color: '#6366f1', gradientFrom: '#6366f1' },
+      true,
+      'linear-gradient(135deg, #6366f155, rgba(108,108,245,0.18))',
+    ],
     [{ type: 'solid', color: '#abcdef' }, false, '#abcdef33'],
     [undefined, false, '#1b1b2533'],
     [{ type: 'solid', color: '' }, false, '#1b1b2533'],

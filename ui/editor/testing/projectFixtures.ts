@@ -3,7 +3,15 @@ import type { Element, Slide, TextElement } from '../model';
 
 export const png = 'data:image/png;base64,iVBORw0KGgo=';
 
-export const image = (id: string, src: string): Element => ({ id, type: 'image', src, x: 0, y: 0, width: 10, height: 10 });
+export const image = (id: string, src: string): Element => ({
+  id,
+  type: 'image',
+  src,
+  x: 0,
+  y: 0,
+  width: 10,
+  height: 10,
+});
 export const caption = (id: string, text: string): TextElement => ({
   id,
   type: 'text',
