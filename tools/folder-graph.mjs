@@ -24,8 +24,8 @@ function topFolder(base, file) {
   return parts.length > 1 ? parts[0] : null;
 }
 
-function resolveModule(from, spec) {
-  const bare = resolve(dirname(from), spec);
+function resolveModule(from, specifier) {
+  const bare = resolve(dirname(from), specifier);
   const tries = [
     bare,
     ...['.ts', '.tsx', '.js', '.mjs', '.css', '.json'].map((ext) => bare + ext),
