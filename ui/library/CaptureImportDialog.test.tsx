@@ -85,8 +85,8 @@ describe('CaptureImportDialog', () => {
     );
     expect(S().slides[3].elements).toEqual([]);
     expect(S().slides[3].screenshot).toMatchObject({ x: 0, y: 0, width: 368, height: 800 });
-    // Reset for the next opening.
-    expect(d.pick().textContent).toBe('Choose folder');
+    // Reset for the next opening: the reset renders after the close is called.
+    await vi.waitFor(() => expect(d.pick().textContent).toBe('Choose folder'));
   });
 
   it('has no language row with a single language folder', async () => {
