@@ -22,8 +22,9 @@ const alive = async () => {
   expect(await invokeInPage(app.session, 'plugin:app|version')).toEqual({ ok: true, value: '0.1.3' });
 };
 
-// Each sender posts `body()` to the invoke path with the command header (and
-// the named-arguments header when `named`), and reports what came back.
+// Each sender posts a body to the invoke path with the command header (and
+// the named-arguments header when `named`) as the bridge would, and answers
+// with the status and text that came back.
 const senders = `
   const url = '/.tavro/invoke';
   const headers = (named) => {
@@ -70,6 +71,9 @@ const bodies: Array<[string, string]> = [
   ['a FormData with text', "(() => { const f = new FormData(); f.append('a', 'b'); return f; })()"],
   ['a Blob made of Blobs', "new Blob([new Blob(['a']), new Blob(['b'])])"],
   ['URL parameters', "new URLSearchParams('a=b')"],
+  // Harmless bodies too: the scheme reads no body but the bridge's own.
+  ['a text', "'{}'"],
+  ['bytes', 'new Uint8Array([1, 2, 3])'],
 ];
 const ways = ['fetch', 'request', 'xhr', 'frame'];
 
@@ -89,6 +93,17 @@ describe('bodies posted to the invoke path by page script', () => {
       await alive();
     },
   );
+
+  it('a stream is not sent by the web view at all', async () => {
+    const answer = await app.session.executeAsync<unknown[]>(
+      `const done = arguments[0];
+       ${senders}
+       const body = new ReadableStream({ start(c) { c.enqueue(new Uint8Array([1, 2, 3])); c.close(); } });
+       fetch(url, { method: 'POST', headers: headers(true), body, duplex: 'half' }).then(reply, (e) => ['error', String(e)]).then(done);`,
+    );
+    expect(answer).toEqual(['error', 'NotSupportedError: ReadableStream uploading is not supported']);
+    await alive();
+  });
 
   it('a beacon cannot be sent to the scheme', async () => {
     const answer = await app.session.execute<string>(
