@@ -51,7 +51,7 @@ async function bridgeFigures(session: import('../e2e/support/webdriver').Session
        // rest; the handler itself takes any size.
        const handler = window.webkit.messageHandlers.tavro;
        const viaMessage = (command, args) =>
-         handler.postMessage('j' + JSON.stringify(command) + '\n' + JSON.stringify(args ?? {})).catch((e) => e);
+         handler.postMessage('j' + JSON.stringify(command) + '\\n' + JSON.stringify(args ?? {})).catch((e) => e);
        const pad = 'x'.repeat(256 * 1024);
        const viaFetch = (command, args) => window.__TAVRO__.invoke(command, { ...args, pad }).catch((e) => e);
        const time = async (fn, n) => { const t = []; for (let i = 0; i < n; i++) { const s = performance.now(); await fn(); t.push(performance.now() - s); } return median(t); };
