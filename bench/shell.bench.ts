@@ -46,10 +46,14 @@ async function bridgeFigures(session: import('../e2e/support/webdriver').Session
        for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
        const data = btoa(binary);
        const median = (v) => v.sort((a, b) => a - b)[Math.floor(v.length / 2)];
-       const viaMessage = (command, args) => window.__TAVRO__.invoke(command, args).catch((e) => e);
-       const viaFetch = (command, args) => fetch('/.tavro/invoke', {
-         method: 'POST', headers: { 'X-Tavro-Command': encodeURIComponent(JSON.stringify(command)) }, body: JSON.stringify(args ?? {}),
-       }).then((r) => r.text());
+       // The bridge takes the scheme for arguments of 256 KiB of JSON and more
+       // (only its own requests are read there), the message handler for the
+       // rest; the handler itself takes any size.
+       const handler = window.webkit.messageHandlers.tavro;
+       const viaMessage = (command, args) =>
+         handler.postMessage('j' + JSON.stringify(command) + '\\n' + JSON.stringify(args ?? {})).catch((e) => e);
+       const pad = 'x'.repeat(256 * 1024);
+       const viaFetch = (command, args) => window.__TAVRO__.invoke(command, { ...args, pad }).catch((e) => e);
        const time = async (fn, n) => { const t = []; for (let i = 0; i < n; i++) { const s = performance.now(); await fn(); t.push(performance.now() - s); } return median(t); };
        const out = {};
        const big = { path: '${os.homedir()}/.tavro-bench.bin', data };
@@ -75,11 +79,11 @@ async function bridgeFigures(session: import('../e2e/support/webdriver').Session
     ['native strict decode in-process', `${native.toFixed(1)} ms`],
     ['page -> core, script message (write_file)', f(figures.messageUp)],
     ['page -> core, fetch POST (write_file)', f(figures.fetchUp)],
-    ['page -> core, raw bytes POST (write_file)', f(figures.bytesUp)],
+    ['page -> core, raw bytes POST in 8 MiB pieces (write_file)', f(figures.bytesUp)],
     ['page: base64 text of the 10 MB, before a text transport', `${figures.pageBase64.toFixed(1)} ms`],
     ['core -> page, script message (read_file)', f(figures.messageDown)],
-    ['core -> page, fetch POST (read_file)', f(figures.fetchDown)],
+    ['core -> page, fetch POST (read_file, 256 KiB of arguments)', f(figures.fetchDown)],
     ['small call, script message', `${figures.messageSmall.toFixed(2)} ms`],
-    ['small call, fetch POST', `${figures.fetchSmall.toFixed(2)} ms`],
+    ['small call, fetch POST (256 KiB of arguments)', `${figures.fetchSmall.toFixed(2)} ms`],
   ]);
 }

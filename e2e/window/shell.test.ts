@@ -199,7 +199,8 @@ describe('names and texts on both transports', () => {
       `${callAll}
        Promise.all([
          'read_autosave\\n', '\\nread_autosave', 'read_autosave ', 'Read_autosave', 'read_autosave\\r\\n',
-         'has_credential\\n{"kind":"asc"}', 'héllo wörld', 'x' + lone, 'has_credential',
+         'has_credential\\n{"kind":"asc"}', 'héllo wörld', 'x' + lone, 'read_autosave\\u0000x', '\\u0000',
+         'has_credential',
        ].map((name) => call([name, { kind: 'asc' }]))).then(done);`,
       pad,
     );
@@ -212,6 +213,9 @@ describe('names and texts on both transports', () => {
       { ok: false, v: 'Command has_credential\n{"kind":"asc"} not found' },
       { ok: false, v: 'Command héllo wörld not found' },
       { ok: false, v: 'Command x\ufffd not found' },
+      // A NUL is carried like any other character, on both transports.
+      { ok: false, v: 'Command read_autosave\u0000x not found' },
+      { ok: false, v: 'Command \u0000 not found' },
       { ok: true, v: 'boolean' },
     ]);
   });

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "base/unique_fd.hpp"
@@ -23,11 +24,25 @@ std::string temp_name_for(const std::filesystem::path& path) {
   return (path.parent_path() / name).string();
 }
 
-// Writes the bytes to a new temporary file beside the target and flushes it.
-// When the target exists, the temporary file takes its permission bits, so a
-// file the user keeps private (0600) stays private once replaced; otherwise
-// the umask decides, as for any file the program creates.
-Result<std::string> write_temp(const std::filesystem::path& path, std::string_view bytes) {
+Result<void> write_all(int fd, std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno_text(errno));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// Writes the content (`fill` writes it to the descriptor) to a new temporary
+// file beside the target and flushes it. When the target exists, the
+// temporary file takes its permission bits, so a file the user keeps private
+// (0600) stays private once replaced; otherwise the umask decides, as for any
+// file the program creates.
+Result<std::string> write_temp(const std::filesystem::path& path, const std::function<Result<void>(int)>& fill) {
   // A name already taken (a temporary file left by a crashed writer, or a
   // forked process that drew the same number) is no reason to fail: draw again.
   std::string temp;
@@ -45,16 +60,9 @@ Result<std::string> write_temp(const std::filesystem::path& path, std::string_vi
     ::unlink(temp.c_str());
     return fail(errno_text(error));
   }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::unlink(temp.c_str());
-      return fail(errno_text(error));
-    }
-    written += static_cast<std::size_t>(n);
+  if (auto filled = fill(fd.get()); !filled) {
+    ::unlink(temp.c_str());
+    return std::unexpected(filled.error());
   }
   if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
     const int error = errno;
@@ -64,16 +72,44 @@ Result<std::string> write_temp(const std::filesystem::path& path, std::string_vi
   return temp;
 }
 
+Result<std::string> write_temp(const std::filesystem::path& path, std::string_view bytes) {
+  return write_temp(path, [bytes](int fd) { return write_all(fd, bytes); });
+}
+
+Result<void> rename_into_place(const std::string& temp, const std::filesystem::path& path) {
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(errno_text(error));
+  }
+  return {};
+}
+
+// Refuses what is not a regular file, with the system's reason for a folder.
+Result<void> regular_file(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return {};
+  if (S_ISDIR(info.st_mode)) return fail(errno_text(EISDIR));
+  return fail("not a regular file");
+}
+
 }  // namespace
 
 std::string errno_text(int error) { return std::strerror(error); }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(errno_text(errno));
+  // Looked at before it is opened: opening a device can act on it, and a
+  // pipe's open waits for a writer. The opening itself waits for nothing and
+  // is checked again, in case the name was given to something else meanwhile.
   struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail(errno_text(errno));
+  if (auto regular = regular_file(info); !regular) return std::unexpected(regular.error());
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return fail(errno_text(errno));
   if (::fstat(fd.get(), &info) != 0) return fail(errno_text(errno));
-  if (S_ISDIR(info.st_mode)) return fail(errno_text(EISDIR));
+  if (auto regular = regular_file(info); !regular) return std::unexpected(regular.error());
+  if (const int flags = ::fcntl(fd.get(), F_GETFL); flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    return fail(errno_text(errno));
+  }
   std::string out;
   if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
@@ -92,12 +128,21 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
   auto temp = write_temp(path, bytes);
   if (!temp) return std::unexpected(temp.error());
-  if (::rename(temp->c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp->c_str());
-    return fail(errno_text(error));
-  }
-  return {};
+  return rename_into_place(*temp, path);
+}
+
+Result<void> write_file_atomic(const std::filesystem::path& path, const ByteSource& source) {
+  auto temp = write_temp(path, [&source](int fd) -> Result<void> {
+    char buffer[1 << 16];
+    for (;;) {
+      auto n = source(buffer);
+      if (!n) return std::unexpected(n.error());
+      if (*n == 0) return {};
+      if (auto written = write_all(fd, std::string_view(buffer, *n)); !written) return written;
+    }
+  });
+  if (!temp) return std::unexpected(temp.error());
+  return rename_into_place(*temp, path);
 }
 
 Result<bool> rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {

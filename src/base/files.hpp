@@ -2,7 +2,10 @@
 // Whole-file reads and writes. A write goes to a temporary file in the same
 // folder, is flushed and then renamed over the target, so a reader sees the
 // old content or the new one, never a torn file.
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,9 +14,21 @@
 namespace tavro {
 
 // Errors are the system's text ("No such file or directory") for the caller
-// to put after its own words.
+// to put after its own words. Only a regular file is read: anything else (a
+// folder, a pipe, a device, a socket) is refused before a byte is read, so
+// that nothing can keep the reader waiting.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// A content that arrives in pieces: each call fills the front of `into` and
+// answers how many bytes it put there, 0 once there are no more, or why the
+// content cannot be had.
+using ByteSource = std::function<Result<std::size_t>(std::span<char> into)>;
+
+// Like the one above, with the content read piece by piece into the
+// temporary file, never held whole. A failing source fails the write and
+// leaves the target as it was.
+Result<void> write_file_atomic(const std::filesystem::path& path, const ByteSource& source);
 
 // Like write_file_atomic, but leaves an existing file of that name untouched
 // (content-addressed files): true when it wrote, false when the name existed.

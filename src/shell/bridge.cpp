@@ -1,8 +1,16 @@
 #include <jsc/jsc.h>
 #include <libsoup/soup.h>
 
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,47 +35,161 @@ constexpr const char* kHandler = "tavro";
 
 // The bridge object. Small calls post one text to the script message handler:
 // "j" or "b" (JSON arguments or a binary payload), the command name as a JSON
-// string, a line feed and the JSON arguments. Large arguments go as the body
-// of a POST to the scheme instead, which moves big texts into the core about
-// 1.5 times as fast (bench/shell.bench.ts); the name, again as a JSON string,
-// travels percent-encoded in a header. A JSON string holds no raw line feed
-// and its escapes are plain ASCII, so every name arrives exactly as sent,
-// whatever characters it holds. Bytes with named arguments beside them (a
-// file's content and its path) go as the raw body of such a POST, the named
-// arguments as JSON in a header: no base64 text on either side. Either way
-// the answer is JSON text, and a rejection carries the error text alone.
-constexpr const char* kBridgeScript = R"JS((() => {
+// string, a line feed and the JSON arguments; the answer is the result's JSON
+// text, or an object whose `error` is the error text (a text of any bytes,
+// NULs included, which the reply's error message could not carry). Large
+// arguments go as the body of a POST to the scheme instead, which moves big
+// texts into the core about 1.5 times as fast (bench/shell.bench.ts); the
+// name, again as a JSON string, travels percent-encoded in a header. A JSON
+// string holds no raw line feed and its escapes are plain ASCII, so every
+// name arrives exactly as sent, whatever characters it holds. Bytes with
+// named arguments beside them (a file's content and its path) go as the raw
+// body of such a POST, the named arguments as JSON in a header: no base64
+// text on either side. Either way a rejection carries the error text alone.
+//
+// The web view crashes the program when the core reads a POST body made of
+// blob data (a Blob, a File, a FormData holding one), and page script can
+// send those in many ways (fetch, XMLHttpRequest, a beacon, a form, another
+// frame's or a worker's fetch). So the core reads only the bodies of this
+// script's own requests, which carry the key below, and this script sends
+// only a text or genuine bytes. Everything it uses is taken before any page
+// script runs, and no object it hands the web view has a prototype a page
+// script could have hooked, so page script never sees the key.
+constexpr std::string_view kBridgeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavro;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
+  const send = window.fetch.bind(window);
+  const random = crypto.getRandomValues.bind(crypto);
+  const { apply } = Reflect;
+  const { parse, stringify } = JSON;
+  const toText = String;
+  const encode = encodeURIComponent;
+  const isView = ArrayBuffer.isView;
+  const Bytes = Uint8Array;
+  const getter = (prototype, name) => Object.getOwnPropertyDescriptor(prototype, name).get;
+  const bufferLength = getter(ArrayBuffer.prototype, 'byteLength');
+  const Words = Uint32Array;
+  const getters = (prototype) => ({
+    __proto__: null,
+    buffer: getter(prototype, 'buffer'),
+    offset: getter(prototype, 'byteOffset'),
+    length: getter(prototype, 'byteLength'),
+  });
+  const ofTyped = getters(Object.getPrototypeOf(Bytes.prototype));
+  const ofView = getters(DataView.prototype);
+  const isBuffer = (value) => {
+    try {
+      apply(bufferLength, value, []);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  // The memory of a buffer or of any view of one.
+  const extent = (value) => {
+    if (isBuffer(value)) return { __proto__: null, buffer: value, offset: 0, length: apply(bufferLength, value, []) };
+    let of = ofTyped;
+    try {
+      apply(of.length, value, []);
+    } catch {
+      of = ofView;
+    }
+    return { __proto__: null, buffer: apply(of.buffer, value, []), offset: apply(of.offset, value, []), length: apply(of.length, value, []) };
+  };
+  const key = '@BRIDGE_KEY@';
   const largeArguments = 256 * 1024;
-  const text = (error) => (error && typeof error === 'object' && 'message' in error ? error.message : String(error));
-  const viaScheme = (name, body, named) => {
-    const headers = { 'X-Tavro-Command': encodeURIComponent(name) };
-    if (named !== undefined) headers['X-Tavro-Args'] = encodeURIComponent(JSON.stringify(named));
-    return fetch('/.tavro/invoke', { method: 'POST', headers, body }).then(
-      async (response) => {
-        const body = await response.text();
-        if (!response.ok) throw body;
-        return JSON.parse(body);
-      },
-      (e) => { throw text(e); },
-    );
+  const piece = 8 * 1024 * 1024;
+  const text = (error) => (error && typeof error === 'object' && 'message' in error ? error.message : toText(error));
+  const settle = (answer) => {
+    if (typeof answer === 'string') return parse(answer);
+    throw answer.error;
+  };
+  const request = (name, body, named, part) => {
+    const headers = { __proto__: null, 'X-Tavro-Key': key, 'X-Tavro-Command': encode(name) };
+    if (named !== undefined) headers['X-Tavro-Args'] = encode(stringify(named));
+    if (part !== undefined) headers['X-Tavro-Piece'] = part;
+    return send('@INVOKE_URL@', { __proto__: null, method: 'POST', headers, body });
+  };
+  const answerOf = async (response) => {
+    const body = await response.text();
+    if (!response.ok) throw body;
+    return parse(body);
+  };
+  const viaScheme = (name, body, named) => request(name, body, named).then(answerOf, (e) => { throw text(e); });
+  // Bytes past one piece go as one request per piece, each sent once the
+  // core has taken the one before (it answers 202 for "next").
+  const viaPieces = async (name, bytes, named) => {
+    const words = random(new Words(2));
+    const upload = words[0].toString(16) + '-' + words[1].toString(16);
+    for (let start = 0, index = 0; ; start += piece, index += 1) {
+      const end = bytes.length - start > piece ? start + piece : bytes.length;
+      const last = end === bytes.length;
+      let response;
+      try {
+        response = await request(name, new Bytes(bytes.buffer, bytes.offset + start, end - start), named,
+          upload + ':' + index + ':' + (last ? 'last' : 'more'));
+      } catch (e) {
+        throw text(e);
+      }
+      if (response.status !== 202 || last) return answerOf(response);
+    }
   };
   const invoke = (command, args, named) => {
-    const name = JSON.stringify(String(command));
-    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      if (named !== undefined) return viaScheme(name, args, named);
-      return post('b' + name + '\n').then((t) => JSON.parse(t), (e) => { throw text(e); });
+    const name = stringify(toText(command));
+    if (isBuffer(args) || isView(args)) {
+      if (named === undefined) return post('b' + name + '\n').then(settle, (e) => { throw text(e); });
+      const bytes = extent(args);
+      return bytes.length > piece ? viaPieces(name, bytes, named) : viaScheme(name, args, named);
     }
-    const json = JSON.stringify(args === undefined ? {} : args);
-    if (json.length < largeArguments) {
-      return post('j' + name + '\n' + json).then((t) => JSON.parse(t), (e) => { throw text(e); });
-    }
-    return viaScheme(name, json);
+    const json = stringify(args === undefined ? {} : args);
+    if (typeof json === 'string' && json.length >= largeArguments) return viaScheme(name, json);
+    return post('j' + name + '\n' + json).then(settle, (e) => { throw text(e); });
   };
   Object.defineProperty(window, '__TAVRO__', { value: Object.freeze({ invoke }), enumerable: false });
 })();)JS";
+
+constexpr const char* kInvokePath = "/.tavro/invoke";
+
+// 128 bits from the system's random source, as hex.
+std::string random_key() {
+  unsigned char bytes[16];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fatal(std::string("no random bytes for the bridge: ") + std::strerror(errno));
+    filled += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+void finish_request(WebKitURISchemeRequest* request, guint status, const char* type, std::string text) {
+  const gsize length = text.size();
+  auto* owned = new std::string(std::move(text));
+  GBytes* body = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  g_bytes_unref(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, type);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
 
 bool packed_page(WebKitWebView* view) {
   const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
@@ -114,25 +236,113 @@ std::optional<std::string> unescaped(const char* encoded) {
   return out;
 }
 
-template <class Bytes>
-Bytes read_body(WebKitURISchemeRequest* request) {
-  Bytes body;
-  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
-    char buffer[1 << 16];
-    for (;;) {
-      const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-      if (n <= 0) break;
-      body.insert(body.end(), buffer, buffer + n);
-    }
-    g_object_unref(stream);
+// The body of one of the bridge's own POSTs (never another's: see the
+// bridge script), read in pieces from the web view's stream.
+class BodyStream {
+ public:
+  explicit BodyStream(WebKitURISchemeRequest* request) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~BodyStream() {
+    if (stream_) g_object_unref(stream_);
+    g_object_unref(request_);
   }
-  return body;
+  BodyStream(const BodyStream&) = delete;
+  BodyStream& operator=(const BodyStream&) = delete;
+
+  Result<std::size_t> read(std::span<char> into) {
+    if (!opened_) {
+      stream_ = webkit_uri_scheme_request_get_http_body(request_);
+      opened_ = true;
+    }
+    if (!stream_ || into.empty()) return 0;
+    GError* error = nullptr;
+    const gssize n = g_input_stream_read(stream_, into.data(), into.size(), nullptr, &error);
+    if (n < 0) {
+      std::string why = std::string("cannot read the request body: ") + (error ? error->message : "unknown error");
+      g_clear_error(&error);
+      return fail(std::move(why));
+    }
+    return static_cast<std::size_t>(n);
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  GInputStream* stream_ = nullptr;
+  bool opened_ = false;
+};
+
+Result<std::string> read_text_body(BodyStream& body) {
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    auto n = body.read(buffer);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return text;
+    text.append(buffer, *n);
+  }
+}
+
+// Runs `work` on the main loop: how a worker's or a file write's thread
+// hands an answer back, since answers are given there only.
+void on_main_loop(std::function<void()> work) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+void after_seconds(guint seconds, std::function<void()> work) {
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, seconds,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// `more`: a piece of a body was taken, the next is wanted.
+void answer_from_any_thread(PendingReply* pending, Answer result, bool more = false) {
+  on_main_loop([pending, result = std::move(result), more]() mutable {
+    if (more) {
+      answer_more(pending);
+    } else {
+      answer(pending, result.ok, std::move(result.text));
+    }
+  });
+}
+
+// "<upload>:<index>:more" or "<upload>:<index>:last".
+struct PieceName {
+  std::string upload;
+  std::size_t index = 0;
+  bool last = false;
+};
+std::optional<PieceName> parse_piece(std::string_view text) {
+  const auto first = text.find(':');
+  const auto second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  if (second == std::string_view::npos || first == 0) return std::nullopt;
+  PieceName piece{std::string(text.substr(0, first))};
+  const std::string_view index = text.substr(first + 1, second - first - 1);
+  const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), piece.index);
+  if (error != std::errc() || end != index.data() + index.size() || index.empty()) return std::nullopt;
+  const std::string_view rest = text.substr(second + 1);
+  if (rest != "more" && rest != "last") return std::nullopt;
+  piece.last = rest == "last";
+  return piece;
+}
+
+bool is_bridge_request(const Shell& shell, SoupMessageHeaders* headers) {
+  const char* key = headers ? soup_message_headers_get_one(headers, "X-Tavro-Key") : nullptr;
+  return key && !shell.bridge_key.empty() && key == shell.bridge_key;
 }
 
 }  // namespace
 
 void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page,
-                 std::optional<std::string> named) {
+                 const RawBody* raw) {
   const PageCaller caller{"main", from_packed_page};
   if (auto service = parse_service_name(name)) {
     if (auto allowed = check_operation(shell->context.capability, caller, service->service, service->operation);
@@ -141,14 +351,11 @@ void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pe
       return;
     }
     auto* text = std::get_if<std::string>(&args);
-    auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args);
-    std::string json = text ? std::move(*text) : named.value_or("{}");
-    std::optional<std::string_view> payload;
-    if (bytes && named) payload = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    std::string json = text ? std::move(*text) : raw ? raw->named : "{}";
     // Each service answers last, so an exception has always left the call
     // unanswered: it becomes the answer instead of ending the program.
     try {
-      if (auto plain = run_plain_service(shell->context, *service, json, payload)) {
+      if (auto plain = run_plain_service(shell->context, *service, json, raw ? &raw->body : nullptr)) {
         answer(pending, plain->ok, std::move(plain->text));
       } else {
         run_window_service(*shell, service->service, service->operation, json, pending);
@@ -163,34 +370,109 @@ void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pe
     return;
   }
 
-  Call call{std::move(name), std::move(args), [pending](Answer result) {
-              // Worker answers are handed back to the main loop.
-              struct Hop {
-                PendingReply* pending;
-                Answer result;
-              };
-              auto* hop = new Hop{pending, std::move(result)};
-              g_main_context_invoke_full(
-                  nullptr, G_PRIORITY_DEFAULT,
-                  [](gpointer p) -> gboolean {
-                    auto* h = static_cast<Hop*>(p);
-                    answer(h->pending, h->result.ok, std::move(h->result.text));
-                    return G_SOURCE_REMOVE;
-                  },
-                  hop, [](gpointer p) { delete static_cast<Hop*>(p); });
-            }};
+  Call call{std::move(name), std::move(args),
+            [pending](Answer result) { answer_from_any_thread(pending, std::move(result)); }};
   const Spawn spawn = [shell](std::function<void()> task) { shell->workers.spawn(std::move(task)); };
   if (!dispatch_command(call, shell->app, spawn)) answer(pending, false, not_found_error(call.name));
 }
 
+namespace {
+
+// How long a file write waits for the next piece of its content before it
+// gives up: the bridge sends it as soon as the one before is taken.
+constexpr auto kNextPieceWait = std::chrono::seconds(60);
+
+// One piece of a raw body (see BodyPieces). The first starts the call: the
+// file service's write takes the whole body on a thread of its own; any
+// other call answers from the first piece, which it does not look at.
+void take_piece(Shell& shell, const std::string& name, std::string named, std::string_view header, BodyStream& body,
+                PendingReply* pending, bool from_packed_page) {
+  const auto piece = parse_piece(header);
+  if (!piece) {
+    answer(pending, false, "malformed bridge message");
+    return;
+  }
+  auto found = shell.uploads.find(piece->upload);
+  const bool known = found != shell.uploads.end();
+  if (piece->index == 0 ? known : !known || found->second.next != piece->index) {
+    answer(pending, false, "malformed bridge message");
+    return;
+  }
+  auto bytes = read_text_body(body);
+  if (!bytes) {
+    // The write cannot go on without this piece; it gives up and cleans up.
+    if (found != shell.uploads.end()) shell.uploads.erase(found);
+    answer(pending, false, std::move(bytes.error().message));
+    return;
+  }
+  if (piece->index == 0) {
+    const auto service = parse_service_name(name);
+    const bool takes_pieces =
+        service && service->service == "fs" &&
+        check_operation(shell.context.capability, {"main", from_packed_page}, service->service, service->operation);
+    if (!takes_pieces) {
+      std::string_view rest = *bytes;
+      const RawBody raw{std::move(named), [&rest](std::span<char> into) -> Result<std::size_t> {
+                          const std::size_t n = std::min(rest.size(), into.size());
+                          std::copy_n(rest.data(), n, into.data());
+                          rest.remove_prefix(n);
+                          return n;
+                        }};
+      handle_call(&shell, name, CallArgs(std::vector<std::uint8_t>{}), pending, from_packed_page, &raw);
+      return;
+    }
+    auto operation = [&context = shell.context, service = *service, named = std::move(named),
+                      name](const ByteSource& content) {
+      try {
+        if (auto plain = run_plain_service(context, service, named, &content)) return *plain;
+        return Answer{false, service.service + "." + service.operation + " is not supported by this shell"};
+      } catch (...) {
+        return Answer{false, escaped_error_text(name)};
+      }
+    };
+    // A write that ends before its last piece (a full disk) has told the
+    // bridge to send the next one already: that piece is to get the answer,
+    // so the upload stays until it comes, or for as long as one would wait.
+    auto finished = [&shell, upload = piece->upload] {
+      on_main_loop([&shell, upload] {
+        const auto ended = shell.uploads.find(upload);
+        if (ended == shell.uploads.end()) return;
+        if (ended->second.complete) {
+          shell.uploads.erase(ended);
+        } else {
+          after_seconds(kNextPieceWait.count(), [&shell, upload] { shell.uploads.erase(upload); });
+        }
+      });
+    };
+    found = shell.uploads
+                .emplace(piece->upload, Shell::Upload{std::make_unique<BodyPieces>(std::move(operation), kNextPieceWait,
+                                                                                   std::move(finished))})
+                .first;
+  }
+  found->second.next = piece->index + 1;
+  found->second.complete = piece->last;
+  found->second.pieces->add(std::move(*bytes), piece->last, [pending](Answer result, bool more) {
+    answer_from_any_thread(pending, std::move(result), more);
+  });
+  // This piece got the operation's answer: no other piece follows.
+  if (found->second.pieces->answered()) shell.uploads.erase(found);
+}
+
+}  // namespace
+
 bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  if (!method || std::strcmp(method, "POST") != 0 || !path || std::strcmp(path, "/.tavro/invoke") != 0) return false;
+  if (!method || std::strcmp(method, "POST") != 0 || !path || std::strcmp(path, kInvokePath) != 0) return false;
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  // Not the bridge's: its body may be blob data, which must not be read.
+  if (!is_bridge_request(shell, headers)) {
+    finish_request(request, 403, "text/plain", "refused: not a request of the page bridge");
+    return true;
+  }
   auto* pending = new PendingReply{};
   pending->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* encoded = headers ? soup_message_headers_get_one(headers, "X-Tavro-Command") : nullptr;
+  const char* encoded = soup_message_headers_get_one(headers, "X-Tavro-Command");
   const auto raw_name = unescaped(encoded);
   const auto command = raw_name ? decode_call_name(*raw_name) : std::nullopt;
   if (!command) {
@@ -199,50 +481,63 @@ bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request) {
   }
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const bool from_packed_page = view == shell.view && packed_page(view);
-  // A body of raw bytes comes with its named arguments in their own header.
-  if (const char* named = headers ? soup_message_headers_get_one(headers, "X-Tavro-Args") : nullptr) {
-    handle_call(&shell, *command, CallArgs(read_body<std::vector<std::uint8_t>>(request)), pending, from_packed_page,
-                unescaped(named).value_or(""));
+  BodyStream body(request);
+  if (const char* piece = soup_message_headers_get_one(headers, "X-Tavro-Piece")) {
+    const char* named = soup_message_headers_get_one(headers, "X-Tavro-Args");
+    take_piece(shell, *command, named ? unescaped(named).value_or("") : "", piece, body, pending, from_packed_page);
     return true;
   }
-  handle_call(&shell, *command, CallArgs(read_body<std::string>(request)), pending, from_packed_page);
+  // A body of raw bytes comes with its named arguments in their own header.
+  // Only the file service's write takes the bytes (straight into the file);
+  // a command given bytes answers that it wanted values, whatever they are.
+  if (const char* named = soup_message_headers_get_one(headers, "X-Tavro-Args")) {
+    const RawBody raw{unescaped(named).value_or(""), [&body](std::span<char> into) { return body.read(into); }};
+    handle_call(&shell, *command, CallArgs(std::vector<std::uint8_t>{}), pending, from_packed_page, &raw);
+    return true;
+  }
+  auto text = read_text_body(body);
+  if (!text) {
+    answer(pending, false, std::move(text.error().message));
+    return true;
+  }
+  handle_call(&shell, *command, CallArgs(std::move(*text)), pending, from_packed_page);
   return true;
+}
+
+void answer_more(PendingReply* pending) {
+  finish_request(pending->request, 202, "text/plain", "");
+  g_object_unref(pending->request);
+  delete pending;
 }
 
 void answer(PendingReply* pending, bool ok, std::string text) {
   if (pending->request) {
-    const gsize length = text.size();
-    auto* owned = new std::string(std::move(text));
-    GBytes* body = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    g_bytes_unref(body);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-    webkit_uri_scheme_response_set_status(response, ok ? 200 : 400, nullptr);
-    webkit_uri_scheme_response_set_content_type(response, ok ? "application/json" : "text/plain");
-    webkit_uri_scheme_request_finish_with_response(pending->request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    finish_request(pending->request, ok ? 200 : 400, ok ? "application/json" : "text/plain", std::move(text));
     g_object_unref(pending->request);
     delete pending;
     return;
   }
-  if (ok) {
-    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_return_value(pending->reply, value);
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
+  g_bytes_unref(bytes);
+  if (!ok) {
+    JSCValue* error = jsc_value_new_object(pending->context, nullptr, nullptr);
+    jsc_value_object_set_property(error, "error", value);
     g_object_unref(value);
-  } else {
-    webkit_script_message_reply_return_error_message(pending->reply, text.c_str());
+    value = error;
   }
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
   webkit_script_message_reply_unref(pending->reply);
   g_object_unref(pending->context);
   delete pending;
 }
 
 void install_bridge(Shell& shell, WebKitUserContentManager* content) {
-  std::string script = kBridgeScript;
+  shell.bridge_key = random_key();
+  std::string script(kBridgeScript);
+  replace_all(script, "@BRIDGE_KEY@", shell.bridge_key);
+  replace_all(script, "@INVOKE_URL@", std::string(kPageOrigin) + (kInvokePath + 1));
   for (const auto& extra : shell.page_scripts) script += "\n" + extra;
   WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -188,7 +188,11 @@ void reveal_item(Shell& shell, const std::string& args_json, PendingReply* reply
     answer(reply, false, allowed.error().message);
     return;
   }
-  GFile* folder = g_file_new_for_path(allowed->parent_path().c_str());
+  if (allowed->unreachable) {
+    answer(reply, false, allowed->path.string() + ": " + allowed->unreachable.message());
+    return;
+  }
+  GFile* folder = g_file_new_for_path(allowed->path.parent_path().c_str());
   char* uri = g_file_get_uri(folder);
   GError* error = nullptr;
   const bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);

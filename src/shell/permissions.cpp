@@ -23,6 +23,39 @@ bool path_matches(const std::filesystem::path& path, const std::string& pattern,
   return text == expanded;
 }
 
+// Links and dots resolved up to the first name that does not exist, the rest
+// taken as written (as the system would meet it: nothing there to follow).
+// A name the system cannot look at ends the resolving there too, and its
+// reason is kept: the scope is still decided, so that a path inside it is
+// answered with the system's reason and only one outside it is forbidden.
+ScopedPath resolve_as_far_as_possible(const std::filesystem::path& requested) {
+  std::filesystem::path existing;
+  auto part = requested.begin();
+  std::error_code unreachable;
+  for (; part != requested.end(); ++part) {
+    std::filesystem::path next = existing / *part;
+    std::error_code ec;
+    const auto status = std::filesystem::status(next, ec);
+    if (status.type() == std::filesystem::file_type::not_found) break;
+    if (ec) {
+      unreachable = ec;
+      break;
+    }
+    existing = std::move(next);
+  }
+  std::filesystem::path resolved = existing;
+  if (!existing.empty()) {
+    std::error_code ec;
+    resolved = std::filesystem::canonical(existing, ec);
+    if (ec) {
+      resolved = existing;
+      if (!unreachable) unreachable = ec;
+    }
+  }
+  for (; part != requested.end(); ++part) resolved /= *part;
+  return ScopedPath{resolved.lexically_normal(), unreachable};
+}
+
 }  // namespace
 
 std::filesystem::path home_folder() {
@@ -44,20 +77,18 @@ Result<void> check_operation(const AppCapability& capability, const PageCaller& 
   return {};
 }
 
-Result<std::filesystem::path> check_fs_path(const AppCapability& capability, std::string_view path,
-                                            const std::filesystem::path& home) {
+Result<ScopedPath> check_fs_path(const AppCapability& capability, std::string_view path,
+                                 const std::filesystem::path& home) {
   const std::string shown(path);
   if (path.empty() || path.find('\0') != std::string_view::npos) return fail("forbidden path: " + shown);
   std::filesystem::path requested(path);
   if (!requested.is_absolute()) return fail("forbidden path: " + shown + " (not an absolute path)");
-  std::error_code ec;
-  const auto resolved = std::filesystem::weakly_canonical(requested, ec);
-  if (ec) return fail("forbidden path: " + shown);
+  ScopedPath scoped = resolve_as_far_as_possible(requested);
   std::error_code home_ec;
   auto canonical_home = std::filesystem::weakly_canonical(home, home_ec);
   if (home_ec) canonical_home = home.lexically_normal();
   for (const auto& pattern : capability.fs_allow) {
-    if (path_matches(resolved, pattern, canonical_home)) return resolved;
+    if (path_matches(scoped.path, pattern, canonical_home)) return scoped;
   }
   return fail("forbidden path: " + shown);
 }

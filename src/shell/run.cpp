@@ -17,10 +17,6 @@ namespace tavro {
 namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
-constexpr std::size_t kWorkerThreads = 4;
-// Every request has an overall deadline, so a stalled call holds its thread
-// for a bounded time; the ceiling only bounds a flood of calls.
-constexpr std::size_t kMostWorkerThreads = 32;
 
 struct ContextBuild {
   bool automation = false;
@@ -72,7 +68,7 @@ int run(int argc, char** argv) {
   Shell shell{
       .context = build_context_on_startup_thread(automation),
       .app = AppHandle{},
-      .workers = WorkerPool(kWorkerThreads, kMostWorkerThreads),
+      .workers = WorkerPool(kStandingWorkers, kMostWorkers),
       .automation = automation,
       .argv = std::move(args),
       .services = std::move(services),

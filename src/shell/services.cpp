@@ -68,47 +68,46 @@ class Args {
   std::set<std::string, std::less<>> not_text_;
 };
 
-Result<fs::path> allowed_path(const AppContext& context, const Args& args) {
-  auto path = args.text("path");
-  if (!path) return fail(args.missing("path"));
-  return check_fs_path(context.capability, *path, home_folder());
-}
-
-Answer run_fs(const AppContext& context, const std::string& op, const Args& args,
-              std::optional<std::string_view> payload) {
-  auto path = allowed_path(context, args);
-  if (!path) return error(path.error().message);
+Answer run_fs(const AppContext& context, const std::string& op, const Args& args, const ByteSource* body) {
+  const bool reads = op == "read_file" || op == "read_text_file";
+  const bool writes = op == "write_file" || op == "write_text_file";
+  if (op != "mkdir" && !reads && !writes) return error("fs." + op + " is not supported by this shell");
+  const std::string failed = op == "mkdir" ? "failed to create directory at path: "
+                             : reads       ? "failed to open file at path: "
+                                           : "failed to write file at path: ";
+  auto requested = args.text("path");
+  if (!requested) return error(args.missing("path"));
+  auto scoped = check_fs_path(context.capability, *requested, home_folder());
+  if (!scoped) return error(scoped.error().message);
+  const fs::path& path = scoped->path;
+  if (scoped->unreachable) return error(failed + path.string() + ": " + scoped->unreachable.message());
   if (op == "mkdir") {
     std::error_code ec;
     if (args.flag("options", "recursive")) {
-      fs::create_directories(*path, ec);
+      fs::create_directories(path, ec);
     } else {
-      fs::create_directory(*path, ec);
-      if (!ec && !fs::is_directory(*path, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+      fs::create_directory(path, ec);
+      if (!ec && !fs::is_directory(path, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
     }
-    if (ec) return error("failed to create directory at path: " + path->string() + ": " + ec.message());
+    if (ec) return error(failed + path.string() + ": " + ec.message());
     return ok(nullptr);
   }
-  if (op == "read_file" || op == "read_text_file") {
-    auto bytes = read_whole_file(*path);
-    if (!bytes) return error("failed to open file at path: " + path->string() + ": " + bytes.error().message);
+  if (reads) {
+    auto bytes = read_whole_file(path);
+    if (!bytes) return error(failed + path.string() + ": " + bytes.error().message);
     return ok(op == "read_file" ? Json(base64_encode(*bytes)) : Json(std::move(*bytes)));
   }
-  if (op == "write_file" || op == "write_text_file") {
-    const auto write = [&](std::string_view bytes) {
-      auto written = write_file_atomic(*path, bytes);
-      if (!written) return error("failed to write file at path: " + path->string() + ": " + written.error().message);
-      return ok(nullptr);
-    };
-    if (op == "write_file" && payload) return write(*payload);
-    auto data = args.text("data");
-    if (!data) return error(args.missing("data"));
-    if (op == "write_text_file") return write(*data);
-    auto decoded = base64_decode_text(*data);
-    if (!decoded) return error("base64 decode: " + decoded.error().message);
-    return write(*decoded);
-  }
-  return error("fs." + op + " is not supported by this shell");
+  const auto written = [&](Result<void> result) {
+    if (!result) return error(failed + path.string() + ": " + result.error().message);
+    return ok(nullptr);
+  };
+  if (op == "write_file" && body) return written(write_file_atomic(path, *body));
+  auto data = args.text("data");
+  if (!data) return error(args.missing("data"));
+  if (op == "write_text_file") return written(write_file_atomic(path, *data));
+  auto decoded = base64_decode_text(*data);
+  if (!decoded) return error("base64 decode: " + decoded.error().message);
+  return written(write_file_atomic(path, *decoded));
 }
 
 Answer run_path(const std::string& op, const Args& args) {
@@ -158,11 +157,11 @@ std::optional<ServiceName> parse_service_name(std::string_view name) {
 }
 
 std::optional<Answer> run_plain_service(const AppContext& context, const ServiceName& name,
-                                        const std::string& args_json, std::optional<std::string_view> payload) {
+                                        const std::string& args_json, const ByteSource* body) {
   if (name.service == "app") return run_app(context, name.operation);
   if (name.service != "fs" && name.service != "path") return std::nullopt;
   const Args args(args_json);
-  if (name.service == "fs") return run_fs(context, name.operation, args, payload);
+  if (name.service == "fs") return run_fs(context, name.operation, args, body);
   return run_path(name.operation, args);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/files.hpp"
 #include "commands/command_table.hpp"
 #include "shell/app_context.hpp"
 
@@ -21,10 +22,10 @@ std::optional<ServiceName> parse_service_name(std::string_view name);
 
 // Answers a call of the fs, path or app service in place (after the
 // permission check has allowed the operation); nullopt for other services.
-// `payload` is the raw body of a call that sent its bytes as they are
-// (fs write_file: the file's content, instead of base64 in `data`).
+// `body` is the raw body of a call that sent its bytes as they are (fs
+// write_file: the file's content, instead of base64 in `data`), read only
+// once the call is known to be allowed, and then straight into the file.
 std::optional<Answer> run_plain_service(const AppContext& context, const ServiceName& name,
-                                        const std::string& args_json,
-                                        std::optional<std::string_view> payload = std::nullopt);
+                                        const std::string& args_json, const ByteSource* body = nullptr);
 
 }  // namespace tavro

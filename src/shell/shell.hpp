@@ -7,12 +7,16 @@
 #include "commands/command_table.hpp"
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/app_handle.hpp"
+#include "base/files.hpp"
 #include "shell/app_context.hpp"
+#include "shell/body_pieces.hpp"
 #include "shell/updater.hpp"
 #include "shell/worker_pool.hpp"
 
@@ -41,9 +45,18 @@ struct Shell {
   UpdaterState updater;
   std::vector<std::string> services;
   std::vector<std::string> page_scripts;
+  std::string bridge_key;  // carried by the bridge script's own scheme requests
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitWebContext* web_context = nullptr;
+  // Raw bodies arriving in pieces, by the bridge's name for each; last, so
+  // that their writes end before anything they use goes away.
+  struct Upload {
+    std::unique_ptr<BodyPieces> pieces;
+    std::size_t next = 0;   // the index of the piece to come
+    bool complete = false;  // the last piece came
+  };
+  std::map<std::string, Upload> uploads;
 };
 
 // Fatal start-up stops: the message on standard error, then the process ends.
@@ -59,9 +72,14 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content);
 // The shell's own services that need the window (dialogs, links, restart,
 // updater); each answers the pending reply itself, now or later.
 struct PendingReply;
-// `named`: the named arguments of a call whose `args` are the raw bytes it posted.
+// A call that posted raw bytes: its named arguments, and its body to be read
+// only by the operation that takes it.
+struct RawBody {
+  std::string named;
+  ByteSource body;
+};
 void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pending, bool from_packed_page,
-                 std::optional<std::string> named = std::nullopt);
+                 const RawBody* raw = nullptr);
 void run_window_service(Shell& shell, const std::string& service, const std::string& operation,
                         const std::string& args_json, PendingReply* reply);
 
@@ -81,5 +99,7 @@ bool answer_scheme_call(Shell& shell, WebKitURISchemeRequest* request);
 
 // Answering a page call: on the main thread only.
 void answer(PendingReply* reply, bool ok, std::string text);
+// Answers one piece of a raw body that was taken: the next is wanted.
+void answer_more(PendingReply* reply);
 
 }  // namespace tavro

@@ -9,6 +9,14 @@
 
 namespace tavro {
 
+// The program's pool for the network commands and the updater. Every request
+// has an overall deadline, so a stalled call holds its thread for a bounded
+// time; the ceiling bounds what a flood of calls can take: past 32 running
+// calls a new one waits for the first of them to end.
+// The interface itself makes one network call at a time.
+inline constexpr std::size_t kStandingWorkers = 4;
+inline constexpr std::size_t kMostWorkers = 32;
+
 class WorkerPool {
  public:
   WorkerPool(std::size_t threads, std::size_t most_threads);

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "data_home.hpp"
 #include "storage/assets.hpp"
@@ -80,6 +87,66 @@ TEST_F(Files, StoredAssetsAndTemplatesGetTheUsualMode) {
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(mode_of(data() / "assets" / "4aa3e4b34416e6c9.png"), usual);
   EXPECT_EQ(mode_of(data() / "templates" / (*id + ".tavrotemplate")), usual);
+}
+
+// Only a regular file is read; anything else is refused at once, before a
+// byte is read: a pipe nobody writes to, a device without end, a socket.
+TEST_F(Files, ReadsOnlyRegularFilesAndNeverWaits) {
+  const fs::path fifo = root() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path socket_path = root() / "socket";
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_directory(root() / "folder");
+  write(root() / "plain.json", "{}");
+  fs::create_symlink(fifo, root() / "link-to-pipe");
+
+  const std::pair<fs::path, std::string> cases[] = {
+      {fifo, "not a regular file"},
+      {root() / "link-to-pipe", "not a regular file"},
+      {socket_path, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {root() / "folder", "Is a directory"},
+      {root() / "missing", "No such file or directory"},
+  };
+  for (const auto& [path, why] : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto read = read_whole_file(path);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << path;
+    ASSERT_FALSE(read.has_value()) << path;
+    EXPECT_EQ(read.error().message, why) << path;
+  }
+  EXPECT_EQ(read_whole_file(root() / "plain.json").value_or("?"), "{}");
+  ::close(listening);
+}
+
+// A content that arrives in pieces is written whole; one that fails on the
+// way leaves the file as it was and no temporary file behind.
+TEST_F(Files, WritesAContentThatArrivesInPieces) {
+  std::string content;
+  for (int i = 0; i < 300'000; ++i) content.push_back(static_cast<char>(i * 7));
+  const auto source_of = [](std::string_view bytes, std::size_t fail_after) {
+    return [bytes, fail_after, given = std::size_t{0}](std::span<char> into) mutable -> Result<std::size_t> {
+      if (given >= fail_after) return fail("the page went away");
+      const std::size_t n = std::min({bytes.size() - given, into.size(), std::size_t{4096}});
+      std::copy_n(bytes.data() + given, n, into.data());
+      given += n;
+      return n;
+    };
+  };
+  const fs::path file = root() / "big.bin";
+  ASSERT_TRUE(write_file_atomic(file, ByteSource(source_of(content, content.size() + 1))).has_value());
+  EXPECT_EQ(read(file), content);
+
+  const auto failed = write_file_atomic(file, ByteSource(source_of(std::string(100'000, 'x'), 50'000)));
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().message, "the page went away");
+  EXPECT_EQ(read(file), content);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root()), fs::directory_iterator()), 1);
 }
 
 TEST_F(Files, RenameIfAbsentNeverReplaces) {

@@ -91,6 +91,42 @@ TEST_F(FsScope, AllowsTheHomeFolderAndBelowAfterResolvingDotsAndLinks) {
   }
 }
 
+// A path the system cannot look at is still placed inside or outside the
+// scope: inside, it keeps the system's reason for the operation to answer
+// with; outside, it is forbidden like any other.
+TEST_F(FsScope, APathTheSystemCannotLookAtIsPlacedByWhereItLeads) {
+  fs::create_symlink(home_ / "loop", home_ / "loop");
+  const std::string long_name(300, 'n');
+  std::string long_path = home_.string();
+  while (long_path.size() < 4900) long_path += "/" + std::string(200, 'd');
+  struct Case {
+    std::string path;
+    bool inside;
+    std::string unreachable;  // the system's reason, inside the scope
+  };
+  const Case cases[] = {
+      {(home_ / long_name).string(), true, "File name too long"},
+      {(home_ / "docs" / long_name / "a.json").string(), true, "File name too long"},
+      {(home_ / "link-in" / long_name).string(), true, "File name too long"},
+      {long_path, true, ""},  // no folder on the way exists: the operation meets the length
+      {(home_ / "loop").string(), true, "Too many levels of symbolic links"},
+      {(home_ / "loop" / "x.json").string(), true, "Too many levels of symbolic links"},
+      {(home_ / "link-out" / long_name).string(), false, ""},
+      {(root_ / "outside" / long_name).string(), false, ""},
+      {(home_ / "loop" / ".." / ".." / "outside" / "secret.txt").string(), false, ""},
+      {(home_ / long_name / ".." / ".." / "outside").string(), false, ""},
+  };
+  for (const auto& c : cases) {
+    const auto checked = check_fs_path(capability(), c.path, home_);
+    ASSERT_EQ(checked.has_value(), c.inside) << c.path;
+    if (!c.inside) {
+      EXPECT_EQ(checked.error().message, "forbidden path: " + c.path);
+      continue;
+    }
+    EXPECT_EQ(checked->unreachable ? checked->unreachable.message() : "", c.unreachable) << c.path;
+  }
+}
+
 TEST_F(FsScope, ComparesAgainstTheResolvedHomeFolder) {
   // HOME itself may be a link; paths through either spelling are inside.
   EXPECT_TRUE(check_fs_path(capability(), (home_ / "docs" / "x").string(), root_ / "home-link"));

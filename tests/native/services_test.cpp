@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,11 +28,19 @@ class PlainServices : public ::testing::Test {
     ::setenv("HOME", saved_home_.c_str(), 1);
     fs::remove_all(home_);
   }
+  // `payload`: a raw body, handed over in small pieces.
   Answer call(const std::string& name, const std::string& args,
               std::optional<std::string_view> payload = std::nullopt) {
     auto parsed = parse_service_name(name);
     EXPECT_TRUE(parsed) << name;
-    auto answer = run_plain_service(context_, *parsed, args, payload);
+    std::string_view rest = payload.value_or("");
+    const ByteSource body = [&rest](std::span<char> into) -> Result<std::size_t> {
+      const std::size_t n = std::min({rest.size(), into.size(), std::size_t{1000}});
+      std::copy_n(rest.data(), n, into.data());
+      rest.remove_prefix(n);
+      return n;
+    };
+    auto answer = run_plain_service(context_, *parsed, args, payload ? &body : nullptr);
     EXPECT_TRUE(answer) << name;
     return answer.value_or(Answer{false, "not a plain service"});
   }
@@ -132,6 +141,58 @@ TEST_F(PlainServices, WritesRawBytesAsTheyCameUnderTheSameRules) {
   EXPECT_EQ(refused.text, "forbidden path: " + outside.string());
   EXPECT_FALSE(fs::exists(outside));
   EXPECT_EQ(call("plugin:fs|write_file", "{}", bytes).text, "invalid args: missing `path`");
+}
+
+// Inside the home folder the system's own reason is the answer, for every
+// operation; nothing is created on the way.
+TEST_F(PlainServices, AnswersAPathInsideHomeWithTheSystemsReason) {
+  fs::create_symlink(home_ / "loop", home_ / "loop");
+  const fs::path long_name = home_ / std::string(300, 'n');
+  std::string long_path = home_.string();
+  while (long_path.size() < 4900) long_path += "/" + std::string(200, 'd');
+  const std::pair<std::string, std::string> paths[] = {
+      {long_name.string(), "File name too long"},
+      {long_path, "File name too long"},
+      {(home_ / "loop").string(), "Too many levels of symbolic links"},
+  };
+  const std::pair<std::string, std::string> operations[] = {
+      {"read_text_file", "failed to open file at path: "},   {"read_file", "failed to open file at path: "},
+      {"write_text_file", "failed to write file at path: "}, {"write_file", "failed to write file at path: "},
+      {"mkdir", "failed to create directory at path: "},
+  };
+  for (const auto& [path, why] : paths) {
+    for (const auto& [operation, failed] : operations) {
+      const Answer answer = call("plugin:fs|" + operation,
+                                 "{\"path\":" + quoted(path) + ",\"data\":\"AA==\",\"options\":{\"recursive\":true}}");
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.text, failed + path + ": " + why) << operation;
+    }
+    const Answer raw = call("plugin:fs|write_file", "{\"path\":" + quoted(path) + "}", "bytes");
+    EXPECT_EQ(raw.text, "failed to write file at path: " + path + ": " + why);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_), fs::directory_iterator()), 1);
+}
+
+// A refused raw write never reads its body, and a body that fails on the
+// way leaves the file as it was.
+TEST_F(PlainServices, ReadsARawBodyOnlyForAnAllowedWrite) {
+  const fs::path file = home_ / "shot.png";
+  ASSERT_TRUE(call("plugin:fs|write_text_file", "{\"path\":" + quoted(file) + ",\"data\":\"old\"}").ok);
+  const ByteSource never = [](std::span<char>) -> Result<std::size_t> {
+    ADD_FAILURE() << "the body was read";
+    return 0;
+  };
+  const ByteSource breaks = [](std::span<char>) -> Result<std::size_t> {
+    return fail("cannot read the request body: gone");
+  };
+  const auto parsed = parse_service_name("plugin:fs|write_file");
+  const fs::path outside = home_.parent_path() / "tavro-outside.png";
+  EXPECT_EQ(run_plain_service(context_, *parsed, "{\"path\":" + quoted(outside) + "}", &never)->text,
+            "forbidden path: " + outside.string());
+  EXPECT_EQ(run_plain_service(context_, *parsed, "{}", &never)->text, "invalid args: missing `path`");
+  EXPECT_EQ(run_plain_service(context_, *parsed, "{\"path\":" + quoted(file) + "}", &breaks)->text,
+            "failed to write file at path: " + file.string() + ": cannot read the request body: gone");
+  EXPECT_EQ(*read_whole_file(file), "old");
 }
 
 TEST_F(PlainServices, JoinsPathsAndAnswersTheVersion) {

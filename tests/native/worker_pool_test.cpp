@@ -20,6 +20,9 @@ TEST(WorkerPool, ANewTaskRunsWhileEarlierOnesAreBusyUpToTheCeiling) {
       {4, 32, 4, true},
       {1, 8, 7, true},
       {2, 2, 2, false},
+      // The program's own pool: 31 stalled calls leave room, 32 do not.
+      {kStandingWorkers, kMostWorkers, kMostWorkers - 1, true},
+      {kStandingWorkers, kMostWorkers, kMostWorkers, false},
   };
   for (const auto& c : cases) {
     std::promise<void> release;
