@@ -3,18 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <fstream>
 #include <set>
 
 #include "base/remote_addresses.hpp"
 #include "fake_service.hpp"
+#include "peak_memory.hpp"
 
 namespace tavro {
 namespace {
 
 using testing::FakeService;
+using testing::peak_memory_bytes;
 using testing::Received;
 using testing::Reply;
+using testing::reset_peak_memory;
 
 HttpClient trusting(const FakeService& fake, HttpClientOptions options = {}) {
   options.plain_http_origins.push_back(fake.url());
@@ -172,17 +174,6 @@ TEST(HttpClient, AServiceThatNeverAnswersIsCutOff) {
   released.notify_all();
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().message, "POST " + fake.url("/slow") + ": no data for 1 s while waiting for the reply");
-}
-
-// The peak resident size since the last reset (Linux keeps it per process).
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-std::size_t peak_memory_bytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
 }
 
 TEST(HttpClient, AnEndlessReplyEndsAtItsLimitAndMemoryStaysBounded) {
