@@ -270,7 +270,9 @@ TEST(HttpClient, ATimeOutTellsWhetherTheConnectionOrTheServiceFailed) {
     HttpClientOptions options = c.options;
     options.plain_http_origins = {fake.url(), unanswered.url("")};
     HttpClient client(std::move(options));
-    if (c.reuse) ASSERT_TRUE(client.send({"POST", fake.url("/ok"), {}, "x"})) << c.name;
+    if (c.reuse) {
+      ASSERT_TRUE(client.send({"POST", fake.url("/ok"), {}, "x"})) << c.name;
+    }
     auto reply = client.send({"POST", c.url, {}, "x"});
     const std::string expected = "POST " + c.url + ": " + c.why;
     if (c.after_status) {
