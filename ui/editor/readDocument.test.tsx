@@ -264,6 +264,23 @@ describe('damaged documents through the one reader', () => {
     expect(readDocumentText(text, 'project')).toEqual({ ok: false, reason });
   });
 
+  // A byte-order mark, as editors on some systems write one: the shell's text
+  // read hands it over, JSON.parse alone would refuse the file.
+  it.each<[string, string, DocumentRead['ok']]>([
+    ['a mark before the project', '\uFEFF', true],
+    ['a mark before indented text', '\uFEFF\n  ', true],
+    ['two marks', '\uFEFF\uFEFF', false],
+    ['a mark after white space', ' \uFEFF', false],
+  ])('%s', (_, before, ok) => {
+    const written = before + JSON.stringify(project([slide('s', [text])]), null, 2);
+    for (const form of ['project', 'session'] as const) {
+      const read = readDocumentText(written, form);
+      expect(read.ok).toBe(ok);
+      if (!read.ok) expect(read.reason).toBe('not-json');
+      else expect(read.input.slides.map((s) => s.label)).toEqual(['s']);
+    }
+  });
+
   it('keeps a well-formed project exactly as it was written', () => {
     const variants = [{ id: 'v', name: 'B', background, textOverrides: { t: 'Olá' } }];
     const doc = project(

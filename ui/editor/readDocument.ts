@@ -27,6 +27,7 @@ import {
   type Variant,
 } from './model';
 import { presets, type Platform, type Preset } from './presets';
+import { parseJsonText } from '../base/jsonText';
 
 // Documents keep the user's own words whole and take any image address the
 // web view may load (data URLs, asset references, web addresses); a missing
@@ -246,7 +247,7 @@ export function readDocument(doc: unknown, form: DocumentForm): DocumentRead {
 export function readDocumentText(text: string, form: DocumentForm): DocumentRead {
   let doc: unknown;
   try {
-    doc = JSON.parse(text);
+    doc = parseJsonText(text);
   } catch {
     return { ok: false, reason: 'not-json' };
   }
