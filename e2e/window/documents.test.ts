@@ -196,6 +196,40 @@ describe('a project file with a byte-order mark in the real window', () => {
   });
 });
 
+describe('a custom size larger than the web view draws, in the real window', () => {
+  it('opens at the largest size every slide can be drawn at, and exports at it', async () => {
+    const file = path.join(home, 'huge.json');
+    const preset = { ...presets[0], id: 'huge', label: 'Huge', exportWidth: 20000, exportHeight: 20000 };
+    const doc = {
+      ...damaged,
+      preset: { ...preset, previewWidth: 800, previewHeight: 800 },
+      slides: [damaged.slides[2]],
+    };
+    fs.writeFileSync(file, JSON.stringify(doc));
+    const { dataHome } = newDataHome();
+    app = await launch(dataHome);
+    await app.session.waitFor('document.querySelector(".konvajs-content")');
+    await openProjectFile(app, file, 'No elements');
+    // Three slots of it (the widest panorama) stay within the 268,435,456
+    // pixels the web view draws in one image.
+    expect(await app.session.execute('return document.querySelector(".preset-dims").textContent;')).toBe(
+      '9459 × 9459 px',
+    );
+    const png = path.join(home, 'huge.png');
+    answerDialogs(png);
+    const started = Date.now();
+    await app.session.click('.split-caret');
+    await app.session.click('[data-action="export"]');
+    await until(() => fs.existsSync(png) && fs.statSync(png).size > 0, 'the exported image', 110_000);
+    console.log(`Export of one 9459 × 9459 image: ${Date.now() - started} ms`);
+    expect(pngSize(fs.readFileSync(png))).toEqual({ width: 9459, height: 9459 });
+    expect(await app.session.execute('return document.querySelector(".export-error")?.textContent ?? null;')).toBe(
+      null,
+    );
+    expect(await drawn(app)).toBe(true);
+  }, 180_000);
+});
+
 describe('a saved session in the real window', () => {
   it('holding a damaged state: Restore draws it, and every slide and its undo step work', async () => {
     const { dataHome } = newDataHome({

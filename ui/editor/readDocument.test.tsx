@@ -138,6 +138,27 @@ describe('damaged documents through the one reader', () => {
         }),
     ],
     [
+      'a custom size larger than the web view draws',
+      project([slide('s', [])], {
+        preset: {
+          ...presets[0],
+          id: 'huge',
+          exportWidth: 20000,
+          exportHeight: 20000,
+          previewWidth: 800,
+          previewHeight: 800,
+        },
+      }),
+      (input) =>
+        expect(input.preset).toMatchObject({
+          id: 'huge',
+          exportWidth: 9459,
+          exportHeight: 9459,
+          previewWidth: 800,
+          previewHeight: 800,
+        }),
+    ],
+    [
       'a slide without elements that is not the current one',
       project([slide('a', [emoji]), { id: 'b', label: 'B', background }]),
       (input) => expect(input.slides.map((s) => s.elements.length)).toEqual([1, 0]),
