@@ -45,8 +45,8 @@ bool own(int fd, const std::string& name) {
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) return true;
   }
-  struct stat opened {
-  }, named{};
+  struct stat opened {};
+  struct stat named {};
   return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && same_file(opened, named);
 }
 
@@ -178,8 +178,8 @@ std::size_t remove_left_over_temp_files(const std::filesystem::path& folder) {
     const std::string path = it->path().string();
     // Only a plain file; a link is never followed and nothing is waited on.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {
-    }, named{};
+    struct stat opened {};
+    struct stat named {};
     if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
     // A write that still runs holds the lock; a file system without locks
     // cannot tell, so its files are left alone.
