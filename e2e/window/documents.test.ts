@@ -6,7 +6,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { pngSize, solidPng } from '../support/png';
 import { launchTavro, processesOf, type TavroApp } from '../support/tavro';
@@ -179,6 +179,57 @@ describe('a damaged project file in the real window', () => {
   }, 240_000);
 });
 
+describe('a project file with a byte-order mark in the real window', () => {
+  it('opens as the same file without the mark', async () => {
+    const file = path.join(home, 'marked.json');
+    const doc = { ...damaged, slides: [{ ...damaged.slides[2], label: 'Marked' }] };
+    fs.writeFileSync(file, Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(JSON.stringify(doc, null, 2))]));
+    const { dataHome } = newDataHome();
+    app = await launch(dataHome);
+    await app.session.waitFor('document.querySelector(".konvajs-content")');
+    await openProjectFile(app, file, 'Marked');
+    expect(await strip(app)).toEqual(['*Marked']);
+    expect(await app.session.execute('return document.querySelector(".export-error")?.textContent ?? null;')).toBe(
+      null,
+    );
+    expect(await drawn(app)).toBe(true);
+  });
+});
+
+describe('a custom size larger than the web view draws, in the real window', () => {
+  it('opens at the largest size every slide can be drawn at, and exports at it', async () => {
+    const file = path.join(home, 'huge.json');
+    const preset = { ...presets[0], id: 'huge', label: 'Huge', exportWidth: 20000, exportHeight: 20000 };
+    const doc = {
+      ...damaged,
+      preset: { ...preset, previewWidth: 800, previewHeight: 800 },
+      slides: [damaged.slides[2]],
+    };
+    fs.writeFileSync(file, JSON.stringify(doc));
+    const { dataHome } = newDataHome();
+    app = await launch(dataHome);
+    await app.session.waitFor('document.querySelector(".konvajs-content")');
+    await openProjectFile(app, file, 'No elements');
+    // Three slots of it (the widest panorama) stay within the 268,435,456
+    // pixels the web view draws in one image.
+    expect(await app.session.execute('return document.querySelector(".preset-dims").textContent;')).toBe(
+      '9459 × 9459 px',
+    );
+    const png = path.join(home, 'huge.png');
+    answerDialogs(png);
+    const started = Date.now();
+    await app.session.click('.split-caret');
+    await app.session.click('[data-action="export"]');
+    await until(() => fs.existsSync(png) && fs.statSync(png).size > 0, 'the exported image', 110_000);
+    console.log(`Export of one 9459 × 9459 image: ${Date.now() - started} ms`);
+    expect(pngSize(fs.readFileSync(png))).toEqual({ width: 9459, height: 9459 });
+    expect(await app.session.execute('return document.querySelector(".export-error")?.textContent ?? null;')).toBe(
+      null,
+    );
+    expect(await drawn(app)).toBe(true);
+  }, 180_000);
+});
+
 describe('a saved session in the real window', () => {
   it('holding a damaged state: Restore draws it, and every slide and its undo step work', async () => {
     const { dataHome } = newDataHome({
@@ -197,6 +248,38 @@ describe('a saved session in the real window', () => {
     expect(await app.session.execute('return document.querySelectorAll(".layers-list .layer-row").length;')).toBe(1);
     expect(await drawn(app)).toBe(true);
     await switchThroughEverySlide(app);
+  });
+
+  it('keeps its place while start-up removes what killed saves left behind', async () => {
+    const { dataHome, folder, file } = newDataHome({ ...damaged, version: 6 });
+    // Twelve saves and an asset and a template killed before their rename,
+    // and one save another instance is writing now (it holds the lock).
+    const leftOver = [
+      ...Array.from({ length: 12 }, (_, i) => `.tavro-autosave.json.${i.toString(16).padStart(16, '0')}.tmp`),
+      'assets/.00000000000000ff.png.00000000000000aa.tmp',
+      'templates/.00000000000000ff.tavrotemplate.00000000000000bb.tmp',
+    ];
+    for (const name of leftOver) {
+      fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+      fs.writeFileSync(path.join(folder, name), Buffer.alloc(1 << 20, 'x'));
+    }
+    const running = path.join(folder, '.tavro-autosave.json.ffffffffffffffff.tmp');
+    fs.writeFileSync(running, 'being written');
+    const writer = spawn('flock', ['--exclusive', running, 'sleep', '120'], { stdio: 'ignore' });
+    const userFile = path.join(folder, 'notes.tmp');
+    fs.writeFileSync(userFile, "not the program's");
+    try {
+      const held = () => spawnSync('flock', ['--nonblock', '--exclusive', running, 'true']).status !== 0;
+      await until(held, 'the other writer to hold its lock');
+      app = await launch(dataHome);
+      await app.session.waitFor('document.querySelector(".confirm .btn-primary")');
+      for (const name of leftOver) expect([name, fs.existsSync(path.join(folder, name))]).toEqual([name, false]);
+      expect(fs.readFileSync(running, 'utf8')).toBe('being written');
+      expect(fs.readFileSync(userFile, 'utf8')).toBe("not the program's");
+      expect(JSON.parse(fs.readFileSync(file, 'utf8')).version).toBe(6);
+    } finally {
+      writer.kill();
+    }
   });
 
   it('that cannot be read is kept aside, and the start-up goes on as if there were none', async () => {

@@ -5,9 +5,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openTemplatesDialog, readEditor } from '../support/editorProbe';
-import { repoRoot } from '../support/paths';
+import { repoRoot, tavroBinary } from '../support/paths';
 import { dragTo as pointerDrag } from '../support/pointer';
-import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
+import { invokeInPage, launchTavro, processesOf, type TavroApp } from '../support/tavro';
 
 const fixtures = path.join(repoRoot, 'tests/fixtures');
 const shots = process.env.TAVRO_SCREENSHOT_DIR;
@@ -435,6 +435,50 @@ describe('capturing from the scripted adb', () => {
       background: { gradientFrom: '#ffffff', gradientTo: '#e2e4ec' },
     });
   });
+
+  // The window's own process: the program started on this test's data folder.
+  const windowProcess = () => {
+    const pids = processesOf(tavroBinary).filter((pid) =>
+      fs.readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0').includes(`XDG_DATA_HOME=${app.dataHome}`),
+    );
+    expect(pids).toHaveLength(1);
+    return pids[0];
+  };
+  const peakKiB = (pid: number) => Number(/VmHWM:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))![1]);
+
+  it('ends an adb that pours out a screenshot without end, and says why', async () => {
+    const pid = windowProcess();
+    fs.writeFileSync(`/proc/${pid}/clear_refs`, '5');
+    const before = peakKiB(pid);
+    // 400 MB that begin like a PNG.
+    scene('execout.out', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+    scene('execout.flood', String(400 << 20));
+    try {
+      await app.session.click('.capture-btn.hero');
+      expect(await app.session.waitFor<string>("document.querySelector('.emu-error-text')?.textContent")).toBe(
+        'adb exec-out failed: output larger than 64 MiB',
+      );
+      const grownMiB = (peakKiB(pid) - before) / 1024;
+      console.log(`The window's process grew by ${grownMiB.toFixed(0)} MiB for 400 MB of adb output`);
+      expect(grownMiB).toBeLessThan(160);
+    } finally {
+      fs.rmSync(path.join(scenario, 'execout.flood'));
+    }
+  });
+
+  it('says that adb did not answer rather than that no emulator runs', async () => {
+    scene('devices.sleep', '60');
+    try {
+      const started = Date.now();
+      await app.session.click('.capture-btn.hero');
+      expect(await app.session.waitFor<string>("document.querySelector('.emu-error-text')?.textContent", 45_000)).toBe(
+        'adb did not answer within 30 s (adb devices)',
+      );
+      console.log(`The listing ended after ${Date.now() - started} ms`);
+    } finally {
+      fs.rmSync(path.join(scenario, 'devices.sleep'));
+    }
+  }, 60_000);
 
   it('shows why nothing was captured', async () => {
     fs.rmSync(path.join(scenario, 'devices.out'));

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -37,12 +39,37 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+// A temporary file of a write that is still running. The write holds an
+// advisory lock on it from its creation until it is renamed into place or
+// removed, so that the start-up sweep (remove_left_over_temp_files) can tell a
+// file a killed write left behind from one a running write owns, in this
+// process or in another instance of the program.
+struct TempFile {
+  std::string path;
+  UniqueFd owner;  // the lock is the open file's, and goes with its last descriptor
+};
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Locks a file just created under `name`; false when the sweep removed it in
+// the moment between its creation and the lock (the name is then drawn again).
+// A file system without these locks leaves the file unlocked, which the sweep
+// takes as owned.
+bool own(int fd, const std::string& name) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return true;
+  }
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && same_file(opened, named);
+}
+
 // Writes the content (`fill` writes it to the descriptor) to a new temporary
 // file beside the target and flushes it. When the target exists, the
 // temporary file takes its permission bits, so a file the user keeps private
 // (0600) stays private once replaced; otherwise the umask decides, as for any
 // file the program creates.
-Result<std::string> write_temp(const std::filesystem::path& path, const std::function<Result<void>(int)>& fill) {
+Result<TempFile> write_temp(const std::filesystem::path& path, const std::function<Result<void>(int)>& fill) {
   // A name already taken (a temporary file left by a crashed writer, or a
   // forked process that drew the same number) is no reason to fail: draw again.
   std::string temp;
@@ -51,6 +78,11 @@ Result<std::string> write_temp(const std::filesystem::path& path, const std::fun
     temp = temp_name_for(path);
     raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (raw < 0 && errno != EEXIST) break;
+    if (raw >= 0 && !own(raw, temp)) {
+      ::close(raw);
+      raw = -1;
+      errno = EEXIST;
+    }
   }
   UniqueFd fd(raw);
   if (fd.get() < 0) return fail(errno_text(errno));
@@ -64,22 +96,24 @@ Result<std::string> write_temp(const std::filesystem::path& path, const std::fun
     ::unlink(temp.c_str());
     return std::unexpected(filled.error());
   }
+  UniqueFd owner(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
   if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
     return fail(errno_text(error));
   }
-  return temp;
+  return TempFile{std::move(temp), std::move(owner)};
 }
 
-Result<std::string> write_temp(const std::filesystem::path& path, std::string_view bytes) {
+Result<TempFile> write_temp(const std::filesystem::path& path, std::string_view bytes) {
   return write_temp(path, [bytes](int fd) { return write_all(fd, bytes); });
 }
 
-Result<void> rename_into_place(const std::string& temp, const std::filesystem::path& path) {
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+// The lock goes once the file has its name, with the TempFile.
+Result<void> rename_into_place(const TempFile& temp, const std::filesystem::path& path) {
+  if (::rename(temp.path.c_str(), path.c_str()) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    ::unlink(temp.path.c_str());
     return fail(errno_text(error));
   }
   return {};
@@ -91,6 +125,8 @@ Result<void> regular_file(const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return fail(errno_text(EISDIR));
   return fail("not a regular file");
 }
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 
@@ -166,9 +202,37 @@ Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string
   if (!temp) return std::unexpected(temp.error());
   // The rename refuses to replace a file that another writer put there in the
   // meantime; that file has the same content, so it is not an error.
-  auto moved = rename_if_absent(*temp, path);
-  ::unlink(temp->c_str());
+  auto moved = rename_if_absent(temp->path, path);
+  ::unlink(temp->path.c_str());
   return moved;
+}
+
+bool is_temp_file_name(std::string_view name) {
+  // "." NAME "." 16 hexadecimal digits ".tmp", as temp_name_for makes them.
+  constexpr std::size_t kSuffix = 1 + 16 + 4;
+  if (name.size() < 1 + 1 + kSuffix || name.front() != '.' || !name.ends_with(".tmp")) return false;
+  const std::string_view digits = name.substr(name.size() - kSuffix + 1, 16);
+  return name[name.size() - kSuffix] == '.' && std::all_of(digits.begin(), digits.end(), is_hex_digit);
+}
+
+std::size_t remove_left_over_temp_files(const std::filesystem::path& folder) {
+  std::size_t removed = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!is_temp_file_name(name)) continue;
+    const std::string path = it->path().string();
+    // Only a plain file; a link is never followed and nothing is waited on.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    struct stat named {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    // A write that still runs holds the lock; a file system without locks
+    // cannot tell, so its files are left alone.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::lstat(path.c_str(), &named) == 0 && same_file(opened, named) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace tavro

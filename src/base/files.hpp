@@ -40,4 +40,14 @@ Result<bool> rename_if_absent(const std::filesystem::path& from, const std::file
 
 std::string errno_text(int error);
 
+// The name of a temporary file of the writes above (".NAME.<16 hex>.tmp").
+bool is_temp_file_name(std::string_view name);
+
+// Removes, from this one folder, the temporary files that writes killed
+// before their rename left behind: only names of the writes' own pattern,
+// only plain files, and only those no running write owns (a write holds an
+// advisory lock on its temporary file until it is renamed or removed, in
+// this process or another). Answers how many it removed.
+std::size_t remove_left_over_temp_files(const std::filesystem::path& folder);
+
 }  // namespace tavro

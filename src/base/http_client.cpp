@@ -84,6 +84,10 @@ struct Transfer {
   bool status_taken = false;
   bool too_large = false;  // a 2xx body passed its limit
   bool cut = false;        // an error body was cut at its limit
+  // A connection (new, or one kept from an earlier request) was ready for
+  // this request: a time-out after it is the service's silence, not the
+  // network's.
+  bool connected = false;
 
   void take_status() {
     long status = 0;
@@ -121,6 +125,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return 0;  // ends the transfer with a write error
   }
   return piece.size();
+}
+
+int on_connected(void* user, char*, char*, int, int) {
+  static_cast<Transfer*>(user)->connected = true;
+  return CURL_PREREQFUNC_OK;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -230,6 +239,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_connected);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
 
   const bool head = request.method == "HEAD";
@@ -256,15 +267,18 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
   if (transfer.too_large) {
     why = "the reply is larger than " + std::to_string(options_.max_reply_bytes) + " bytes";
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
-    curl_off_t connected = 0, sent = 0, elapsed = 0;
-    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_off_t sent = 0, elapsed = 0;
     curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
     curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsed);
     const std::string stalled = "no data for " + std::to_string(options_.stall_timeout_secs) + " s ";
-    // The clock read here may stop a little short of the deadline.
-    if (connected == 0) {
-      why = "no connection after " + std::to_string(options_.connect_timeout_secs) + " s";
-    } else if (std::uint64_t(elapsed) + 500'000 >= deadline_secs * 1'000'000) {
+    // The clock read here may stop a little short of the deadline. A reused
+    // connection reads a connect time of 0, so whether one was made is told
+    // by the transfer itself.
+    const bool past_deadline = std::uint64_t(elapsed) + 500'000 >= deadline_secs * 1'000'000;
+    if (!transfer.connected) {
+      const std::uint64_t waited = past_deadline ? deadline_secs : std::uint64_t(options_.connect_timeout_secs);
+      why = "no connection after " + std::to_string(waited) + " s";
+    } else if (past_deadline) {
       why = "not finished within " + std::to_string(deadline_secs) + " s";
     } else if (transfer.status_seen) {
       why = stalled + "while reading the reply";

@@ -14,12 +14,17 @@ bool something_exists_at(const std::filesystem::path& path) {
 }
 
 AdbRun run_adb(const Adb& adb, const std::vector<std::string>& args, std::chrono::milliseconds limit) {
-  return platform::run_process(adb.location, args, limit);
+  return platform::run_process(adb.location, args, limit, adb.max_output);
 }
 
-std::optional<Adb> find_adb(AdbTimeLimits limits) {
+std::string no_answer_text(const std::string& step, std::chrono::milliseconds limit) {
+  return "adb did not answer within " + platform::describe_limit(limit) + " (adb " + step + ")";
+}
+
+Result<std::optional<Adb>> find_adb(AdbTimeLimits limits) {
   Adb on_path{platform::adb_program_name(), limits};
-  if (auto probe = run_adb(on_path, {"version"}, limits.quick); probe && probe->status == 0) return on_path;
+  auto probe = run_adb(on_path, {"version"}, limits.quick);
+  if (probe && probe->status == 0) return on_path;
 
   for (const char* variable : {"ANDROID_HOME", "ANDROID_SDK_ROOT", "ANDROID_SDK"}) {
     const auto root = platform::sdk_root_variable(variable);
@@ -30,7 +35,10 @@ std::optional<Adb> find_adb(AdbTimeLimits limits) {
   for (const auto& candidate : standard_adb_paths()) {
     if (something_exists_at(candidate)) return Adb{platform::path_utf8(candidate), limits};
   }
-  return std::nullopt;
+  if (!probe && probe.error().kind == platform::ProcessFailure::Kind::timed_out) {
+    return fail(no_answer_text("version", limits.quick));
+  }
+  return std::optional<Adb>();
 }
 
 std::array<std::filesystem::path, 2> standard_adb_paths() { return platform::standard_adb_paths(); }

@@ -38,11 +38,18 @@ std::string device_display_name(const Adb& adb, const std::string& serial) {
   return std::string(model) + (serial.starts_with("emulator-") ? " (Emulator)" : " (Android)");
 }
 
-std::vector<EmulatorDevice> list_devices(const Adb& adb) {
+Result<std::vector<EmulatorDevice>> list_devices(const Adb& adb) {
   auto run = run_adb(adb, {"devices"}, adb.limits.slow);
-  if (!run) return {};
+  // An adb that cannot start lists nothing; one that started and did not
+  // answer, or would not stop writing, is an error and not an empty list.
+  if (!run) {
+    using Kind = platform::ProcessFailure::Kind;
+    if (run.error().kind == Kind::timed_out) return fail(no_answer_text("devices", adb.limits.slow));
+    if (run.error().kind == Kind::too_much_output) return fail("adb devices failed: " + run.error().text);
+    return std::vector<EmulatorDevice>{};
+  }
   const std::vector<std::string> serials = parse_adb_devices(utf8_lossy(run->out));
-  if (serials.empty()) return {};
+  if (serials.empty()) return std::vector<EmulatorDevice>{};
 
   // One lookup per device at once, so N devices cost about one getprop. Each
   // lookup owns its serial and writes only its own slot; a slot left empty
@@ -85,8 +92,9 @@ std::vector<EmulatorDevice> list_devices(const Adb& adb) {
 
 Result<std::vector<EmulatorDevice>> list_emulators() {
   const auto adb = find_adb();
-  if (!adb) return std::vector<EmulatorDevice>{};
-  return list_devices(*adb);
+  if (!adb) return std::unexpected(adb.error());
+  if (!*adb) return std::vector<EmulatorDevice>{};
+  return list_devices(**adb);
 }
 
 }  // namespace tavro

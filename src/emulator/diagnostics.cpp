@@ -4,10 +4,10 @@
 
 namespace tavro {
 
-std::string adb_diagnostics(const std::optional<Adb>& adb) {
+std::string adb_diagnostics(const Result<std::optional<Adb>>& found) {
   std::string text;
-  if (!adb) {
-    text += "ADB: not found\n";
+  if (!found || !*found) {
+    text += "ADB: " + (found ? std::string("not found") : found.error().message) + "\n";
     text += "Checked: PATH, ANDROID_HOME, ANDROID_SDK_ROOT\n";
     for (const auto& candidate : standard_adb_paths()) {
       text += "  - " + platform::path_utf8(candidate) +
@@ -16,14 +16,15 @@ std::string adb_diagnostics(const std::optional<Adb>& adb) {
     return text;
   }
 
-  text += "ADB: " + adb->location + "\n";
-  if (auto version = run_adb(*adb, {"version"}, adb->limits.quick)) {
+  const Adb& adb = **found;
+  text += "ADB: " + adb.location + "\n";
+  if (auto version = run_adb(adb, {"version"}, adb.limits.quick)) {
     const std::string decoded = utf8_lossy(version->out);
     const std::string_view first = std::string_view(decoded).substr(0, decoded.find('\n'));
     text += "Version: " + std::string(trim_space(first)) + "\n";
   }
   text += "\n--- adb devices ---\n";
-  if (auto devices = run_adb(*adb, {"devices"}, adb->limits.slow)) {
+  if (auto devices = run_adb(adb, {"devices"}, adb.limits.slow)) {
     text += utf8_lossy(devices->out);
   } else {
     text += "error: " + devices.error().text + "\n";

@@ -21,7 +21,9 @@ std::string png_data_url(std::string_view bytes) { return "data:image/png;base64
 
 Result<Adb> platform_adb(const std::string& platform) {
   if (platform == "android") {
-    if (auto adb = find_adb()) return *adb;
+    auto adb = find_adb();
+    if (!adb) return std::unexpected(adb.error());
+    if (*adb) return **adb;
     return fail("ADB not found in PATH or standard locations");
   }
   if (platform == "ios") return fail("iOS Simulator is only available on macOS");
@@ -42,12 +44,19 @@ Result<std::string> capture_through_file(const Adb& adb, const std::string& seri
   // The device copy is removed once a pull has run, even one that failed or
   // was ended at its limit; a pull that never started leaves it.
   auto pull = run_adb(adb, {"-s", serial, "pull", kDeviceFile, local}, adb.limits.slow);
-  if (!pull && !pull.error().timed_out) return fail("adb pull failed: " + pull.error().text);
+  if (!pull && pull.error().kind == platform::ProcessFailure::Kind::not_started) {
+    return fail("adb pull failed: " + pull.error().text);
+  }
   run_adb(adb, {"-s", serial, "shell", "rm", kDeviceFile}, adb.limits.quick);
   if (!pull) return fail("adb pull failed: " + pull.error().text);
   if (pull->status != 0) return fail("adb pull failed: " + utf8_lossy(pull->err));
 
-  auto bytes = read_whole_file(local);
+  // Whatever adb wrote there is only read when a screenshot can be that large.
+  std::error_code unknown_size;
+  const auto size = std::filesystem::file_size(local, unknown_size);
+  auto bytes = !unknown_size && size > adb.max_output
+                   ? fail("adb pull failed: the pulled file is larger than " + platform::describe_size(adb.max_output))
+                   : read_whole_file(local);
   std::error_code ignored;
   std::filesystem::remove(local, ignored);
   if (!bytes) return std::unexpected(bytes.error());

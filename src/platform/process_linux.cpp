@@ -50,7 +50,9 @@ struct Pipe {
   Fd write;
 };
 
-ProcessFailure start_failure(int error) { return ProcessFailure{false, std::strerror(error)}; }
+ProcessFailure start_failure(int error) {
+  return ProcessFailure{ProcessFailure::Kind::not_started, std::strerror(error)};
+}
 
 std::expected<Pipe, int> make_pipe() {
   int fds[2];
@@ -115,20 +117,24 @@ class Child {
   pid_t pid_;
 };
 
-// Reads one pipe's available bytes; false once it reached its end.
-bool drain(Fd& fd, std::string& into) {
+enum class Drained { more, ended, too_much };
+
+// Reads one pipe's available bytes, at most up to `max_output` in all.
+Drained drain(Fd& fd, std::string& into, std::size_t max_output) {
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      into.append(buffer, static_cast<std::size_t>(n));
-      if (static_cast<std::size_t>(n) < sizeof buffer) return true;
+      if (!append_bounded(into, std::string_view(buffer, static_cast<std::size_t>(n)), max_output)) {
+        return Drained::too_much;
+      }
+      if (static_cast<std::size_t>(n) < sizeof buffer) return Drained::more;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return true;
+    if (n < 0 && errno == EAGAIN) return Drained::more;
     fd.reset();
-    return false;
+    return Drained::ended;
   }
 }
 
@@ -136,15 +142,15 @@ bool drain(Fd& fd, std::string& into) {
 
 std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& program,
                                                          const std::vector<std::string>& args,
-                                                         std::chrono::milliseconds limit) {
+                                                         std::chrono::milliseconds limit, std::size_t max_output) {
   // A NUL would silently cut the argument short, and a shortened device
   // serial can name another device: refuse it instead.
   if (program.find('\0') != std::string::npos) {
-    return std::unexpected(ProcessFailure{false, "program name holds a NUL character"});
+    return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "program name holds a NUL character"});
   }
   for (const auto& arg : args) {
     if (arg.find('\0') != std::string::npos) {
-      return std::unexpected(ProcessFailure{false, "argument holds a NUL character"});
+      return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "argument holds a NUL character"});
     }
   }
 
@@ -201,7 +207,8 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       child.end();
-      return std::unexpected(ProcessFailure{true, "timed out after " + describe_limit(limit)});
+      return std::unexpected(
+          ProcessFailure{ProcessFailure::Kind::timed_out, "timed out after " + describe_limit(limit)});
     }
     std::array<pollfd, 3> watched{{{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}}};
     if (!running) watched[2].fd = -1;
@@ -213,10 +220,18 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
       if (errno == EINTR) continue;
       const int error = errno;
       child.end();
-      return std::unexpected(ProcessFailure{false, std::strerror(error)});
+      return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, std::strerror(error)});
     }
-    if (watched[0].revents) drain(out, output.out);
-    if (watched[1].revents) drain(err, output.err);
+    // Past the bound the child is ended and our ends of the pipes closed:
+    // whatever it still writes goes nowhere.
+    for (const bool error_stream : {false, true}) {
+      if (!watched[error_stream ? 1 : 0].revents) continue;
+      Fd& stream = error_stream ? err : out;
+      if (drain(stream, error_stream ? output.err : output.out, max_output) == Drained::too_much) {
+        child.end();
+        return std::unexpected(too_much_output(error_stream, max_output));
+      }
+    }
     if (watched[2].revents) running = false;
   }
   output.status = child.reap();

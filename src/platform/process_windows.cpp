@@ -39,7 +39,7 @@ class Handle {
 };
 
 std::unexpected<ProcessFailure> start_failure(DWORD error) {
-  return std::unexpected(ProcessFailure{false, windows_error_text(error)});
+  return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, windows_error_text(error)});
 }
 
 std::wstring widen(const std::string& text) {
@@ -74,8 +74,9 @@ void append_quoted(std::wstring& line, const std::wstring& arg) {
   line += L'"';
 }
 
-// Moves what a pipe holds now into `into`; false once the writer has gone.
-bool drain(Handle& pipe, std::string& into, bool& read_any) {
+// Moves what a pipe holds now into `into`, at most up to `max_output` in
+// all; false once the writer has gone or the bound is passed (`too_much`).
+bool drain(Handle& pipe, std::string& into, bool& read_any, std::size_t max_output, bool& too_much) {
   DWORD available = 0;
   if (!PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr)) {
     pipe.reset();
@@ -88,7 +89,10 @@ bool drain(Handle& pipe, std::string& into, bool& read_any) {
       pipe.reset();
       return false;
     }
-    into.append(buffer, got);
+    if (!append_bounded(into, std::string_view(buffer, got), max_output)) {
+      too_much = true;
+      return false;
+    }
     available -= got;
     read_any = true;
   }
@@ -99,15 +103,15 @@ bool drain(Handle& pipe, std::string& into, bool& read_any) {
 
 std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& program,
                                                          const std::vector<std::string>& args,
-                                                         std::chrono::milliseconds limit) {
+                                                         std::chrono::milliseconds limit, std::size_t max_output) {
   if (program.find('\0') != std::string::npos) {
-    return std::unexpected(ProcessFailure{false, "program name holds a NUL character"});
+    return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "program name holds a NUL character"});
   }
   std::wstring line;
   append_quoted(line, widen(program));
   for (const auto& arg : args) {
     if (arg.find('\0') != std::string::npos) {
-      return std::unexpected(ProcessFailure{false, "argument holds a NUL character"});
+      return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "argument holds a NUL character"});
     }
     append_quoted(line, widen(arg));
   }
@@ -166,17 +170,26 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
 
   ProcessOutput output;
   bool running = true;
+  const auto end_child = [&] {
+    if (job.open()) TerminateJobObject(job.get(), 1);
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), INFINITE);
+  };
   while (out_read.open() || err_read.open() || running) {
     bool read_any = false;
-    if (out_read.open()) drain(out_read, output.out, read_any);
-    if (err_read.open()) drain(err_read, output.err, read_any);
+    bool too_much_out = false, too_much_err = false;
+    if (out_read.open()) drain(out_read, output.out, read_any, max_output, too_much_out);
+    if (err_read.open()) drain(err_read, output.err, read_any, max_output, too_much_err);
+    if (too_much_out || too_much_err) {
+      end_child();
+      return std::unexpected(too_much_output(too_much_err, max_output));
+    }
     if (running && WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) running = false;
     if (!out_read.open() && !err_read.open() && !running) break;
     if (Clock::now() >= deadline) {
-      if (job.open()) TerminateJobObject(job.get(), 1);
-      TerminateProcess(process.get(), 1);
-      WaitForSingleObject(process.get(), INFINITE);
-      return std::unexpected(ProcessFailure{true, "timed out after " + describe_limit(limit)});
+      end_child();
+      return std::unexpected(
+          ProcessFailure{ProcessFailure::Kind::timed_out, "timed out after " + describe_limit(limit)});
     }
     // Anonymous pipes cannot be waited on together with the process.
     if (!read_any) Sleep(5);

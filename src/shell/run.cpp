@@ -12,6 +12,7 @@
 
 #include "shell/packed_assets.hpp"
 #include "shell/shell.hpp"
+#include "storage/left_over_writes.hpp"
 
 namespace tavro {
 namespace {
@@ -75,6 +76,8 @@ int run(int argc, char** argv) {
       .page_scripts = std::move(scripts),
   };
   shell.app.identifier = shell.context.config.identifier;
+  // Before this window writes anything: what saves killed mid-write left.
+  remove_left_over_writes(shell.app);
   std::error_code no_link;
   shell.executable = std::filesystem::read_symlink("/proc/self/exe", no_link);
   if (no_link) shell.executable = std::filesystem::absolute(shell.argv.front());

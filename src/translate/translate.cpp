@@ -159,8 +159,10 @@ Result<Texts> ask(HttpClient& client, const Provider& provider, const std::strin
   const std::string text = json_compact(body);  // members in alphabetical order
   headers.push_back({"Content-Type", "application/json"});
   auto reply = client.send({"POST", url, std::move(headers), text});
+  // A reply cut off after its status (a stall, the deadline, a body past its
+  // limit) failed the request as much as one that never came.
   if (!reply) return fail(name + " request failed: " + reply.error().message);
-  if (reply->body_error) return fail(*reply->body_error);
+  if (reply->body_error) return fail(name + " request failed: " + *reply->body_error);
   if (!reply->ok()) {
     for (const auto& [status, own_text] : provider.status_texts) {
       if (reply->status == status) return fail(own_text);

@@ -30,7 +30,7 @@ int free_loopback_port() {
 
 class RealAdbServerStop {
  public:
-  ~RealAdbServerStop() { platform::run_process("adb", {"kill-server"}, 10s); }
+  ~RealAdbServerStop() { platform::run_process("adb", {"kill-server"}, 10s, kAdbOutputBytes); }
 };
 
 TEST(RealAdb, IsFoundOnTheSearchPathAndListsNoDevice) {
@@ -43,8 +43,8 @@ TEST(RealAdb, IsFoundOnTheSearchPathAndListsNoDevice) {
   const RealAdbServerStop stop;  // before the variables are put back
 
   const auto adb = find_adb();
-  ASSERT_TRUE(adb) << "Debian's adb package is needed (tools/setup.sh installs it)";
-  EXPECT_EQ(adb->location, "adb");
+  ASSERT_TRUE(adb && *adb) << "Debian's adb package is needed (tools/setup.sh installs it)";
+  EXPECT_EQ((*adb)->location, "adb");
 
   auto text = emulator_diagnostics();
   ASSERT_TRUE(text);

@@ -4,17 +4,21 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/base64.hpp"
 #include "emulator/adb.hpp"
 #include "fake_adb.hpp"
+#include "peak_memory.hpp"
 
 namespace tavro {
 namespace {
 
 using testing::EnvOverride;
 using testing::FakeAdb;
+using testing::peak_memory_bytes;
+using testing::reset_peak_memory;
 using testing::TempDir;
 namespace fs = std::filesystem;
 using Steps = std::vector<std::string>;
@@ -128,10 +132,11 @@ TEST_F(AdbTest, FindsAdbThroughSearchPathThenSdkVariablesThenStandardPlaces) {
     for (const auto& folder : c.installed) FakeAdb{case_root.path() / folder};
     for (const auto& [name, value] : c.vars) env.set(name, (case_root.path() / value).string());
     const auto found = find_adb();
-    ASSERT_EQ(found.has_value(), c.expected.has_value()) << c.name;
-    if (!found) continue;
+    ASSERT_TRUE(found) << c.name;
+    ASSERT_EQ(found->has_value(), c.expected.has_value()) << c.name;
+    if (!*found) continue;
     const std::string expected = *c.expected == "adb" ? "adb" : (case_root.path() / *c.expected).string();
-    EXPECT_EQ(found->location, expected) << c.name;
+    EXPECT_EQ((*found)->location, expected) << c.name;
   }
 }
 
@@ -140,16 +145,16 @@ TEST_F(AdbTest, AdbOnSearchPathThatFailsItsVersionIsPassedOver) {
   FakeAdb& sdk = install(root() / "sdk/platform-tools");
   env_.set("ANDROID_HOME", (root() / "sdk").string());
   const auto found = find_adb();
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->location, sdk.program().string());
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->location, sdk.program().string());
 }
 
 TEST_F(AdbTest, SdkCandidateCountsWhenAnythingExistsThere) {
   testing::write_file(root() / "sdk/platform-tools/adb", "not a program");
   env_.set("ANDROID_HOME", (root() / "sdk").string());
   const auto found = find_adb();
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->location, (root() / "sdk/platform-tools/adb").string());
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->location, (root() / "sdk/platform-tools/adb").string());
 }
 
 TEST_F(AdbTest, StandardPlacesFollowHomeAndDataFolder) {
@@ -522,19 +527,118 @@ TEST_F(AdbTest, AStuckAdbRunIsEndedAndNamesItsStep) {
   }
 }
 
-TEST_F(AdbTest, AStuckListingOrModelLookupGivesWhatAFailedStartGives) {
+TEST_F(AdbTest, AStuckModelLookupGivesTheSerialAsItsName) {
   const AdbTimeLimits limits{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
   FakeAdb& adb = on_path();
   adb.answer("devices", "out", "List\nstuck\tdevice\nfine\tdevice\n");
   adb.answer("getprop.stuck", "sleep", "30").answer("getprop.stuck", "out", "never");
   adb.answer("getprop.fine", "out", "Pixel");
   const auto devices = list_devices(Adb{"adb", limits});
-  ASSERT_EQ(devices.size(), 2u);
-  EXPECT_EQ(devices[0].name, "stuck");
-  EXPECT_EQ(devices[1].name, "Pixel (Android)");
+  ASSERT_TRUE(devices) << devices.error().message;
+  ASSERT_EQ(devices->size(), 2u);
+  EXPECT_EQ((*devices)[0].name, "stuck");
+  EXPECT_EQ((*devices)[1].name, "Pixel (Android)");
+}
 
-  adb.answer("devices", "sleep", "30");
-  EXPECT_TRUE(list_devices(Adb{"adb", limits}).empty());
+// An adb that does not answer is told as that, not as "no emulator" or "no
+// adb": the listing, the capture's search and the diagnostics all say it.
+TEST_F(AdbTest, AnAdbThatDoesNotAnswerIsToldAsSuch) {
+  const AdbTimeLimits limits{std::chrono::milliseconds(300), std::chrono::milliseconds(400)};
+  struct Case {
+    const char* stuck;
+    std::string error;
+    std::string diagnostics_head;
+  };
+  const Case cases[] = {
+      {"version", "adb did not answer within 300 ms (adb version)",
+       "ADB: adb did not answer within 300 ms (adb version)\nChecked: PATH, ANDROID_HOME, ANDROID_SDK_ROOT\n"},
+      {"devices", "adb did not answer within 400 ms (adb devices)",
+       "ADB: adb\nVersion: \n\n--- adb devices ---\nerror: timed out after 400 ms\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir folder(root());
+    FakeAdb adb(folder.path());
+    adb.answer(c.stuck, "sleep", "30").answer("devices", "out", "List\nemulator-5554\tdevice\n");
+    EnvOverride env;
+    env.set("PATH", folder.path().string());
+
+    const auto found = find_adb(limits);
+    const auto listed = found ? (*found ? list_devices(**found) : std::vector<EmulatorDevice>{})
+                              : Result<std::vector<EmulatorDevice>>(std::unexpected(found.error()));
+    ASSERT_FALSE(listed) << c.stuck;
+    EXPECT_EQ(listed.error().message, c.error);
+    EXPECT_TRUE(adb_diagnostics(found).starts_with(c.diagnostics_head)) << adb_diagnostics(found);
+  }
+
+  // An adb on the search path that does not answer is passed over for one
+  // that is installed in the SDK, as one that fails is.
+  on_path().answer("version", "sleep", "30");
+  FakeAdb& sdk = install(root() / "sdk/platform-tools");
+  env_.set("ANDROID_HOME", (root() / "sdk").string());
+  const auto found = find_adb(limits);
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->location, sdk.program().string());
+}
+
+// The reported case: exec-out pours 400 MB that start like a PNG.
+TEST_F(AdbTest, AScreenshotPastTheOutputBoundFailsWithMemoryBounded) {
+  FakeAdb& adb = on_path();
+  adb.answer("execout", "out", kPngSignature).answer("execout", "flood", std::to_string(400u << 20));
+  reset_peak_memory();
+  const std::size_t before = peak_memory_bytes();
+  auto result = capture_emulator("emulator-5554", "android");
+  const std::size_t grown = peak_memory_bytes() - before;
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "adb exec-out failed: output larger than 64 MiB");
+  EXPECT_EQ(adb.steps(), (Steps{"version", "exec-out"}));
+  // The output up to the bound and the sanitizer's own bookkeeping: not the
+  // 400 MB.
+  EXPECT_LT(grown, kAdbOutputBytes + (24u << 20));
+}
+
+TEST_F(AdbTest, EveryCaptureStepIsBoundedInWhatItTakesFromAdb) {
+  const std::size_t bound = 1u << 20;
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<std::string, std::string, std::string>> scenario;
+    std::string error;
+    Steps steps;
+  };
+  const std::string past = std::to_string(bound + 1);
+  const Case cases[] = {
+      {"exec-out", {{"execout", "flood", past}}, "adb exec-out failed: output larger than 1 MiB", {"exec-out"}},
+      {"exec-out at the bound",
+       {{"execout", "out", kPngSignature}, {"execout", "flood", std::to_string(bound - 8)}},
+       "",
+       {"exec-out"}},
+      {"screencap",
+       {{"screencap", "flood", past}},
+       "adb shell screencap failed: output larger than 1 MiB",
+       {"exec-out", "screencap"}},
+      {"pull output",
+       {{"pull", "flood", past}},
+       "adb pull failed: output larger than 1 MiB",
+       {"exec-out", "screencap", "pull", "rm"}},
+      {"pulled file",
+       {{"pull", "file", kPngSignature + std::string(bound, 'x')}},
+       "adb pull failed: the pulled file is larger than 1 MiB",
+       {"exec-out", "screencap", "pull", "rm"}},
+  };
+  for (const auto& c : cases) {
+    TempDir folder(root());
+    FakeAdb adb(folder.path());
+    for (const auto& [step, kind, content] : c.scenario) adb.answer(step, kind, content);
+    auto result = capture_device_screen(Adb{adb.program().string(), {}, bound}, "emulator-5554");
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << c.name << ": " << result.error().message;
+      EXPECT_EQ(result->size(), std::string_view("data:image/png;base64,").size() + (bound + 2) / 3 * 4) << c.name;
+    } else {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error().message, c.error);
+    }
+    EXPECT_EQ(adb.steps(), c.steps) << c.name;
+    EXPECT_EQ(temp_leftovers(), std::vector<std::string>{}) << c.name;
+  }
 }
 
 // --- diagnostics -------------------------------------------------------------------

@@ -1,22 +1,30 @@
 #include "base/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "base/unique_fd.hpp"
 #include "data_home.hpp"
 #include "storage/assets.hpp"
 #include "storage/autosave.hpp"
+#include "storage/left_over_writes.hpp"
 #include "storage/user_templates.hpp"
 
 namespace tavro {
@@ -163,6 +171,88 @@ TEST_F(Files, RenameIfAbsentNeverReplaces) {
   EXPECT_FALSE(fs::exists(root() / "a"));
   EXPECT_EQ(read(root() / "c"), "a");
   EXPECT_FALSE(rename_if_absent(root() / "missing", root() / "d").has_value());
+}
+
+// What a killed write leaves: its temporary file, named as the writes name them.
+const std::string kLeftOverSave = ".tavro-autosave.json.0123456789abcdef.tmp";
+
+TEST_F(Files, StartUpRemovesWhatKilledWritesLeftAndNothingElse) {
+  const std::string megabyte(1 << 20, 'x');
+  const std::vector<fs::path> left_over = {
+      data() / kLeftOverSave,
+      data() / "assets/.00000000000000ff.png.fedcba9876543210.tmp",
+      data() / "templates/.0011223344556677.tavrotemplate.a1b2c3d4e5f60708.tmp",
+  };
+  for (const auto& path : left_over) write(path, megabyte);
+
+  // What stays: a running write's file, the save itself, names outside the
+  // pattern, what is not a plain file, and what lies deeper.
+  write(data() / "tavro-autosave.json", "{}");
+  write(data() / ".tavro-autosave.json.aaaaaaaaaaaaaaaa.tmp", "being written");
+  for (const char* name : {".tavro-autosave.json.tmp", ".x.0123456789ABCDEF.tmp", "x.0123456789abcdef.tmp",
+                           "..0123456789abcdef.tmp", ".x.0123456789abcde.tmp", ".x.0123456789abcdef.tmp.bak"}) {
+    write(data() / name, "not ours");
+  }
+  write(root() / "outside.json", "the user's");
+  fs::create_symlink(root() / "outside.json", data() / ".link.0123456789abcdef.tmp");
+  fs::create_directories(data() / ".folder.0123456789abcdef.tmp");
+  ASSERT_EQ(::mkfifo((data() / ".pipe.0123456789abcdef.tmp").c_str(), 0600), 0);
+  write(data() / "assets/deeper/.x.0123456789abcdef.tmp", "not swept");
+
+  UniqueFd running(::open((data() / ".tavro-autosave.json.aaaaaaaaaaaaaaaa.tmp").c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(running.get(), LOCK_EX), 0);
+
+  EXPECT_EQ(remove_left_over_writes(AppHandle{}), left_over.size());
+  for (const auto& path : left_over) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+  EXPECT_EQ(names_in(data()),
+            (std::vector<std::string>{
+                "..0123456789abcdef.tmp", ".folder.0123456789abcdef.tmp", ".link.0123456789abcdef.tmp",
+                ".pipe.0123456789abcdef.tmp", ".tavro-autosave.json.aaaaaaaaaaaaaaaa.tmp", ".tavro-autosave.json.tmp",
+                ".x.0123456789ABCDEF.tmp", ".x.0123456789abcde.tmp", ".x.0123456789abcdef.tmp.bak", "assets",
+                "tavro-autosave.json", "templates", "x.0123456789abcdef.tmp"}));
+  EXPECT_EQ(read(root() / "outside.json"), "the user's");
+  EXPECT_EQ(names_in(data() / "assets/deeper"), std::vector<std::string>{".x.0123456789abcdef.tmp"});
+
+  // Once its write has ended (here: its process was killed), the next start takes it.
+  ::close(running.release());
+  EXPECT_EQ(remove_left_over_writes(AppHandle{}), 1u);
+}
+
+TEST_F(Files, TheStartUpSweepMakesNoFolder) {
+  EXPECT_EQ(remove_left_over_writes(AppHandle{}), 0u);
+  EXPECT_FALSE(fs::exists(data()));
+}
+
+// Sweeps while saves run, as a second instance starting would: every save
+// keeps its temporary file until its rename, and nothing is left after.
+TEST_F(Files, ASweepNeverTakesTheFileOfARunningWrite) {
+  const std::string content(1 << 20, 's');
+  ASSERT_TRUE(ok("write_autosave", {{"json", "{}"}}).size());
+  std::atomic<bool> writing = true;
+  std::atomic<int> failures = 0;
+  std::thread writer([&] {
+    for (int i = 0; i < 200; ++i) {
+      if (!write_file_atomic(data() / "tavro-autosave.json", content)) ++failures;
+    }
+    writing = false;
+  });
+  // A file the sweep takes in the instant between its creation and its
+  // lock costs its write only another name.
+  while (writing) remove_left_over_writes(AppHandle{});
+  writer.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(read(data() / "tavro-autosave.json"), content);
+  EXPECT_EQ(names_in(data()), std::vector<std::string>{"tavro-autosave.json"});
+}
+
+TEST(TempFileNames, AreTheWritesOwnPattern) {
+  for (const char* name : {".a.0123456789abcdef.tmp", ".tavro-autosave.json.ffffffffffffffff.tmp"}) {
+    EXPECT_TRUE(is_temp_file_name(name)) << name;
+  }
+  for (const char* name : {"", ".tmp", "..0123456789abcdef.tmp", ".a.0123456789abcdeg.tmp", ".a0123456789abcdef.tmp",
+                           "a.0123456789abcdef.tmp", ".a.0123456789abcdef.TMP"}) {
+    EXPECT_FALSE(is_temp_file_name(name)) << name;
+  }
 }
 
 }  // namespace

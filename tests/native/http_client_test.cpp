@@ -1,20 +1,26 @@
 #include "base/http_client.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
-#include <fstream>
 #include <set>
 
 #include "base/remote_addresses.hpp"
 #include "fake_service.hpp"
+#include "peak_memory.hpp"
 
 namespace tavro {
 namespace {
 
 using testing::FakeService;
+using testing::peak_memory_bytes;
 using testing::Received;
 using testing::Reply;
+using testing::reset_peak_memory;
 
 HttpClient trusting(const FakeService& fake, HttpClientOptions options = {}) {
   options.plain_http_origins.push_back(fake.url());
@@ -174,15 +180,119 @@ TEST(HttpClient, AServiceThatNeverAnswersIsCutOff) {
   EXPECT_EQ(reply.error().message, "POST " + fake.url("/slow") + ": no data for 1 s while waiting for the reply");
 }
 
-// The peak resident size since the last reset (Linux keeps it per process).
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-std::size_t peak_memory_bytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+// A listening socket whose queue is full: a connection to it is never made.
+class FullListener {
+ public:
+  FullListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    // The one connection the queue holds; the next is left unanswered.
+    queued_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::connect(queued_, reinterpret_cast<sockaddr*>(&address), sizeof address);
   }
-  return 0;
+  ~FullListener() {
+    ::close(queued_);
+    ::close(fd_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  int fd_ = -1;
+  int queued_ = -1;
+  int port_ = 0;
+};
+
+// Only a connection that was never made is "no connection": a service that
+// goes quiet on a live connection, a new one or one kept from an earlier
+// request, has stalled, whatever its connect time reads.
+TEST(HttpClient, ATimeOutTellsWhetherTheConnectionOrTheServiceFailed) {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool done = false;
+  FakeService fake([&](const Received& r) {
+    if (r.target == "/silent") {
+      std::unique_lock lock(mutex);
+      released.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+    }
+    if (r.target == "/trickle") return Reply{200, "[1]", "application/json", false, true, std::chrono::seconds(3)};
+    return Reply{200, "{}"};
+  });
+  FullListener unanswered;
+  struct Case {
+    const char* name;
+    bool reuse;  // an earlier request on the same client
+    std::string url;
+    HttpClientOptions options;
+    std::string why;
+    bool after_status;  // the status came in, the body did not
+  };
+  const Case cases[] = {
+      {"never connected", false, unanswered.url("/x"), {.connect_timeout_secs = 1}, "no connection after 1 s", false},
+      {"never connected, deadline first",
+       false,
+       unanswered.url("/x"),
+       {.connect_timeout_secs = 30, .deadline_secs = 1},
+       "no connection after 1 s",
+       false},
+      {"new connection, no reply",
+       false,
+       fake.url("/silent"),
+       {.stall_timeout_secs = 1},
+       "no data for 1 s while waiting for the reply",
+       false},
+      {"reused connection, no reply",
+       true,
+       fake.url("/silent"),
+       {.stall_timeout_secs = 1},
+       "no data for 1 s while waiting for the reply",
+       false},
+      {"reused connection, reply stalls",
+       true,
+       fake.url("/trickle"),
+       {.stall_timeout_secs = 1},
+       "no data for 1 s while reading the reply",
+       true},
+      {"reused connection, deadline",
+       true,
+       fake.url("/trickle"),
+       {.deadline_secs = 2},
+       "not finished within 2 s",
+       true},
+  };
+  for (const auto& c : cases) {
+    HttpClientOptions options = c.options;
+    options.plain_http_origins = {fake.url(), unanswered.url("")};
+    HttpClient client(std::move(options));
+    if (c.reuse) {
+      ASSERT_TRUE(client.send({"POST", fake.url("/ok"), {}, "x"})) << c.name;
+    }
+    auto reply = client.send({"POST", c.url, {}, "x"});
+    const std::string expected = "POST " + c.url + ": " + c.why;
+    if (c.after_status) {
+      ASSERT_TRUE(reply) << c.name << ": " << reply.error().message;
+      EXPECT_EQ(reply->body_error.value_or(""), expected) << c.name;
+    } else {
+      ASSERT_FALSE(reply) << c.name;
+      EXPECT_EQ(reply.error().message, expected) << c.name;
+    }
+  }
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  released.notify_all();
+  // The kept connection was the one reused: one port for the first request
+  // and the silent one of the reused case.
+  const auto received = fake.received();
+  ASSERT_GE(received.size(), 3u);
+  EXPECT_EQ(received[1].remote_port, received[2].remote_port);
 }
 
 TEST(HttpClient, AnEndlessReplyEndsAtItsLimitAndMemoryStaysBounded) {

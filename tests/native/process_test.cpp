@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "fake_adb.hpp"
@@ -15,7 +17,7 @@ using namespace std::chrono_literals;
 using tavro::testing::TempDir;
 
 std::expected<ProcessOutput, ProcessFailure> sh(const std::string& script, std::chrono::milliseconds limit = 10s) {
-  return run_process("/bin/sh", {"-c", script}, limit);
+  return run_process("/bin/sh", {"-c", script}, limit, 64u << 20);
 }
 
 TEST(Process, CapturesBothStreamsAsBytesAndTheExitStatus) {
@@ -37,7 +39,7 @@ TEST(Process, ReadsLargeOutputOnBothStreamsWithoutStalling) {
 
 TEST(Process, ArgumentsArriveVerbatimOnePerSlot) {
   const std::vector<std::string> args = {"%s\n", "a b", "; rm -rf ~", "$(id)", "`id`", "", "*", "'\"\\", "-n"};
-  auto run = run_process("printf", args, 10s);
+  auto run = run_process("printf", args, 10s, 1u << 20);
   ASSERT_TRUE(run) << run.error().text;
   EXPECT_EQ(run->out, "a b\n; rm -rf ~\n$(id)\n`id`\n\n*\n'\"\\\n-n\n");
 }
@@ -73,9 +75,9 @@ TEST(Process, StartFailuresCarryTheSystemsReason) {
       {"printf", {std::string("a\0b", 3)}, "argument holds a NUL character"},
   };
   for (const auto& c : cases) {
-    auto run = run_process(c.program, c.args, 10s);
+    auto run = run_process(c.program, c.args, 10s, 1u << 20);
     ASSERT_FALSE(run) << c.program;
-    EXPECT_FALSE(run.error().timed_out);
+    EXPECT_EQ(run.error().kind, ProcessFailure::Kind::not_started);
     EXPECT_EQ(run.error().text, c.text) << c.program;
   }
 }
@@ -98,10 +100,50 @@ TEST(Process, ChildStillRunningAtItsLimitIsEndedWithWhatItStarted) {
   const auto pid_file = dir.path() / "pid";
   auto run = sh("sleep 30 & echo $! > '" + pid_file.string() + "'; wait", 300ms);
   ASSERT_FALSE(run);
-  EXPECT_TRUE(run.error().timed_out);
+  EXPECT_EQ(run.error().kind, ProcessFailure::Kind::timed_out);
   EXPECT_EQ(run.error().text, "timed out after 300 ms");
   const pid_t helper = std::stoi(tavro::testing::read_file(pid_file));
   EXPECT_TRUE(gone(helper));
+}
+
+TEST(Process, OutputPastItsBoundEndsTheRunWithWhatItStarted) {
+  struct Case {
+    std::string script;
+    std::optional<std::string> text;  // none: the run succeeds
+  };
+  const Case cases[] = {
+      {"head -c 4096 /dev/zero", std::nullopt},
+      {"head -c 4096 /dev/zero >&2", std::nullopt},
+      {"head -c 4097 /dev/zero", "output larger than 4 KiB"},
+      {"head -c 4097 /dev/zero >&2", "error output larger than 4 KiB"},
+      // Without end, from a helper the child started: the run does not wait
+      // for the time limit, and the helper is ended with it.
+      {"cat /dev/zero & echo $! > \"$PID_FILE\"; wait", "output larger than 4 KiB"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    tavro::testing::EnvOverride env;
+    env.set("PID_FILE", (dir.path() / "pid").string());
+    auto run = run_process("/bin/sh", {"-c", c.script}, 30s, 4096);
+    if (!c.text) {
+      ASSERT_TRUE(run) << c.script << ": " << run.error().text;
+      EXPECT_EQ(run->out.size() + run->err.size(), 4096u) << c.script;
+      continue;
+    }
+    ASSERT_FALSE(run) << c.script;
+    EXPECT_EQ(run.error().kind, ProcessFailure::Kind::too_much_output);
+    EXPECT_EQ(run.error().text, *c.text);
+    if (std::filesystem::exists(dir.path() / "pid")) {
+      EXPECT_TRUE(gone(std::stoi(tavro::testing::read_file(dir.path() / "pid")))) << c.script;
+    }
+  }
+}
+
+TEST(Process, SizesAreDescribedInTheirLargestWholeUnit) {
+  EXPECT_EQ(describe_size(64u << 20), "64 MiB");
+  EXPECT_EQ(describe_size(4096), "4 KiB");
+  EXPECT_EQ(describe_size(1000), "1000 bytes");
+  EXPECT_EQ(describe_size((1u << 20) + 1024), "1025 KiB");
 }
 
 TEST(Process, LimitIsDescribedInSecondsWhenWhole) {

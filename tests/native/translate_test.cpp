@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/http_client.hpp"
 #include "commands/command_table.hpp"
 #include "fake_service.hpp"
 #include "session_credential.hpp"
@@ -248,6 +249,38 @@ TEST_F(Translation, AnUnreachableProviderNamesTheRequest) {
   Answer answer = translate({"Hi"}, "en", {"de"});
   EXPECT_TRUE(answer.text.starts_with("DeepL request failed: POST " + url + "/v2/translate: ")) << answer.text;
   EXPECT_EQ(answer.text.find("secret-key"), std::string::npos);
+}
+
+// However a request fails on its way, the text says which provider failed.
+TEST_F(Translation, EveryTransportFailureCarriesTheProvidersPrefix) {
+  std::string gone;
+  {
+    fake::FakeService stopped([](const fake::Received&) { return fake::Reply{}; });
+    gone = stopped.url();
+  }
+  struct Case {
+    std::string provider, variable, host, path, prefix;
+  };
+  const Case providers[] = {
+      {"deepl", "TAVRO_DEEPL_PRO_URL", service.url("/pro"), "/v2/translate", "DeepL request failed: "},
+      {"claude", "TAVRO_ANTHROPIC_URL", service.url("/anthropic"), "/v1/messages", "Claude request failed: "},
+  };
+  // A 200 whose body has no end: cut off after the status, as a stall or the
+  // deadline cut it.
+  responder = [](const fake::Received&) {
+    return fake::Reply{200, std::string(64 << 10, ' '), "application/json", false, true};
+  };
+  for (const auto& c : providers) {
+    use(c.provider, "key");
+    ::setenv(c.variable.c_str(), gone.c_str(), 1);
+    Answer unreachable = translate({"Hi"}, "en", {"de"});
+    EXPECT_TRUE(unreachable.text.starts_with(c.prefix + "POST " + gone + c.path + ": ")) << unreachable.text;
+
+    ::setenv(c.variable.c_str(), c.host.c_str(), 1);
+    EXPECT_EQ(translate({"Hi"}, "en", {"de"}).text, c.prefix + "POST " + c.host + c.path +
+                                                        ": the reply is larger than " +
+                                                        std::to_string(kJsonReplyBytes) + " bytes");
+  }
 }
 
 TEST_F(Translation, ClaudeGetsThePromptAndItsFencedArrayIsRead) {

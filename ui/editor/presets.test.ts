@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultPreset, makePreset, presets } from './presets';
+import { defaultPreset, drawableExportSize, makePreset, maxCanvasPixels, maxPanoSlots, presets } from './presets';
 
 describe('makePreset', () => {
   it.each([
@@ -52,5 +52,31 @@ describe('presets', () => {
   it('starts new projects on the first preset and cannot be changed', () => {
     expect(defaultPreset.id).toBe('iphone-69');
     expect(Object.isFrozen(presets) && presets.every(Object.isFrozen)).toBe(true);
+  });
+});
+
+describe('drawableExportSize', () => {
+  it.each<[string, number, number, number, number]>([
+    ['a store size', 1320, 2868, 1320, 2868],
+    ['the largest square three slots wide can draw', 9459, 9459, 9459, 9459],
+    ['one pixel past it', 9460, 9460, 9459, 9459],
+    ['the reported 20000 × 20000', 20000, 20000, 9459, 9459],
+    ['a tall strip within the area', 1, 20000, 1, 20000],
+    ['a wide one past it', 20000, 5000, 18918, 4729],
+  ])('%s', (_, width, height, exportWidth, exportHeight) => {
+    const size = drawableExportSize(width, height);
+    expect(size).toEqual({ exportWidth, exportHeight });
+    // The widest panorama of it still draws, and its aspect stays.
+    expect(size.exportWidth * maxPanoSlots * size.exportHeight).toBeLessThanOrEqual(maxCanvasPixels);
+    expect(Math.abs(size.exportWidth / size.exportHeight / (width / height) - 1)).toBeLessThan(0.001);
+  });
+
+  it('leaves every store size as it is', () => {
+    for (const p of presets) {
+      expect(drawableExportSize(p.exportWidth, p.exportHeight)).toEqual({
+        exportWidth: p.exportWidth,
+        exportHeight: p.exportHeight,
+      });
+    }
   });
 });

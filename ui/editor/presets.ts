@@ -50,3 +50,29 @@ export const presets: readonly Preset[] = Object.freeze(
 );
 
 export const defaultPreset: Preset = presets[0];
+
+// The most pixels the web view draws in one canvas, measured in WebKitGTK 2.50
+// and in Chromium alike: 16384 × 16384 and 32768 × 8192 draw and encode, while
+// a canvas one column or row larger at that area draws nothing and cannot be
+// encoded ("The object is in an invalid state").
+export const maxCanvasPixels = 16384 * 16384;
+
+// The widest panoramic slide, in slots; its image is that many export widths wide.
+export const maxPanoSlots = 3;
+
+// An export size at which every slide can be drawn, the widest panorama
+// included. A larger one is scaled down whole, keeping its aspect; the
+// canvas (the preview size) stays, so no layout changes.
+export function drawableExportSize(width: number, height: number): { exportWidth: number; exportHeight: number } {
+  const limit = maxCanvasPixels / maxPanoSlots;
+  if (width * height <= limit) return { exportWidth: width, exportHeight: height };
+  const scale = Math.sqrt(limit / (width * height));
+  let exportWidth = Math.max(1, Math.floor(width * scale));
+  let exportHeight = Math.max(1, Math.floor(height * scale));
+  // Rounding can leave the product a pixel row over.
+  while (exportWidth * exportHeight > limit) {
+    if (exportWidth >= exportHeight) exportWidth -= 1;
+    else exportHeight -= 1;
+  }
+  return { exportWidth, exportHeight };
+}

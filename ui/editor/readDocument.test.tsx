@@ -138,6 +138,27 @@ describe('damaged documents through the one reader', () => {
         }),
     ],
     [
+      'a custom size larger than the web view draws',
+      project([slide('s', [])], {
+        preset: {
+          ...presets[0],
+          id: 'huge',
+          exportWidth: 20000,
+          exportHeight: 20000,
+          previewWidth: 800,
+          previewHeight: 800,
+        },
+      }),
+      (input) =>
+        expect(input.preset).toMatchObject({
+          id: 'huge',
+          exportWidth: 9459,
+          exportHeight: 9459,
+          previewWidth: 800,
+          previewHeight: 800,
+        }),
+    ],
+    [
       'a slide without elements that is not the current one',
       project([slide('a', [emoji]), { id: 'b', label: 'B', background }]),
       (input) => expect(input.slides.map((s) => s.elements.length)).toEqual([1, 0]),
@@ -262,6 +283,23 @@ describe('damaged documents through the one reader', () => {
     ['only slides that are no slides', JSON.stringify(project([null, 3, 'x'])), 'no-slides'],
   ])('refuses %s', (_, text, reason) => {
     expect(readDocumentText(text, 'project')).toEqual({ ok: false, reason });
+  });
+
+  // A byte-order mark, as editors on some systems write one: the shell's text
+  // read hands it over, JSON.parse alone would refuse the file.
+  it.each<[string, string, DocumentRead['ok']]>([
+    ['a mark before the project', '\uFEFF', true],
+    ['a mark before indented text', '\uFEFF\n  ', true],
+    ['two marks', '\uFEFF\uFEFF', false],
+    ['a mark after white space', ' \uFEFF', false],
+  ])('%s', (_, before, ok) => {
+    const written = before + JSON.stringify(project([slide('s', [text])]), null, 2);
+    for (const form of ['project', 'session'] as const) {
+      const read = readDocumentText(written, form);
+      expect(read.ok).toBe(ok);
+      if (!read.ok) expect(read.reason).toBe('not-json');
+      else expect(read.input.slides.map((s) => s.label)).toEqual(['s']);
+    }
   });
 
   it('keeps a well-formed project exactly as it was written', () => {

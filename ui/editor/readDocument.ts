@@ -26,7 +26,8 @@ import {
   type Slide,
   type Variant,
 } from './model';
-import { presets, type Platform, type Preset } from './presets';
+import { drawableExportSize, presets, type Platform, type Preset } from './presets';
+import { parseJsonText } from '../base/jsonText';
 
 // Documents keep the user's own words whole and take any image address the
 // web view may load (data URLs, asset references, web addresses); a missing
@@ -143,7 +144,8 @@ const presetSizes = ['exportWidth', 'exportHeight', 'previewWidth', 'previewHeig
 
 // A preset record as stored, with what it lacks (or holds in a form that
 // cannot be used) taken from the preset of the same id. A record that names
-// no preset and lacks a size or a platform cannot be used.
+// no preset and lacks a size or a platform cannot be used. An export size
+// larger than the web view can draw is scaled down to one it can.
 export function readPreset(value: unknown): Preset | undefined {
   if (!isRecord(value) || typeof value.id !== 'string' || value.id === '') return undefined;
   const id = value.id;
@@ -164,7 +166,14 @@ export function readPreset(value: unknown): Preset | undefined {
     return undefined;
   }
   const label = typeof value.label === 'string' ? value.label : (row?.label ?? id);
-  const preset: Preset = { id, label, platform, exportWidth, exportHeight, previewWidth, previewHeight };
+  const preset: Preset = {
+    id,
+    label,
+    platform,
+    ...drawableExportSize(exportWidth, exportHeight),
+    previewWidth,
+    previewHeight,
+  };
   // The table's own record when nothing differs, as the preset select gives it.
   return row && (Object.keys(row) as Array<keyof Preset>).every((k) => row[k] === preset[k]) ? row : preset;
 }
@@ -246,7 +255,7 @@ export function readDocument(doc: unknown, form: DocumentForm): DocumentRead {
 export function readDocumentText(text: string, form: DocumentForm): DocumentRead {
   let doc: unknown;
   try {
-    doc = JSON.parse(text);
+    doc = parseJsonText(text);
   } catch {
     return { ok: false, reason: 'not-json' };
   }

@@ -22,6 +22,7 @@ describe('parseTemplate refuses', () => {
   it.each([
     ['a text over 5,242,880 code units', 'x'.repeat(5_242_881), 'file too large'],
     ['broken JSON', '{"schema":1,', 'not valid JSON'],
+    ['a second byte-order mark', '\uFEFF\uFEFF{"schema":1,"meta":{"name":"a"}}', 'not valid JSON'],
     ['an empty text', '', 'not valid JSON'],
     ['a list', '[]', 'unsupported schema'],
     ['null', 'null', 'unsupported schema'],
@@ -37,6 +38,10 @@ describe('parseTemplate refuses', () => {
 });
 
 describe('parseTemplate normalises', () => {
+  it('skips the byte-order mark an editor wrote before the text', () => {
+    expect(parsed('\uFEFF{"schema":1,"meta":{"name":"Mine"}}').meta.name).toBe('Mine');
+  });
+
   it('fills a minimal file with the defaults', () => {
     const t = parsed('{"schema":1,"meta":{"name":"  Mine  "}}');
     expect(Object.keys(t.meta)).toEqual(['name', 'createdAt', 'appVersion']);

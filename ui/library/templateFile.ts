@@ -14,6 +14,7 @@ import {
   type ElementFields,
 } from '../editor/elementFields';
 import type { Background } from '../editor/model';
+import { parseJsonText } from '../base/jsonText';
 
 // The clamps templates are read with, the same for every other stored file.
 export { clampNumber, clampString } from '../editor/elementFields';
@@ -79,7 +80,7 @@ export function parseTemplate(text: string): TemplateParseResult {
   if (text.length > maxTemplateLength) return { ok: false, error: 'file too large' };
   let parsed: unknown;
   try {
-    parsed = JSON.parse(text);
+    parsed = parseJsonText(text);
   } catch {
     return { ok: false, error: 'not valid JSON' };
   }

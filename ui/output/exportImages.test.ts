@@ -9,6 +9,7 @@ import {
   exportFileName,
   localeFolderName,
   renderAllExports,
+  renderExactSize,
   variantFolderName,
   type ExportPlan,
   type SizeCapture,
@@ -113,6 +114,36 @@ describe('exportFileName', () => {
     // Every folder level is a plain name: nothing climbs out or starts at a root.
     for (const part of name.split('/')) expect(part).toMatch(/^[A-Za-z0-9-][A-Za-z0-9.-]*$/);
     expect(name.split('/')).not.toContain('..');
+  });
+});
+
+describe('renderExactSize', () => {
+  // Sizes the web view cannot draw never reach the stage: the stand-in has nothing to draw with.
+  const stage = {} as Konva.Stage;
+  const custom = (exportWidth: number, exportHeight: number): Preset => ({
+    ...presets[0],
+    id: 'custom',
+    exportWidth,
+    exportHeight,
+  });
+
+  it.each<[string, Preset, number, string]>([
+    [
+      'a square past the area',
+      custom(16385, 16384),
+      1,
+      'The image of 16385 × 16384 px cannot be drawn: the web view draws at most 268,435,456 pixels in one image.',
+    ],
+    [
+      'a panorama of a size that draws alone',
+      custom(9460, 9460),
+      3,
+      'The image of 28380 × 9460 px cannot be drawn: the web view draws at most 268,435,456 pixels in one image.',
+    ],
+  ])('refuses %s, naming its size and why', async (_, preset, pano, message) => {
+    S().setPreset(preset);
+    S().setPano(pano);
+    await expect(renderExactSize(stage, preset, preset)).rejects.toThrow(message);
   });
 });
 

@@ -11,12 +11,14 @@
 import type Konva from 'konva';
 import type { Background, Slide, Variant } from '../editor/model';
 import { imageLoadFailed, imageLoadsPending } from '../editor/nodes/useLoadedImage';
-import { presets, type Preset } from '../editor/presets';
+import { maxCanvasPixels, presets, type Preset } from '../editor/presets';
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { resolveAssetRef } from '../base/assetRefs';
 import { downloadBlob } from '../base/browserFiles';
 import { isDesktop } from '../base/native';
+import { useSettingsStore } from '../base/i18n/settingsStore';
+import { translate } from '../base/i18n/useTranslation';
 import { ExportQueue, type PngWriter } from './exportQueue';
 import { errorText } from '../base/errorText';
 import { anyExportBusy, useExportStatus } from './exportStatus';
@@ -134,6 +136,17 @@ export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Pr
   const { canvasWidth: W, canvasHeight: H, pano } = useEditorStore.getState();
   const w = size.exportWidth * pano;
   const h = size.exportHeight;
+  // Past this the canvas would draw nothing and its encoding fail without a reason.
+  if (w * h > maxCanvasPixels) {
+    const locale = useSettingsStore.getState().locale;
+    throw new Error(
+      translate(locale, 'recover.imageTooLarge', {
+        width: w,
+        height: h,
+        limit: maxCanvasPixels.toLocaleString(locale),
+      }),
+    );
+  }
   const region = { x: 0, y: 0, width: W, height: H };
   const out = makeCanvas(w, h);
   const ctx = out.getContext('2d')!;

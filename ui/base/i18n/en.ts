@@ -239,6 +239,8 @@ export const en = {
   'recover.notJson': 'This file is not a Tavro project: it is not valid JSON.',
   'recover.noPreset': 'This file is not a Tavro project: it names no screenshot size the editor knows.',
   'recover.noSlides': 'This project file holds no slide that can be opened.',
+  'recover.imageTooLarge':
+    'The image of {width} × {height} px cannot be drawn: the web view draws at most {limit} pixels in one image.',
   'recover.missingShots': '{n} images were written without their language screenshot, which could not be read.',
 };
 

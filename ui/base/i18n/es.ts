@@ -242,5 +242,7 @@ export const es: StringTable = {
   'recover.noPreset':
     'Este archivo no es un proyecto de Tavro: no indica ningún tamaño de captura que el editor conozca.',
   'recover.noSlides': 'Este archivo de proyecto no contiene ninguna diapositiva que se pueda abrir.',
+  'recover.imageTooLarge':
+    'La imagen de {width} × {height} px no se puede dibujar: la vista web dibuja como máximo {limit} píxeles en una imagen.',
   'recover.missingShots': '{n} imágenes se escribieron sin la captura de su idioma, que no se pudo leer.',
 };

@@ -241,5 +241,7 @@ export const pt: StringTable = {
   'recover.notJson': 'Este arquivo não é um projeto Tavro: não é um JSON válido.',
   'recover.noPreset': 'Este arquivo não é um projeto Tavro: não indica nenhum tamanho de captura que o editor conheça.',
   'recover.noSlides': 'Este arquivo de projeto não contém nenhum slide que possa ser aberto.',
+  'recover.imageTooLarge':
+    'A imagem de {width} × {height} px não pode ser desenhada: a visualização web desenha no máximo {limit} pixels numa imagem.',
   'recover.missingShots': '{n} imagens foram gravadas sem a captura do idioma, que não pôde ser lida.',
 };

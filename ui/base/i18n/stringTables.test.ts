@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 214 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(214);
+  it('holds 215 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(215);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -44,7 +44,7 @@ describe('stringTables', () => {
       ['update', 6],
       ['emulator', 7],
       ['restore', 4],
-      ['recover', 7],
+      ['recover', 8],
     ]);
   });
 
@@ -95,6 +95,7 @@ describe('stringTables', () => {
       ['settings.version', '{version}'],
       ['update.available', '{version}'],
       ['update.downloading', '{pct}'],
+      ['recover.imageTooLarge', '{height}{limit}{width}'],
       ['recover.missingShots', '{n}'],
     ]);
   });

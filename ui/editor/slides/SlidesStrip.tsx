@@ -1,6 +1,7 @@
 import type { CSSProperties, ReactNode } from 'react';
 import { useEditorStore } from '../store';
 import type { Background } from '../model';
+import { maxPanoSlots } from '../presets';
 import { Icon } from '../../base/primitives/Icon';
 import { useTranslation } from '../../base/i18n/useTranslation';
 import './slides.css';
@@ -24,7 +25,7 @@ export function thumbnailBackground(bg: Background | undefined, active: boolean)
 }
 
 export function nextPano(pano: number): number {
-  return pano >= 3 ? 1 : pano + 1;
+  return pano >= maxPanoSlots ? 1 : pano + 1;
 }
 
 export interface SlidesStripProps {
