@@ -1,6 +1,7 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
+import { fontFaces } from './tools/fontFaces.ts';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 
@@ -9,6 +10,7 @@ export default defineConfig({
   publicDir: here('./ui/assets/public'),
   base: '/',
   plugins: [react()],
+  css: { postcss: { plugins: [fontFaces()] } },
   build: {
     outDir: here('./ui/dist'),
     emptyOutDir: true,
@@ -19,7 +21,7 @@ export default defineConfig({
   server: { fs: { allow: [here('.')] } },
   test: {
     root: here('.'),
-    include: ['ui/**/*.test.{ts,tsx}'],
+    include: ['ui/**/*.test.{ts,tsx}', 'tools/**/*.test.ts'],
     environment: 'happy-dom',
   },
 });

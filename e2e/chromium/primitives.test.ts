@@ -1,6 +1,7 @@
 // The primitives and the shared style sheet as the browser draws them.
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { interfaceFontStack } from '../../ui/base/fonts';
 import { launchChromium, type Browser } from '../support/chromium';
 import { serveDevPage, type DevPage } from '../support/devPage';
 
@@ -74,8 +75,8 @@ describe('the primitives in the browser', () => {
     expect(root).toEqual({
       accent: '#6c6cf5',
       bg0: '#0b0b10',
-      // Inter, then the packed Noto families for the scripts it lacks.
-      font: 'Inter, "Noto Sans", "Noto Sans JP", "Noto Sans KR", "Noto Sans SC", "Noto Sans Arabic", "Noto Sans Hebrew", system-ui, sans-serif',
+      // Inter, then the packed faces for the scripts it lacks.
+      font: interfaceFontStack,
       size: '13px',
       color: 'rgb(236, 236, 244)',
       background: 'rgb(11, 11, 16)',

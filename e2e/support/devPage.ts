@@ -3,6 +3,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import react from '@vitejs/plugin-react';
 import { createServer, type ViteDevServer } from 'vite';
+import { fontFaces } from '../../tools/fontFaces.ts';
 import { repoRoot } from './paths';
 
 export interface DevPage {
@@ -15,6 +16,7 @@ export async function serveDevPage(folder: string): Promise<DevPage> {
     configFile: false,
     root: path.join(repoRoot, folder),
     plugins: [react()],
+    css: { postcss: { plugins: [fontFaces()] } },
     logLevel: 'error',
     server: {
       host: '127.0.0.1',
@@ -34,6 +36,7 @@ export async function buildDevPage(folder: string, outDir: string): Promise<void
     configFile: false,
     root: path.join(repoRoot, folder),
     plugins: [react()],
+    css: { postcss: { plugins: [fontFaces()] } },
     logLevel: 'error',
     build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, chunkSizeWarningLimit: 8192 },
   });

@@ -5,7 +5,9 @@ import { holdAutosave } from './autosave';
 import { FrameErrorBoundary } from './FrameErrorBoundary';
 import '../base/fonts.css';
 import '../base/styles.css';
+import { applyInterfaceFonts } from '../base/fonts';
 
+applyInterfaceFonts(document.documentElement);
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
     <FrameErrorBoundary onError={holdAutosave}>

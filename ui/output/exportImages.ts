@@ -9,6 +9,7 @@
 // written when its PNG is ready (exportQueue.ts), while the next is drawn.
 
 import type Konva from 'konva';
+import { loadFaces, type FontedText } from '../base/fontLoading';
 import type { Background, Slide, Variant } from '../editor/model';
 import { imageLoadFailed, imageLoadsPending } from '../editor/nodes/useLoadedImage';
 import { maxCanvasPixels, presets, type Preset } from '../editor/presets';
@@ -40,16 +41,29 @@ const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
 // is only for a load that does neither (a web address that never answers).
 const imageWaitMs = 5000;
 
+// The texts the stage draws now, each with its own font.
+function drawnTexts(stage: Konva.Stage): FontedText[] {
+  return stage
+    .find<Konva.Text>('Text')
+    .filter((t) => t.isVisible())
+    .map((t) => ({ fontStyle: t.fontStyle(), families: t.fontFamily(), text: t.text() }));
+}
+
+// Waits until every face the stage's texts need has loaded, and, when one
+// arrived only now, until the texts are measured and drawn in it: canvas text
+// never asks for a face by itself, and a script drawn before its face came
+// holds boxes.
+export async function waitForFaces(stage: Konva.Stage) {
+  if (await loadFaces(drawnTexts(stage))) await frames(2);
+}
+
 // Waits until the stage shows what the store holds now: two frames to draw,
-// then the pictures and the web fonts its texts asked for.
-export async function settle(_stage: Konva.Stage) {
+// then the pictures and the faces its texts need.
+export async function settle(stage: Konva.Stage) {
   await frames(2);
   const deadline = performance.now() + imageWaitMs;
   while (imageLoadsPending() && performance.now() < deadline) await nextFrame();
-  if (typeof document !== 'undefined' && document.fonts?.status === 'loading') {
-    await document.fonts.ready;
-    await nextFrame();
-  }
+  await waitForFaces(stage);
 }
 
 // A localized screenshot needs a moment to decode after it is shown.

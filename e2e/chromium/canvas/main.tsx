@@ -5,6 +5,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../ui/base/fonts.css';
 import '../../../ui/base/styles.css';
+import { applyInterfaceFonts } from '../../../ui/base/fonts';
 import { CanvasStage } from '../../../ui/editor/canvas/CanvasStage';
 import { beginDrag, endDrag, type DragPayload } from '../../../ui/editor/dragState';
 import { getElementNode } from '../../../ui/editor/nodeRegistry';
@@ -76,6 +77,7 @@ function Page() {
 }
 
 // Strict, as the program's own entry renders.
+applyInterfaceFonts(document.documentElement);
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
     <Page />

@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../ui/base/fonts.css';
 import '../../../ui/base/styles.css';
+import { applyInterfaceFonts } from '../../../ui/base/fonts';
 import { Icon } from '../../../ui/base/primitives/Icon';
 import { iconNames } from '../../../ui/base/primitives/icons';
 import { Modal } from '../../../ui/base/primitives/Modal';
@@ -146,4 +147,5 @@ function Gallery() {
   );
 }
 
+applyInterfaceFonts(document.documentElement);
 createRoot(document.getElementById('root')!).render(<Gallery />);

@@ -5,6 +5,7 @@ import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../../../ui/base/fonts.css';
 import '../../../ui/base/styles.css';
+import { applyInterfaceFonts } from '../../../ui/base/fonts';
 import { CanvasStage } from '../../../ui/editor/canvas/CanvasStage';
 import { getActiveStage } from '../../../ui/editor/stageHolder';
 import { useEditorStore } from '../../../ui/editor/store';
@@ -83,6 +84,7 @@ function Page() {
   );
 }
 
+applyInterfaceFonts(document.documentElement);
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
     <Page />

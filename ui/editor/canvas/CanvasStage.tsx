@@ -7,6 +7,8 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react
 import type Konva from 'konva';
 import type { Box as TransformBox } from 'konva/lib/shapes/Transformer';
 import { Layer, Line, Rect, Stage, Text, Transformer } from 'react-konva';
+import { requestFonts, subscribeFonts, useFontsEpoch } from '../../base/fontLoading';
+import { labelFontFamily } from '../../base/fonts';
 import { dragGhost, endDrag, isDragging } from '../dragState';
 import { newId, screenshotId, type Element } from '../model';
 import { elementNodeListeners, getElementNode, type ElementNodeListener } from '../nodeRegistry';
@@ -15,7 +17,6 @@ import { useEditorStore } from '../store';
 import { ArrowNode } from '../nodes/ArrowNode';
 import { CalloutNode } from '../nodes/CalloutNode';
 import { DeleteButton } from '../nodes/DeleteButton';
-import { requestFonts, subscribeFonts, useFontsEpoch } from '../nodes/fontLoading';
 import { FrameNode } from '../nodes/FrameNode';
 import { ImageNode } from '../nodes/ImageNode';
 import type { BoxDragMove, PointDragMove } from '../nodes/interaction';
@@ -33,7 +34,6 @@ import { wheelZoom } from './wheelZoom';
 import './canvas.css';
 
 const hintText = 'Drag frames, screenshots or text\nfrom the left panel';
-const hintFamily = 'Inter, system-ui, sans-serif';
 
 // No box gets smaller than 20 × 20 during a resize, and none flips over.
 const minimumBox = 20;
@@ -117,7 +117,7 @@ export function CanvasStage() {
     };
     elementNodeListeners.add(listener);
     const unsubscribeFonts = subscribeFonts(() => stageRef.current && remeasureTexts(stageRef.current));
-    requestFonts('normal', hintFamily, hintText);
+    requestFonts('normal', labelFontFamily, hintText);
     return () => {
       setActiveStage(null);
       elementNodeListeners.delete(listener);
@@ -247,7 +247,7 @@ export function CanvasStage() {
                 width={W}
                 align="center"
                 fontSize={14}
-                fontFamily={hintFamily}
+                fontFamily={labelFontFamily}
                 fill="rgba(255,255,255,0.22)"
                 lineHeight={1.6}
                 listening={false}

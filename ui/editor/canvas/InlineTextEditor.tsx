@@ -1,9 +1,11 @@
 import { useLayoutEffect, useRef, type CSSProperties } from 'react';
 import type { CalloutElement, EmojiElement, TextElement } from '../model';
-import { calloutFamily } from '../nodes/CalloutNode';
+import { labelFontFamily, withFallback } from '../../base/fonts';
 
 export type EditableElement = TextElement | EmojiElement | CalloutElement;
 
+// The same family list as the canvas draws the element in, so nothing changes
+// face or width when editing starts.
 export function editorStyle(el: EditableElement): CSSProperties {
   const callout = el.type === 'callout';
   const style = el.type === 'text' ? el.fontStyle : 'normal';
@@ -12,7 +14,7 @@ export function editorStyle(el: EditableElement): CSSProperties {
     left: callout ? el.x + 12 : el.x,
     top: callout ? el.y + 12 : el.y,
     fontSize: el.fontSize,
-    fontFamily: el.type === 'text' ? el.fontFamily : callout ? calloutFamily : 'serif',
+    fontFamily: el.type === 'text' ? withFallback(el.fontFamily) : callout ? labelFontFamily : 'serif',
     fontWeight: callout || style.includes('bold') ? 'bold' : 'normal',
     fontStyle: style.includes('italic') ? 'italic' : 'normal',
     color: el.type === 'text' ? el.fill : callout ? el.textColor : 'black',

@@ -1,11 +1,5 @@
 // The caption helpers the inspector shares with the canvas's text nodes.
-export {
-  availableTextWidth,
-  fallbackFontStack,
-  fontChoices,
-  toggleBold,
-  toggleItalic,
-  withFallback,
-} from '../nodes/textLayout';
-export { requestFonts, useFontsEpoch } from '../nodes/fontLoading';
+export { availableTextWidth, fontChoices, toggleBold, toggleItalic } from '../nodes/textLayout';
+export { fallbackFontStack, withFallback } from '../../base/fonts';
+export { requestFonts, useFontsEpoch } from '../../base/fontLoading';
 export { fitScale } from '../nodes/fitScale';

@@ -2,7 +2,8 @@ import { memo, useEffect } from 'react';
 import type Konva from 'konva';
 import { Label, Tag, Text } from 'react-konva';
 import type { CalloutElement } from '../model';
-import { requestFonts } from './fontLoading';
+import { requestFonts } from '../../base/fontLoading';
+import { labelFontFamily } from '../../base/fonts';
 import { elementDragEnd, fontScaleTransformEnd, selectHandler } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
 
@@ -13,11 +14,9 @@ interface Props {
   onDragEnd?: () => void;
 }
 
-export const calloutFamily = 'Inter, system-ui, sans-serif';
-
 export const CalloutNode = memo(function CalloutNode({ el, editingId, onDblClick, onDragEnd }: Props) {
   const ref = useRegisteredNode<Konva.Label>(el.id);
-  useEffect(() => requestFonts('bold', calloutFamily, el.text), [el.text]);
+  useEffect(() => requestFonts('bold', labelFontFamily, el.text), [el.text]);
 
   const dragEnd = elementDragEnd(el.id, onDragEnd);
   const transformEnd = fontScaleTransformEnd(el.id, el.fontSize, 8);
@@ -54,7 +53,7 @@ export const CalloutNode = memo(function CalloutNode({ el, editingId, onDblClick
       <Text
         text={el.text}
         fontSize={el.fontSize}
-        fontFamily={calloutFamily}
+        fontFamily={labelFontFamily}
         fontStyle="bold"
         fill={el.textColor}
         padding={12}

@@ -3,7 +3,8 @@ import type Konva from 'konva';
 import { Group, Rect, Text } from 'react-konva';
 import type { PlaceholderElement } from '../model';
 import { useEditorStore } from '../store';
-import { requestFonts } from './fontLoading';
+import { requestFonts } from '../../base/fontLoading';
+import { labelFontFamily } from '../../base/fonts';
 import { elementDragEnd, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
 import { fillPlaceholder } from './fillPlaceholder';
 import { useRegisteredNode } from './useRegisteredNode';
@@ -15,12 +16,10 @@ interface Props {
   onDragEnd?: () => void;
 }
 
-const captionFamily = 'Inter, system-ui, sans-serif';
-
 export const PlaceholderNode = memo(function PlaceholderNode({ el, onDragMove, onDragEnd }: Props) {
   const ref = useRegisteredNode<Konva.Group>(el.id);
   const caption = el.slot === 'screenshot' ? 'Your screenshot' : 'Your image';
-  useEffect(() => requestFonts('normal', captionFamily, caption), [caption]);
+  useEffect(() => requestFonts('normal', labelFontFamily, caption), [caption]);
 
   const dragEnd = elementDragEnd(el.id, onDragEnd);
   // Placeholders never rotate: the stage offers them no rotation handle.
@@ -69,7 +68,7 @@ export const PlaceholderNode = memo(function PlaceholderNode({ el, onDragMove, o
         width={el.width}
         align="center"
         fontSize={12}
-        fontFamily={captionFamily}
+        fontFamily={labelFontFamily}
         fill="rgba(255,255,255,0.5)"
         listening={false}
       />

@@ -4,10 +4,11 @@ import { Text } from 'react-konva';
 import type { EmojiElement, TextElement } from '../model';
 import { useEditorStore } from '../store';
 import { fitScale } from './fitScale';
-import { requestFonts, useFontsEpoch } from './fontLoading';
+import { requestFonts, useFontsEpoch } from '../../base/fontLoading';
+import { withFallback } from '../../base/fonts';
 import { elementDragEnd, fontScaleTransformEnd, pointDrag, selectHandler, type PointDragMove } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
-import { availableTextWidth, shownText, withFallback } from './textLayout';
+import { availableTextWidth, shownText } from './textLayout';
 import { round } from './writeBack';
 
 interface Props {

@@ -1,6 +1,7 @@
 import Konva from 'konva';
 import type { FontStyle } from '../model';
-import { fitFactor, withFallback } from './textLayout';
+import { withFallback } from '../../base/fonts';
+import { fitFactor } from './textLayout';
 
 // The factor that fits a caption into availableWidth, measured the way the
 // canvas draws it: a throw-away text node (its width is that of the longest

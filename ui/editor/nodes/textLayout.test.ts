@@ -1,15 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { EmojiElement, TextElement, Variant } from '../model';
-import {
-  availableTextWidth,
-  fallbackFontStack,
-  fitFactor,
-  isRtlLocale,
-  shownText,
-  toggleBold,
-  toggleItalic,
-  withFallback,
-} from './textLayout';
+import { availableTextWidth, fitFactor, isRtlLocale, shownText, toggleBold, toggleItalic } from './textLayout';
 
 const caption: TextElement = {
   id: 't1',
@@ -105,11 +96,4 @@ describe('font style toggles', () => {
     expect(toggleBold(style)).toBe(bold);
     expect(toggleItalic(style)).toBe(italic);
   });
-});
-
-it('appends the packed fallbacks to a family', () => {
-  expect(withFallback('Poppins')).toBe(`Poppins, ${fallbackFontStack}`);
-  expect(fallbackFontStack).toBe(
-    '"Noto Sans", "Noto Sans JP", "Noto Sans KR", "Noto Sans SC", "Noto Sans Arabic", "Noto Sans Hebrew", sans-serif',
-  );
 });

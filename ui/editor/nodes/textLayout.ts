@@ -4,11 +4,6 @@
 
 import type { EmojiElement, FontStyle, TextElement, Variant } from '../model';
 
-// Appended to every caption family wherever the canvas draws or measures
-// text, so scripts the chosen family lacks fall back to the packed Noto fonts.
-export const fallbackFontStack =
-  '"Noto Sans", "Noto Sans JP", "Noto Sans KR", "Noto Sans SC", "Noto Sans Arabic", "Noto Sans Hebrew", sans-serif';
-
 export const rtlLanguages: readonly string[] = Object.freeze(['ar', 'he', 'fa', 'ur']);
 
 export const fontFamilies: readonly string[] = Object.freeze([
@@ -33,10 +28,6 @@ export function fontChoices(fontFamily: string): string[] {
 // A translation never shrinks below this share of its size: past it the
 // caption overflows rather than turning unreadable.
 export const minimumFit = 0.65;
-
-export function withFallback(fontFamily: string): string {
-  return `${fontFamily}, ${fallbackFontStack}`;
-}
 
 export function availableTextWidth(x: number, canvasWidth: number): number {
   return Math.max(40, canvasWidth - x - 16);

@@ -78,6 +78,38 @@ export function requestFonts(fontStyle: string, families: string, text: string):
   );
 }
 
+export interface FontedText {
+  fontStyle: string;
+  families: string;
+  text: string;
+}
+
+// Loads every face these texts need, and answers whether any of them arrived
+// only now: what was drawn before it came holds the fallback's boxes and
+// widths and must be measured and drawn again (the fonts epoch moves on at
+// once, so that begins without waiting for the font set's own event).
+export async function loadFaces(texts: readonly FontedText[]): Promise<boolean> {
+  const fonts = typeof document === 'undefined' ? undefined : document.fonts;
+  if (!fonts) return false;
+  watch(fonts);
+  const loadedBefore = new Set<FontFace>();
+  fonts.forEach((face) => {
+    if (face.status === 'loaded') loadedBefore.add(face);
+  });
+  const loads = texts
+    .filter((t) => t.text !== '')
+    .map(async (t) => {
+      try {
+        return await fonts.load(fontQuery(t.fontStyle, t.families), t.text);
+      } catch {
+        return [];
+      }
+    });
+  const arrived = (await Promise.all(loads)).flat().some((face) => !loadedBefore.has(face));
+  if (arrived) faceArrived();
+  return arrived;
+}
+
 export function fontsEpoch(): number {
   return epoch;
 }
