@@ -40,8 +40,7 @@ TEST(BodyPieces, ReadsThePiecesInOrderAndAnswersEachWhenTaken) {
   std::promise<void> done;
   std::vector<std::unique_ptr<Answered>> answers;
   {
-    BodyPieces pieces([&](const ByteSource& body) { return read_all(body, read); }, 30s,
-                      [&] { done.set_value(); });
+    BodyPieces pieces([&](const ByteSource& body) { return read_all(body, read); }, 30s, [&] { done.set_value(); });
     const char* texts[] = {"first piece, ", "second, ", "", "last"};
     for (int i = 0; i < 4; ++i) {
       answers.push_back(std::make_unique<Answered>());
@@ -60,8 +59,11 @@ TEST(BodyPieces, ReadsThePiecesInOrderAndAnswersEachWhenTaken) {
 // gives its answer to every piece not yet taken, and to any that comes later.
 TEST(BodyPieces, AnAnswerBeforeTheEndGoesToEveryPieceLeft) {
   std::promise<void> done;
-  BodyPieces pieces([](const ByteSource&) { return Answer{false, "forbidden path: /etc/x"}; }, 30s,
-                    [&] { done.set_value(); });
+  BodyPieces pieces(
+      [](const ByteSource&) {
+        return Answer{false, "forbidden path: /etc/x"};
+      },
+      30s, [&] { done.set_value(); });
   Answered first;
   pieces.add("bytes", false, first.reply());
   EXPECT_EQ(first.get().first.text, "forbidden path: /etc/x");
