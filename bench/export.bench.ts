@@ -1,8 +1,9 @@
-// Export All in the real program against the bare rendering it is made of
-// (each image drawn and PNG-encoded by the page, one after another), with the
-// web process's memory while it runs; and the automatic save of a project
-// with large screenshots: the save after all assets are stored against the
-// first one.
+// Export All in the real program against the rendering it is made of: each
+// image drawn and PNG-encoded by the page, one after another, and each drawn
+// alone; with both processes' memory while it runs and where the page's time
+// goes. And the automatic save of a project with large screenshots: the save
+// after all assets are stored against the first one.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -51,40 +52,80 @@ function project(slides: unknown[], locales: string[] = []) {
   return { version: 4, preset, currentSlideIndex: 0, projectLocales: locales, variants: [], slides };
 }
 
-// The resident memory of our program's web process, in MiB. Other real-window
-// runs may share the machine: the process is found below this one.
-function webProcessRss(): () => number {
+// Our processes below this one (other real-window runs may share the
+// machine), each with its name and the processor time it has used so far.
+interface OurProcess {
+  pid: number;
+  name: string;
+  seconds: number;
+}
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+function ourProcesses(): OurProcess[] {
   const parents = new Map<number, number>();
-  const names = new Map<number, string>();
+  const all: OurProcess[] = [];
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(rest[1]));
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      all.push({ pid: Number(entry), name, seconds: (Number(rest[11]) + Number(rest[12])) / ticksPerSecond });
     } catch {
       // gone meanwhile
     }
   }
   const ours = (pid: number): boolean => pid === process.pid || (pid > 1 && ours(parents.get(pid) ?? 0));
-  const found = [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && ours(pid)).map(([pid]) => pid);
-  if (found.length !== 1) throw new Error(`expected one web process of ours, found ${found.length}`);
+  return all.filter((p) => p.pid !== process.pid && ours(p.pid));
+}
+
+const isWebProcess = (name: string) => name.startsWith('WebKitWebProces');
+const isProgram = (name: string) => name === 'tavro';
+
+// The resident memory of one of our processes (the web process, or the
+// program itself, where the shell encodes), in MiB.
+function processRss(named: (name: string) => boolean): () => number {
+  const found = ourProcesses().filter((p) => named(p.name));
+  if (found.length !== 1) throw new Error(`expected one such process of ours, found ${found.length}`);
   return () => {
-    const status = fs.readFileSync(`/proc/${found[0]}/status`, 'utf8');
+    const status = fs.readFileSync(`/proc/${found[0].pid}/status`, 'utf8');
     return Number(/^VmRSS:\s+(\d+) kB$/m.exec(status)![1]) / 1024;
   };
 }
 
-// Sixty stage renders at the four iOS widths, one after another, each followed
-// by `then` on its canvas; the page's milliseconds.
-function sixtyRenders(app: TavroApp, then: string): Promise<number> {
+// The processor time of the web process (the page; the web view rasterises
+// the canvas on every core) and of the program, in seconds.
+interface Cpu {
+  web: number;
+  shell: number;
+}
+function cpuSeconds(): Cpu {
+  const cpu: Cpu = { web: 0, shell: 0 };
+  for (const p of ourProcesses()) {
+    if (isWebProcess(p.name)) cpu.web += p.seconds;
+    else if (isProgram(p.name)) cpu.shell += p.seconds;
+  }
+  return cpu;
+}
+
+// The processor time `work` takes.
+async function timed<T>(work: () => Promise<T>): Promise<[T, Cpu]> {
+  const before = cpuSeconds();
+  const result = await work();
+  const after = cpuSeconds();
+  return [result, { web: after.web - before.web, shell: after.shell - before.shell }];
+}
+
+// Stage renders at the four iOS widths in turn, one after another, each
+// followed by `then` on its canvas; the page's milliseconds.
+function renders(app: TavroApp, count: number, then: string): Promise<number> {
   return app.session.executeAsync<number>(
-    `const done = arguments[0];
+    `const [count, done] = arguments;
      const stage = window.Konva.stages[0];
      const widths = [1320, 1290, 1179, 2064];
      (async () => {
        const start = performance.now();
-       for (let i = 0; i < 60; i++) {
+       for (let i = 0; i < count; i++) {
          const canvas = stage.toCanvas({ pixelRatio: widths[i % 4] / 368 });
          ${then};
          canvas.width = 0;
@@ -92,8 +133,31 @@ function sixtyRenders(app: TavroApp, then: string): Promise<number> {
        }
        done(performance.now() - start);
      })();`,
+    count,
   );
 }
+
+// Where the page's time goes while it exports: stage renders (recorded, then
+// drawn when first read), the copies that bring them to their store size,
+// and reading the pixels back, where the recorded drawing is done.
+interface Spent {
+  render: number;
+  compose: number;
+  read: number;
+}
+const timePageSteps = `
+  const spent = { render: 0, compose: 0, read: 0 };
+  window.__spent = spent;
+  const timed = (owner, name, key) => {
+    const original = owner[name];
+    owner[name] = function (...args) {
+      const start = performance.now();
+      try { return original.apply(this, args); } finally { spent[key] += performance.now() - start; }
+    };
+  };
+  timed(window.Konva.Node.prototype, 'toCanvas', 'render');
+  timed(CanvasRenderingContext2D.prototype, 'drawImage', 'compose');
+  timed(CanvasRenderingContext2D.prototype, 'getImageData', 'read');`;
 
 async function openProject(app: TavroApp, answers: string, file: string, slides: number): Promise<number> {
   fs.writeFileSync(answers, `${JSON.stringify(file)}\n`);
@@ -107,7 +171,82 @@ async function openProject(app: TavroApp, answers: string, file: string, slides:
   );
 }
 
-it('Export All against bare renders', async () => {
+interface ExportRun {
+  files: number;
+  exportMs: number;
+  spent: Spent;
+  web: [number, number];
+  shell: [number, number];
+}
+
+// Export All of the open project into a new folder, with the page's steps
+// timed and both processes' memory watched.
+async function exportAll(app: TavroApp, home: string, answers: string, name: string): Promise<ExportRun> {
+  const out = path.join(home, name);
+  fs.mkdirSync(out);
+  fs.writeFileSync(answers, `${JSON.stringify(out)}\n`);
+  const web = processRss(isWebProcess);
+  const shell = processRss(isProgram);
+  const start = { web: web(), shell: shell() };
+  const peak = { ...start };
+  const watch = setInterval(() => {
+    peak.web = Math.max(peak.web, web());
+    peak.shell = Math.max(peak.shell, shell());
+  }, 50);
+  const { exportMs, spent } = await app.session.executeAsync<{ exportMs: number; spent: Spent }>(
+    `const done = arguments[0];
+     ${timePageSteps}
+     const button = document.querySelector('[data-action="export-all"]');
+     const start = performance.now();
+     let seenBusy = false;
+     button.click();
+     const look = () => {
+       seenBusy = seenBusy || button.disabled;
+       if (seenBusy && !button.disabled) done({ exportMs: performance.now() - start, spent: window.__spent });
+       else setTimeout(look, 10);
+     };
+     look();`,
+  );
+  clearInterval(watch);
+  const files = fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
+  return { files, exportMs, spent, web: [start.web, peak.web], shell: [start.shell, peak.shell] };
+}
+
+const seconds = (ms: number) => `${(ms / 1000).toFixed(1)} s`;
+
+const processorTime = (cpu: Cpu) =>
+  `${(cpu.web + cpu.shell).toFixed(1)} s (web process ${cpu.web.toFixed(1)} s, program ${cpu.shell.toFixed(1)} s)`;
+
+function exportRows(
+  run: ExportRun,
+  [serialMs, serialCpu]: [number, Cpu],
+  [drawMs, drawCpu]: [number, Cpu],
+  exportCpu: Cpu,
+): Array<[string, string]> {
+  const { files, exportMs, spent } = run;
+  const perImage = (ms: number) => `${seconds(ms)} (${(ms / files).toFixed(0)} ms per image)`;
+  const page = spent.render + spent.compose + spent.read;
+  return [
+    ['files written', String(files)],
+    ['Export All', perImage(exportMs)],
+    [`${files} serial toCanvas + PNG encodes`, perImage(serialMs)],
+    ['ratio Export All / serial', (exportMs / serialMs).toFixed(2)],
+    [`${files} bare toCanvas drawn, no encode`, perImage(drawMs)],
+    ['ratio Export All / bare drawing', (exportMs / drawMs).toFixed(2)],
+    ['web process memory', `${run.web[0].toFixed(0)} MiB before, ${run.web[1].toFixed(0)} MiB at most`],
+    ['program (shell) memory', `${run.shell[0].toFixed(0)} MiB before, ${run.shell[1].toFixed(0)} MiB at most`],
+    [
+      'where the page spends it',
+      `${seconds(spent.render)} stage renders, ${seconds(spent.compose)} copies to size, ` +
+        `${seconds(spent.read)} reading pixels back (the drawing happens there), ${seconds(exportMs - page)} the rest`,
+    ],
+    ['processor time, Export All', processorTime(exportCpu)],
+    ['processor time, serial encodes', processorTime(serialCpu)],
+    ['processor time, bare drawing', processorTime(drawCpu)],
+  ];
+}
+
+it('Export All against serial encodes and bare renders', async () => {
   const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-bench-export-'));
   const answers = path.join(home, 'answers.json');
   const app = await launchTavro({ env: { TAVRO_DIALOG_ANSWERS: answers } });
@@ -115,56 +254,26 @@ it('Export All against bare renders', async () => {
     await app.session.command('POST', '/timeouts', { script: 600_000 });
     await app.session.waitFor('document.querySelector(".konvajs-content")');
     const shot = dataUrl(noisePng(300, 650));
-    const file = path.join(home, 'project.json');
-    fs.writeFileSync(
-      file,
-      JSON.stringify(
-        project(
-          [0, 1, 2, 3, 4].map((i) => slide(i, shot)),
-          ['de', 'fr'],
-        ),
-      ),
-    );
-    await openProject(app, answers, file, 5);
-    await new Promise((r) => setTimeout(r, 1000));
-
-    const out = path.join(home, 'out');
-    fs.mkdirSync(out);
-    fs.writeFileSync(answers, `${JSON.stringify(out)}\n`);
-    const rss = webProcessRss();
-    const before = rss();
-    let peak = before;
-    const watch = setInterval(() => (peak = Math.max(peak, rss())), 50);
-    const exportMs = await app.session.executeAsync<number>(
-      `const done = arguments[0];
-       const button = document.querySelector('[data-action="export-all"]');
-       const start = performance.now();
-       let seenBusy = false;
-       button.click();
-       const look = () => {
-         seenBusy = seenBusy || button.disabled;
-         if (seenBusy && !button.disabled) done(performance.now() - start); else setTimeout(look, 10);
-       };
-       look();`,
-    );
-    clearInterval(watch);
-    const files = fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
-
-    const bareMs = await sixtyRenders(app, "canvas.toDataURL('image/png')");
-    // The page's drawing alone (read back, or the canvas would only record
-    // it): the floor of an export that encodes elsewhere.
-    const drawMs = await sixtyRenders(app, "canvas.getContext('2d').getImageData(0, 0, 1, 1)");
-    report(`Export All, 5 slides x 4 iOS sizes x 3 languages (WebKitGTK, Xvfb, ${os.cpus().length} cores)`, [
-      ['files written', String(files)],
-      ['Export All', `${(exportMs / 1000).toFixed(1)} s (${(exportMs / files).toFixed(0)} ms per image)`],
-      ['60 bare toCanvas + PNG encodes', `${(bareMs / 1000).toFixed(1)} s (${(bareMs / 60).toFixed(0)} ms per image)`],
-      ['ratio Export All / bare', (exportMs / bareMs).toFixed(2)],
-      [
-        '60 bare toCanvas drawn, no encode',
-        `${(drawMs / 1000).toFixed(1)} s (${(drawMs / 60).toFixed(0)} ms per image)`,
-      ],
-      ['web process memory', `${before.toFixed(0)} MiB before, ${peak.toFixed(0)} MiB at most during Export All`],
-    ]);
+    const cases = [
+      { name: '5 slides x 4 iOS sizes x 3 languages', slides: 5, locales: ['de', 'fr'] },
+      { name: '3 slides x 4 iOS sizes', slides: 3, locales: [] },
+    ];
+    for (const [k, c] of cases.entries()) {
+      const file = path.join(home, `project-${k}.json`);
+      const slides = Array.from({ length: c.slides }, (_, i) => slide(i, shot));
+      fs.writeFileSync(file, JSON.stringify(project(slides, c.locales)));
+      await openProject(app, answers, file, c.slides);
+      await new Promise((r) => setTimeout(r, 1000));
+      const [run, exportCpu] = await timed(() => exportAll(app, home, answers, `out-${k}`));
+      const serial = await timed(() => renders(app, run.files, "canvas.toDataURL('image/png')"));
+      // The page's drawing alone (read back, or the canvas would only record
+      // it): the floor of an export that encodes elsewhere.
+      const draw = await timed(() => renders(app, run.files, "canvas.getContext('2d').getImageData(0, 0, 1, 1)"));
+      report(
+        `Export All, ${c.name} (WebKitGTK, Xvfb, ${os.cpus().length} cores)`,
+        exportRows(run, serial, draw, exportCpu),
+      );
+    }
   } finally {
     await app.close();
     fs.rmSync(home, { recursive: true, force: true });

@@ -167,6 +167,27 @@ describe('the PNGs of the export against the page encoder', () => {
       expectSamePixels(name, fs.readFileSync(path.join(out, name)), await reference(i));
   }, 120_000);
 
+  it('every colour under every alpha: the shell writes what the page encoder writes', async () => {
+    const file = path.join(home, 'alphas.png');
+    const url = await app.session.executeAsync<string>(
+      `const [file, done] = arguments;
+       const canvas = document.createElement('canvas');
+       canvas.width = 256;
+       canvas.height = 256;
+       const context = canvas.getContext('2d');
+       const image = context.createImageData(256, 256);
+       for (let a = 0; a < 256; a++)
+         for (let v = 0; v < 256; v++) image.data.set([v, 255 - v, (v * 7) & 255, a], (a * 256 + v) * 4);
+       context.putImageData(image, 0, 0);
+       const pixels = context.getImageData(0, 0, 256, 256);
+       window.__TAVRO__
+         .invoke('plugin:fs|write_png', pixels.data, { path: file, width: 256, height: 256 })
+         .then(() => done(canvas.toDataURL('image/png')), (e) => done(String(e)));`,
+      file,
+    );
+    expectSamePixels('alphas', fs.readFileSync(file), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+  });
+
   it('the single export of the panorama: one wide image, the same pixels', async () => {
     await app.session.execute('window.__references.length = 0;');
     await app.session.click('.slide-thumb:nth-child(2)');

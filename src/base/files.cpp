@@ -181,6 +181,20 @@ Result<void> write_file_atomic(const std::filesystem::path& path, const ByteSour
   return rename_into_place(*temp, path);
 }
 
+Result<std::vector<std::uint8_t>> read_all(const ByteSource& source) {
+  std::vector<std::uint8_t> out;
+  std::size_t size = 0;
+  for (;;) {
+    if (out.size() - size < (1 << 16)) out.resize(size + (1 << 20));
+    auto n = source(std::span<char>(reinterpret_cast<char*>(out.data()) + size, out.size() - size));
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    size += *n;
+  }
+  out.resize(size);
+  return out;
+}
+
 Result<bool> rename_if_absent(const std::filesystem::path& from, const std::filesystem::path& to) {
   int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
   int error = errno;

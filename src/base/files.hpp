@@ -3,11 +3,13 @@
 // folder, is flushed and then renamed over the target, so a reader sees the
 // old content or the new one, never a torn file.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -29,6 +31,9 @@ using ByteSource = std::function<Result<std::size_t>(std::span<char> into)>;
 // temporary file, never held whole. A failing source fails the write and
 // leaves the target as it was.
 Result<void> write_file_atomic(const std::filesystem::path& path, const ByteSource& source);
+
+// Everything the source gives, in memory.
+Result<std::vector<std::uint8_t>> read_all(const ByteSource& source);
 
 // Like write_file_atomic, but leaves an existing file of that name untouched
 // (content-addressed files): true when it wrote, false when the name existed.

@@ -352,6 +352,34 @@ void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pe
     }
     auto* text = std::get_if<std::string>(&args);
     std::string json = text ? std::move(*text) : raw ? raw->named : "{}";
+    // Encoding takes a large image a few hundred milliseconds: on the
+    // encoders, never on the main thread, which only takes the pixels in.
+    // (Pixels that came in pieces are encoded on their own thread.)
+    if (raw && service->service == "fs" && service->operation == "write_png") {
+      auto pixels = read_all(raw->body);
+      if (!pixels) {
+        answer(pending, false, std::move(pixels.error().message));
+        return;
+      }
+      shell->encoders.spawn(
+          [shell, service = *service, json = std::move(json), pixels = std::move(*pixels), name, pending]() mutable {
+            std::span<const std::uint8_t> rest(pixels);
+            const ByteSource body = [&rest](std::span<char> into) -> Result<std::size_t> {
+              const std::size_t n = std::min(rest.size(), into.size());
+              std::copy_n(rest.data(), n, into.data());
+              rest = rest.subspan(n);
+              return n;
+            };
+            Answer result;
+            try {
+              result = *run_plain_service(shell->context, service, json, &body);
+            } catch (...) {
+              result = Answer{false, escaped_error_text(name)};
+            }
+            answer_from_any_thread(pending, std::move(result));
+          });
+      return;
+    }
     // Each service answers last, so an exception has always left the call
     // unanswered: it becomes the answer instead of ending the program.
     try {

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "shell/packed_assets.hpp"
 #include "shell/shell.hpp"
@@ -18,6 +20,13 @@ namespace tavro {
 namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+// As many as the page keeps images in flight for: a core each but one, which
+// draws, and no more than eight (each holds an image's pixels twice over).
+std::size_t encoder_threads() {
+  const std::size_t cores = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 8);
+}
 
 struct ContextBuild {
   bool automation = false;
@@ -70,6 +79,7 @@ int run(int argc, char** argv) {
       .context = build_context_on_startup_thread(automation),
       .app = AppHandle{},
       .workers = WorkerPool(kStandingWorkers, kMostWorkers),
+      .encoders = WorkerPool(encoder_threads(), encoder_threads()),
       .automation = automation,
       .argv = std::move(args),
       .services = std::move(services),

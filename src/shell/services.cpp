@@ -10,6 +10,7 @@
 #include "base/files.hpp"
 #include "base/json.hpp"
 #include "base/json_text.hpp"
+#include "shell/canvas_png.hpp"
 #include "shell/permissions.hpp"
 
 namespace tavro {
@@ -54,6 +55,12 @@ class Args {
     }
     return out;
   }
+  // A whole number from 0 to 2^32 - 1.
+  std::optional<std::uint32_t> size(const char* key) const {
+    std::uint64_t value = 0;
+    if (!object_ || object_->at_key(key).get_uint64().get(value) || value > 0xffffffffu) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+  }
   bool flag(const char* key, const char* inner) const {
     bool value = false;
     if (!object_) return false;
@@ -70,7 +77,7 @@ class Args {
 
 Answer run_fs(const AppContext& context, const std::string& op, const Args& args, const ByteSource* body) {
   const bool reads = op == "read_file" || op == "read_text_file";
-  const bool writes = op == "write_file" || op == "write_text_file";
+  const bool writes = op == "write_file" || op == "write_text_file" || op == "write_png";
   if (op != "mkdir" && !reads && !writes) return error("fs." + op + " is not supported by this shell");
   const std::string failed = op == "mkdir" ? "failed to create directory at path: "
                              : reads       ? "failed to open file at path: "
@@ -102,6 +109,18 @@ Answer run_fs(const AppContext& context, const std::string& op, const Args& args
     return ok(nullptr);
   };
   if (op == "write_file" && body) return written(write_file_atomic(path, *body));
+  if (op == "write_png") {
+    const auto width = args.size("width");
+    if (!width) return error(args.missing("width"));
+    const auto height = args.size("height");
+    if (!height) return error(args.missing("height"));
+    if (!body) return error("invalid args: no pixels");
+    auto pixels = read_all(*body);
+    if (!pixels) return error(failed + path.string() + ": " + pixels.error().message);
+    auto png = canvas_png(std::move(*pixels), *width, *height);
+    if (!png) return error(png.error().message);
+    return written(write_file_atomic(path, *png));
+  }
   auto data = args.text("data");
   if (!data) return error(args.missing("data"));
   if (op == "write_text_file") return written(write_file_atomic(path, *data));

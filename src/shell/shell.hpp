@@ -36,6 +36,8 @@ struct Shell {
   AppContext context;
   AppHandle app;
   WorkerPool workers;
+  // PNG encoding of exported images: one thread a core but one, which draws.
+  WorkerPool encoders;
   bool automation = false;
   std::vector<std::string> argv;  // for restart
   // The installed program, found at start: once an update has been renamed

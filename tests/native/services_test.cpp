@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/files.hpp"
+#include "png_decode.hpp"
 
 namespace tavro {
 namespace {
@@ -207,6 +208,51 @@ TEST(ServiceNames, ParseOnlyTheServiceForm) {
   for (const char* name : {"read_asset", "plugin:fs", "plugin:|x", "plugin:fs|", "plugins:fs|x"}) {
     EXPECT_FALSE(parse_service_name(name)) << name;
   }
+}
+
+// Drawn pixels in, a PNG file out, under the same rules as every file write.
+TEST_F(PlainServices, PngWriteWritesTheFileWhole) {
+  const fs::path file = home_ / "A" / "tavro-iphone-69.png";
+  fs::create_directories(file.parent_path());
+  const std::string rgba("\xff\0\0\xff\0\xff\0\xff\0\0\xff\xff\1\2\3\xff\4\5\6\xff\7\x08\x09\xff", 24);
+  const Answer answer = call("plugin:fs|write_png", "{\"path\":" + quoted(file) + ",\"width\":3,\"height\":2}", rgba);
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, "null");
+  const auto back = testing::decode_png(*read_whole_file(file));
+  EXPECT_EQ(back.error, "");
+  EXPECT_EQ(back.width, 3u);
+  EXPECT_EQ(back.height, 2u);
+  EXPECT_EQ(std::string(back.rgba.begin(), back.rgba.end()), rgba);
+  // Nothing left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(PlainServices, PngWriteRefusesWhatItCannotWrite) {
+  const std::string pixel("\1\2\3\xff", 4);
+  struct Case {
+    std::string path;
+    std::string size;
+    std::optional<std::string_view> pixels;
+    std::string message;
+  };
+  const std::string outside = "/tmp/tavro-png-outside.png";
+  const std::string inside = (home_ / "a.png").string();
+  const std::string missing_folder = (home_ / "no" / "a.png").string();
+  const Case cases[] = {
+      {outside, "\"width\":1,\"height\":1", pixel, "forbidden path: " + outside},
+      {inside, "\"width\":1", pixel, "invalid args: missing `height`"},
+      {inside, "\"width\":-1,\"height\":1", pixel, "invalid args: missing `width`"},
+      {inside, "\"width\":1,\"height\":1", std::nullopt, "invalid args: no pixels"},
+      {inside, "\"width\":2,\"height\":1", pixel, "PNG encoding failed: 4 bytes are not the pixels of 2 × 1"},
+      {missing_folder, "\"width\":1,\"height\":1", pixel, "failed to write file at path: " + missing_folder + ": "},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call("plugin:fs|write_png", "{\"path\":\"" + c.path + "\"," + c.size + "}", c.pixels);
+    EXPECT_FALSE(answer.ok) << c.path;
+    EXPECT_TRUE(answer.text.starts_with(c.message)) << answer.text;
+  }
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_FALSE(fs::exists(inside));
 }
 
 }  // namespace

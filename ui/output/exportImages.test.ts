@@ -11,6 +11,7 @@ import {
   renderAllExports,
   renderExactSize,
   variantFolderName,
+  type ExportOutput,
   type ExportPlan,
   type SizeCapture,
 } from './exportImages';
@@ -140,10 +141,10 @@ describe('renderExactSize', () => {
       3,
       'The image of 28380 × 9460 px cannot be drawn: the web view draws at most 268,435,456 pixels in one image.',
     ],
-  ])('refuses %s, naming its size and why', async (_, preset, pano, message) => {
+  ])('refuses %s, naming its size and why', (_, preset, pano, message) => {
     S().setPreset(preset);
     S().setPano(pano);
-    await expect(renderExactSize(stage, preset, preset)).rejects.toThrow(message);
+    expect(() => renderExactSize(stage, preset, preset)).toThrow(message);
   });
 });
 
@@ -176,13 +177,21 @@ describe('renderAllExports', () => {
     inOrder: true,
   });
 
+  // Pixels that carry the view they were drawn in; their "encoding" is those
+  // bytes.
+  const pixelsOf = (shown: Shown) =>
+    ({ data: new TextEncoder().encode(JSON.stringify(shown)) }) as unknown as ImageData;
+  const asFile: ExportOutput<Uint8Array>['encode'] = async (_name, pixels) => pixels.data as unknown as Uint8Array;
+
   async function run(capture: SizeCapture, inOrder = true) {
     const seen: Seen[] = [];
-    const writer = async (name: string, png: Uint8Array) => {
+    const write = async (name: string, png: Uint8Array) => {
       seen.push({ name, ...(JSON.parse(new TextDecoder().decode(png)) as Shown) });
     };
     let error: unknown = null;
-    const summary = await renderAllExports(writer, { ...plan(), inOrder }, capture).catch((e) => void (error = e));
+    const summary = await renderAllExports({ encode: asFile, write }, { ...plan(), inOrder }, capture).catch(
+      (e) => void (error = e),
+    );
     return { seen, error, summary };
   }
 
@@ -196,10 +205,10 @@ describe('renderAllExports', () => {
       locale: s.exportLocale,
       shot: s.exportScreenshotUrl,
     };
-    return Array.from({ length: slots }, () => Promise.resolve(new TextEncoder().encode(JSON.stringify(shown))));
+    return Array.from({ length: slots }, () => pixelsOf(shown));
   };
 
-  it('writes slide, variant, language, size and slot in order, with the canvas showing each', async () => {
+  it('writes slide, language, variant, size and slot in order, with the canvas showing each', async () => {
     setUp();
     S().addElement({ id: 'live', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 });
     const { seen, error } = await run(oneImagePerSlot);
@@ -207,24 +216,24 @@ describe('renderAllExports', () => {
     expect(seen.map((s) => s.name)).toEqual([
       'A/tavro-iphone-69-slide-1.png',
       'A/tavro-iphone-67-slide-1.png',
-      'A/de/tavro-iphone-69-slide-1.png',
-      'A/de/tavro-iphone-67-slide-1.png',
       'b/tavro-iphone-69-slide-1.png',
       'b/tavro-iphone-67-slide-1.png',
+      'A/de/tavro-iphone-69-slide-1.png',
+      'A/de/tavro-iphone-67-slide-1.png',
       'b/de/tavro-iphone-69-slide-1.png',
       'b/de/tavro-iphone-67-slide-1.png',
       'A/tavro-iphone-69-slide-2-pano-1.png',
       'A/tavro-iphone-69-slide-2-pano-2.png',
       'A/tavro-iphone-67-slide-2-pano-1.png',
       'A/tavro-iphone-67-slide-2-pano-2.png',
-      'A/de/tavro-iphone-69-slide-2-pano-1.png',
-      'A/de/tavro-iphone-69-slide-2-pano-2.png',
-      'A/de/tavro-iphone-67-slide-2-pano-1.png',
-      'A/de/tavro-iphone-67-slide-2-pano-2.png',
       'b/tavro-iphone-69-slide-2-pano-1.png',
       'b/tavro-iphone-69-slide-2-pano-2.png',
       'b/tavro-iphone-67-slide-2-pano-1.png',
       'b/tavro-iphone-67-slide-2-pano-2.png',
+      'A/de/tavro-iphone-69-slide-2-pano-1.png',
+      'A/de/tavro-iphone-69-slide-2-pano-2.png',
+      'A/de/tavro-iphone-67-slide-2-pano-1.png',
+      'A/de/tavro-iphone-67-slide-2-pano-2.png',
       'b/de/tavro-iphone-69-slide-2-pano-1.png',
       'b/de/tavro-iphone-69-slide-2-pano-2.png',
       'b/de/tavro-iphone-67-slide-2-pano-1.png',
@@ -276,7 +285,7 @@ describe('renderAllExports', () => {
     };
     const { seen, error } = await run(failing);
     expect(String(error)).toContain('pano slice');
-    expect(seen).toHaveLength(4);
+    expect(seen).toHaveLength(2);
     expect({
       slide: S().currentSlideIndex,
       pano: S().pano,
@@ -296,14 +305,20 @@ describe('renderAllExports', () => {
     const capture: SizeCapture = async (...args) => {
       const images = await oneImagePerSlot(...args);
       drawn += 1;
-      return step === 'encode' && drawn === 3 ? [Promise.reject(new Error(text))] : images;
+      return step === 'encode' && drawn === 3 ? [{ data: null } as unknown as ImageData] : images;
+    };
+    const encode = async (_name: string, pixels: ImageData) => {
+      if (pixels.data === null) throw new Error(text);
+      return pixels.data;
     };
     const written: string[] = [];
-    const writer = async (name: string) => {
+    const write = async (name: string) => {
       if (step === 'write' && written.length === 2) throw new Error(text);
       written.push(name);
     };
-    const error = await renderAllExports(writer, { ...plan(), inOrder: false }, capture).catch((e: Error) => e);
+    const error = await renderAllExports({ encode, write }, { ...plan(), inOrder: false }, capture).catch(
+      (e: Error) => e,
+    );
     expect(String(error)).toContain(text);
     expect(written).toEqual(['A/tavro-iphone-69-slide-1.png', 'A/tavro-iphone-67-slide-1.png']);
     // Drawing stopped too, long before the last image.

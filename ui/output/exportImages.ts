@@ -3,16 +3,18 @@
 // and each project language, panoramic slides cut into one image per slot).
 //
 // Captures steer the canvas through the editor store (slide, export view,
-// variant, capture flag and layer) and wait two animation frames after each
-// change so that the stage has redrawn before it is rendered. The page only
-// draws: each drawn image is handed to the PNG encoders (pngEncoder.ts) and
-// written when its PNG is ready (exportQueue.ts), while the next is drawn.
+// variant, capture flag) and, after each change, wait until the stage's nodes
+// show it with their pictures and faces. The page only draws and reads the
+// pixels back: on the desktop the shell encodes and writes each file, in the
+// browser the page's encoders make it (pngEncoder.ts); a few images are on
+// their way to their files (exportQueue.ts) while the next is drawn.
 
 import type Konva from 'konva';
 import { loadFaces, type FontedText } from '../base/fontLoading';
-import type { Background, Slide, Variant } from '../editor/model';
-import { imageLoadFailed, imageLoadsPending } from '../editor/nodes/useLoadedImage';
+import type { Slide, Variant } from '../editor/model';
+import { imageLoadFailed, imageLoadsOver, imageLoadsPending } from '../editor/nodes/useLoadedImage';
 import { maxCanvasPixels, presets, type Preset } from '../editor/presets';
+import { backgroundNodeName, slideLayerName } from '../editor/canvas/captureLayers';
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { resolveAssetRef } from '../base/assetRefs';
@@ -20,23 +22,46 @@ import { downloadBlob } from '../base/browserFiles';
 import { isDesktop } from '../base/native';
 import { useSettingsStore } from '../base/i18n/settingsStore';
 import { translate } from '../base/i18n/useTranslation';
-import { ExportQueue, type PngWriter } from './exportQueue';
+import { ExportQueue } from './exportQueue';
 import { errorText } from '../base/errorText';
 import { anyExportBusy, useExportStatus } from './exportStatus';
-import { encodePngs, encoderCount } from './pngEncoder';
+import { encodePng, encoderCount, readPixels } from './pngEncoder';
 
 export function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }
 
-async function frames(n: number) {
-  for (let i = 0; i < n; i++) await nextFrame();
-}
-
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+// Until `promise` settles, or `ms` have passed.
+async function within(promise: Promise<unknown>, ms: number): Promise<void> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  try {
+    await Promise.race([promise, new Promise<void>((resolve) => (timer = setTimeout(resolve, ms)))]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// The task after this one. A change of the editor store renders before the
+// task that made it ends (a store update is rendered at once, in a
+// microtask, and its effects run with it), so from the next task on the
+// stage's nodes show what the store holds and every picture and face they
+// need has been asked for. A message, not a timer: nested timers are held
+// back to 4 ms.
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
 // Image nodes load their pictures on their own after a slide or view change,
-// which for a large screenshot or a device frame takes longer than two frames.
+// which for a large screenshot or a device frame takes longer than a task.
 // The wait ends as soon as every picture has loaded or failed; the time limit
 // is only for a load that does neither (a web address that never answers).
 const imageWaitMs = 5000;
@@ -49,25 +74,32 @@ function drawnTexts(stage: Konva.Stage): FontedText[] {
     .map((t) => ({ fontStyle: t.fontStyle(), families: t.fontFamily(), text: t.text() }));
 }
 
-// Waits until every face the stage's texts need has loaded, and, when one
-// arrived only now, until the texts are measured and drawn in it: canvas text
-// never asks for a face by itself, and a script drawn before its face came
-// holds boxes.
-export async function waitForFaces(stage: Konva.Stage) {
-  if (await loadFaces(drawnTexts(stage))) await frames(2);
+// Waits until every face the stage's texts need has loaded; true when one
+// arrived only now, so that the texts are measured and drawn in it again:
+// canvas text never asks for a face by itself, and a script drawn before its
+// face came holds boxes.
+export function waitForFaces(stage: Konva.Stage): Promise<boolean> {
+  return loadFaces(drawnTexts(stage));
 }
 
-// Waits until the stage shows what the store holds now: two frames to draw,
-// then the pictures and the faces its texts need.
+// Waits until the stage shows what the store holds now: its nodes rendered,
+// then the pictures and the faces its texts need. The stage renders its
+// captures from its nodes, not from what the screen shows, so no animation
+// frame is needed; when nothing changed this is a task or two.
 export async function settle(stage: Konva.Stage) {
-  await frames(2);
   const deadline = performance.now() + imageWaitMs;
-  while (imageLoadsPending() && performance.now() < deadline) await nextFrame();
-  await waitForFaces(stage);
+  for (;;) {
+    await nextTask();
+    if (imageLoadsPending()) {
+      const left = deadline - performance.now();
+      if (left <= 0) return;
+      await within(imageLoadsOver(), left);
+    } else if (!(await waitForFaces(stage))) {
+      return;
+    }
+  }
 }
 
-// A localized screenshot needs a moment to decode after it is shown.
-const localizedDecodeMs = 120;
 // Browsers drop downloads that follow each other too closely.
 const downloadSpacingMs = 200;
 
@@ -126,19 +158,30 @@ function release(canvas: HTMLCanvasElement) {
   canvas.height = 0;
 }
 
-// One PNG per slot, left to right, cut from the wide image as drawn.
-export function slicePanorama(canvas: HTMLCanvasElement, count: number): Promise<Array<Promise<Uint8Array>>> {
+// The pixels of each slot, left to right, cut from the wide image as drawn.
+export function slicePanorama(canvas: HTMLCanvasElement, count: number): ImageData[] {
   const width = Math.round(canvas.width / count);
-  return encodePngs(
+  return readPixels(
     canvas,
     Array.from({ length: count }, (_, k) => ({ x: k * width, width })),
   );
 }
 
+type Region = { x: number; y: number; width: number; height: number; pixelRatio: number };
+
+// The slide as the stage shows it now, without the selection handles: its
+// layer drawn straight onto a canvas of its own. The stage's own rendering
+// draws each layer onto a canvas and then all of them onto one more: two
+// extra passes over tens of megabytes for the same pixels.
+function renderSlide(stage: Konva.Stage, region: Region): HTMLCanvasElement {
+  const slide = stage.findOne<Konva.Layer>(`.${slideLayerName}`);
+  if (!slide) throw new Error('Canvas not ready');
+  return slide.toCanvas(region);
+}
+
 // Sizes whose aspect is within this of the canvas's are scaled to their exact
 // pixel size (the store sizes of one device family differ by well under 1%).
 const aspectTolerance = 0.02;
-const transparent: Background = { type: 'solid', color: 'rgba(0,0,0,0)' };
 
 // The stage as drawn now, as a canvas of exactly the store size: `size`'s
 // export width × pano by its export height. The canvas keeps the layout of
@@ -146,7 +189,7 @@ const transparent: Background = { type: 'solid', color: 'rgba(0,0,0,0)' };
 // phone layout) gets the background stretched across the whole image and the
 // content fitted whole and centred, so nothing designed is cut off and a
 // panorama stays one picture across its slots.
-export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Preset): Promise<HTMLCanvasElement> {
+export function renderExactSize(stage: Konva.Stage, size: Preset, base: Preset): HTMLCanvasElement {
   const { canvasWidth: W, canvasHeight: H, pano } = useEditorStore.getState();
   const w = size.exportWidth * pano;
   const h = size.exportHeight;
@@ -167,57 +210,54 @@ export async function renderExactSize(stage: Konva.Stage, size: Preset, base: Pr
   ctx.imageSmoothingQuality = 'high';
 
   if (Math.abs(W / H / (w / h) - 1) <= aspectTolerance) {
-    const drawn = stage.toCanvas({ ...region, pixelRatio: size.exportWidth / base.previewWidth });
+    const drawn = renderSlide(stage, { ...region, pixelRatio: size.exportWidth / base.previewWidth });
     ctx.drawImage(drawn, 0, 0, w, h);
     release(drawn);
     return out;
   }
 
-  const store = useEditorStore.getState;
-  const shown = store().exportVariant;
-  const layer = store().captureLayer;
+  // One pass over what the stage shows now: the background alone, stretched
+  // (a solid or gradient fill loses nothing by it), then everything else
+  // with the background hidden, fitted.
   const fit = Math.min(w / W, h / H);
-  try {
-    // A solid or gradient fill loses nothing by being stretched.
-    store().setCaptureLayer('bg');
-    await settle(stage);
-    const background = stage.toCanvas({ ...region, pixelRatio: fit });
+  const backdrop = stage.findOne(`.${backgroundNodeName}`);
+  if (backdrop) {
+    const background = backdrop.toCanvas({ ...region, pixelRatio: fit });
     ctx.drawImage(background, 0, 0, w, h);
     release(background);
-
-    // The content without its background, text overrides of a shown variant kept.
-    store().setCaptureLayer(layer);
-    store().setExportVariant({ ...(shown ?? { id: '', name: '' }), background: transparent });
-    await settle(stage);
-    const content = stage.toCanvas({ ...region, pixelRatio: fit });
+  }
+  const shown = backdrop?.visible();
+  backdrop?.visible(false);
+  try {
+    const content = renderSlide(stage, { ...region, pixelRatio: fit });
     ctx.drawImage(content, (w - W * fit) / 2, (h - H * fit) / 2, W * fit, H * fit);
     release(content);
   } finally {
-    store().setCaptureLayer(layer);
-    store().setExportVariant(shown);
-    await settle(stage);
+    if (backdrop) backdrop.visible(shown);
   }
   return out;
 }
 
-// The images of one size, drawn now and encoding: one per slot of a
+// The images of one size as drawn now: the pixels of each slot of a
 // panoramic slide.
-export async function captureSize(
-  stage: Konva.Stage,
-  size: Preset,
-  base: Preset,
-  slots: number,
-): Promise<Array<Promise<Uint8Array>>> {
-  const canvas = await renderExactSize(stage, size, base);
+export async function captureSize(stage: Konva.Stage, size: Preset, base: Preset, slots: number): Promise<ImageData[]> {
+  const canvas = renderExactSize(stage, size, base);
   try {
-    return await (slots > 1 ? slicePanorama(canvas, slots) : encodePngs(canvas));
+    return slots > 1 ? slicePanorama(canvas, slots) : readPixels(canvas);
   } finally {
     release(canvas);
   }
 }
 
-export type ExportFileWriter = PngWriter;
 export type SizeCapture = typeof captureSize;
+
+// What becomes of each drawn image: `encode` starts on it at once (several
+// run side by side, and the pixels are theirs), `write` takes what it gave,
+// one image at a time.
+export interface ExportOutput<T> {
+  encode(name: string, pixels: ImageData): Promise<T>;
+  write(name: string, encoded: T): Promise<void>;
+}
 
 export interface ExportPlan {
   stage: Konva.Stage;
@@ -250,13 +290,15 @@ export interface ExportSummary {
   lackingScreenshot: number;
 }
 
-// Drawing order: slide, variant (the project first), language (the base
-// first), size (table order), slot (left to right). A few images are encoded
-// and written while the next are drawn; the first failure stops the export.
-// The slide, export view, variant, capture flag and preset are put back also
-// when a step fails, and as soon as the last image is drawn.
-export async function renderAllExports(
-  writer: ExportFileWriter,
+// Drawing order: slide, language (the base first), variant (the project
+// first), size (table order), slot (left to right): a language's screenshot
+// is read and decoded once for the project and all its variants. A few
+// images are encoded and written while the next are drawn; the first failure
+// stops the export. The slide, export view, variant, capture flag and preset
+// are put back also when a step fails, and as soon as the last image is
+// drawn.
+export async function renderAllExports<T>(
+  out: ExportOutput<T>,
   plan: ExportPlan,
   capture: SizeCapture = captureSize,
 ): Promise<ExportSummary> {
@@ -266,7 +308,7 @@ export async function renderAllExports(
   const variantList: Array<Variant | null> = [null, ...plan.variants];
   const localeList: Array<string | null> = [null, ...plan.locales];
   // One image drawn ahead of the encoders, so that none of them waits for the page.
-  const output = new ExportQueue(writer, encoderCount() + 1, plan.inOrder);
+  const output = new ExportQueue<T>((name, encoded) => out.write(name, encoded), encoderCount() + 1, plan.inOrder);
   store().setSelectedId(null);
   store().setIsCapturing(true);
   try {
@@ -274,19 +316,19 @@ export async function renderAllExports(
       store().switchSlide(i);
       await settle(plan.stage);
       const slots = store().pano;
-      for (const variant of variantList) {
-        store().setExportVariant(variant);
-        for (const locale of localeList) {
-          const ref = locale === null ? null : localizedScreenshot(store().slides[i], locale);
-          const shot = ref === null ? null : await resolveAssetRef(ref);
-          store().setExportView(locale, shot);
+      for (const locale of localeList) {
+        const ref = locale === null ? null : localizedScreenshot(store().slides[i], locale);
+        const shot = ref === null ? null : await resolveAssetRef(ref);
+        store().setExportView(locale, shot);
+        for (const variant of variantList) {
+          store().setExportVariant(variant);
           await settle(plan.stage);
-          if (shot !== null) await sleep(localizedDecodeMs);
           if (shot !== null && imageLoadFailed(shot)) summary.lackingScreenshot += plan.sizes.length * slots;
           for (const size of plan.sizes) {
             const images = await capture(plan.stage, size, plan.base, slots);
             for (let k = 0; k < images.length; k++) {
-              await output.add(exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout), images[k]);
+              const name = exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout);
+              await output.add(name, out.encode(name, images[k]));
             }
           }
         }
@@ -309,14 +351,14 @@ export async function renderAllExports(
   return summary;
 }
 
-// The desktop writer below the folder the user picks, with every variant and
-// language folder made before the first image is rendered; null when the
-// user cancels.
-async function folderWriter(plan: ExportPlan): Promise<ExportFileWriter | null> {
+// The desktop's output below the folder the user picks, with every variant
+// and language folder made before the first image is rendered: the shell
+// encodes and writes each file. Null when the user cancels.
+async function folderOutput(plan: ExportPlan): Promise<ExportOutput<void> | null> {
   const { open } = await import('../base/api/dialog');
   const root = await open({ title: 'Choose folder to save all sizes', directory: true });
   if (typeof root !== 'string' || !root) return null;
-  const [{ mkdir, writeFile }, { join }] = await Promise.all([import('../base/api/fs'), import('../base/api/path')]);
+  const [{ mkdir, writePng }, { join }] = await Promise.all([import('../base/api/fs'), import('../base/api/path')]);
   const hasVariants = plan.variants.length > 0;
   for (const variant of [null, ...plan.variants]) {
     const folder = variantFolderName(variant, hasVariants);
@@ -327,15 +369,32 @@ async function folderWriter(plan: ExportPlan): Promise<ExportFileWriter | null> 
     }
     if (!hasVariants) break;
   }
-  return async (name, png) => writeFile(await join(root, name), png);
+  return {
+    encode: async (name, pixels) => writePng(await join(root, name), pixels),
+    write: async () => undefined,
+  };
 }
 
 const pngBlob = (png: Uint8Array) => new Blob([png as Uint8Array<ArrayBuffer>], { type: 'image/png' });
 
-const browserWriter: ExportFileWriter = async (name, png) => {
-  downloadBlob(pngBlob(png), name.replaceAll('/', '-'));
-  await sleep(downloadSpacingMs);
+const browserOutput: ExportOutput<Uint8Array> = {
+  encode: (_name, pixels) => encodePng(pixels),
+  write: async (name, png) => {
+    downloadBlob(pngBlob(png), name.replaceAll('/', '-'));
+    await sleep(downloadSpacingMs);
+  },
 };
+
+// Counts each image as it is written.
+function counted<T>(out: ExportOutput<T>, onWritten: () => void): ExportOutput<T> {
+  return {
+    encode: (name, pixels) => out.encode(name, pixels),
+    write: async (name, encoded) => {
+      await out.write(name, encoded);
+      onWritten();
+    },
+  };
+}
 
 export async function exportAll(): Promise<void> {
   if (anyExportBusy()) return;
@@ -358,16 +417,13 @@ export async function exportAll(): Promise<void> {
       // spaced out anyway.
       inOrder: !isDesktop,
     };
-    const writer = isDesktop ? await folderWriter(plan) : browserWriter;
-    if (!writer) return;
+    const out: ExportOutput<unknown> | null = isDesktop ? await folderOutput(plan) : browserOutput;
+    if (!out) return;
     const total = countExportImages(plan, (i) => (i === s.currentSlideIndex ? s.pano : (s.slides[i]?.pano ?? 1)));
     let done = 0;
     useExportStatus.setState({ progress: { done, total } });
-    const summary = await renderAllExports(async (name, png) => {
-      await writer(name, png);
-      done += 1;
-      useExportStatus.setState({ progress: { done, total } });
-    }, plan);
+    const progress = () => useExportStatus.setState({ progress: { done: ++done, total } });
+    const summary = await renderAllExports(counted(out, progress), plan);
     useExportStatus.setState({ lackingScreenshot: summary.lackingScreenshot });
   } catch (error) {
     useExportStatus.setState({ error: errorText(error) });
@@ -376,10 +432,12 @@ export async function exportAll(): Promise<void> {
   }
 }
 
-export async function savePngFile(preset: Preset, png: Uint8Array): Promise<void> {
+// The file step of the single export: the shell encodes and writes it where
+// the user chooses; the browser downloads it.
+export async function savePngFile(preset: Preset, pixels: ImageData): Promise<void> {
   const name = `tavro-${preset.id}.png`;
   if (!isDesktop) {
-    downloadBlob(pngBlob(png), name);
+    downloadBlob(pngBlob(await encodePng(pixels)), name);
     return;
   }
   const { save } = await import('../base/api/dialog');
@@ -389,8 +447,8 @@ export async function savePngFile(preset: Preset, png: Uint8Array): Promise<void
     defaultPath: name,
   });
   if (typeof path !== 'string' || !path) return;
-  const { writeFile } = await import('../base/api/fs');
-  await writeFile(path, png);
+  const { writePng } = await import('../base/api/fs');
+  await writePng(path, pixels);
 }
 
 // The canvas in its current state as one PNG at the preset's store size (a
@@ -405,19 +463,19 @@ export async function exportCurrentSize(): Promise<void> {
     store().setSelectedId(null);
     store().setIsCapturing(true);
     const preset = store().preset;
-    let png: Promise<Uint8Array>;
+    let pixels: ImageData;
     try {
       await settle(stage);
-      const canvas = await renderExactSize(stage, preset, preset);
+      const canvas = renderExactSize(stage, preset, preset);
       try {
-        [png] = await encodePngs(canvas);
+        [pixels] = readPixels(canvas);
       } finally {
         release(canvas);
       }
     } finally {
       store().setIsCapturing(false);
     }
-    await savePngFile(preset, await png);
+    await savePngFile(preset, pixels);
   } catch (error) {
     useExportStatus.setState({ error: errorText(error) });
   } finally {

@@ -1,29 +1,30 @@
 // The images of an export between their drawing and their file: each is
-// encoding (pngEncoder.ts) or waiting to be written. Files are written one at
-// a time, as their PNGs become ready, or in the order they were drawn where
-// that order is what the user sees (browser downloads, store uploads).
+// encoding (in the shell or in the page's encoders) or waiting to be handed
+// on. They are handed on one at a time, as they become ready, or in the order
+// they were drawn where that order is what the user sees (browser downloads,
+// store uploads).
 //
 // The number of images held is bounded, so that the page does not draw far
 // ahead of the encoders: every one holds its pixels until it is encoded. The
 // first failed encode or write stops the export: later images are dropped
 // unwritten, and the failure is thrown to whoever adds or waits next.
 
-export type PngWriter = (name: string, png: Uint8Array) => Promise<void>;
+export type ImageWriter<T> = (name: string, encoded: T) => Promise<void>;
 
-export class ExportQueue {
+export class ExportQueue<T = Uint8Array> {
   private readonly held = new Set<Promise<void>>();
   private writing: Promise<void> = Promise.resolve();
   private failure: { error: unknown } | null = null;
   private stopped = false;
 
   constructor(
-    private readonly write: PngWriter,
+    private readonly write: ImageWriter<T>,
     private readonly limit: number,
     private readonly inOrder: boolean,
   ) {}
 
   // Takes one image; resolves once there is room for the next.
-  async add(name: string, png: Promise<Uint8Array>): Promise<void> {
+  async add(name: string, png: Promise<T>): Promise<void> {
     this.throwFailure();
     const written = this.inOrder
       ? this.serially(async () => this.writeUnlessStopped(name, await png))
@@ -59,7 +60,7 @@ export class ExportQueue {
     return next;
   }
 
-  private async writeUnlessStopped(name: string, png: Uint8Array) {
+  private async writeUnlessStopped(name: string, png: T) {
     if (!this.stopped) await this.write(name, png);
   }
 

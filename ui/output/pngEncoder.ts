@@ -1,9 +1,11 @@
-// PNG encoding off the page's thread. A 1320 × 2868 PNG takes the desktop web
-// view about 0.7 s to encode, several times what drawing it takes, so the
-// page only draws: it reads the drawn pixels back (about 25 ms) and hands them
-// over to a pool of workers that encode with OffscreenCanvas, one image each,
-// while the page draws the next. Where workers cannot draw (a browser without
-// OffscreenCanvas), the page encodes as it always did.
+// PNG encoding in the page's web view, off the page's thread, for the images
+// that leave as bytes (browser downloads, store uploads); the desktop writes
+// its files through the shell's own encoder instead (writePng). A 1320 × 2868
+// PNG takes the web view about 0.7 s to encode, several times what drawing it
+// takes, so the page only draws: it reads the drawn pixels back (about 25 ms)
+// and hands them over to a pool of workers that encode with OffscreenCanvas,
+// one image each, while the page draws the next. Where workers cannot draw (a
+// browser without OffscreenCanvas), the page encodes as it always did.
 //
 // The pixels travel as ImageData, not as an ImageBitmap of the canvas: WebKit
 // may keep a large canvas's bitmap where only the page can read it, and a
@@ -16,10 +18,20 @@ export interface Columns {
 
 // One encoder per core but one (the page draws meanwhile), no more than
 // eight: each holds the pixels of its image twice over (15 MB apiece for a
-// phone image).
+// phone image). The shell's encoder keeps as many threads.
 export function encoderCount(): number {
   const cores = typeof navigator === 'undefined' ? 0 : navigator.hardwareConcurrency;
   return Math.max(1, Math.min((cores || 4) - 1, 8));
+}
+
+// The drawn pixels of the canvas, or of the column ranges of it given (the
+// slots of a panorama); from then on the caller may release or redraw it.
+export function readPixels(
+  canvas: HTMLCanvasElement,
+  ranges: Columns[] = [{ x: 0, width: canvas.width }],
+): ImageData[] {
+  const context = canvas.getContext('2d')!;
+  return ranges.map(({ x, width }) => context.getImageData(x, 0, width, canvas.height));
 }
 
 interface Job {
@@ -71,47 +83,26 @@ class EncoderPool {
 const workersCanEncode = typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined';
 let pool: EncoderPool | null = null;
 
-async function encodeOnPage(canvas: HTMLCanvasElement, { x, width }: Columns): Promise<Uint8Array> {
-  let source = canvas;
-  if (width !== canvas.width) {
-    source = document.createElement('canvas');
-    source.width = width;
-    source.height = canvas.height;
-    source.getContext('2d')!.drawImage(canvas, x, 0, width, canvas.height, 0, 0, width, canvas.height);
-  }
+async function encodeOnPage(pixels: ImageData): Promise<Uint8Array> {
+  const canvas = document.createElement('canvas');
+  canvas.width = pixels.width;
+  canvas.height = pixels.height;
+  canvas.getContext('2d')!.putImageData(pixels, 0, 0);
   try {
     const png = await new Promise<Blob>((resolve, reject) => {
-      source.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG encoding failed'))), 'image/png');
+      canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG encoding failed'))), 'image/png');
     });
     return new Uint8Array(await png.arrayBuffer());
   } finally {
-    if (source !== canvas) {
-      source.width = 0;
-      source.height = 0;
-    }
+    canvas.width = 0;
+    canvas.height = 0;
   }
 }
 
-// The PNG files of the canvas, or of the column ranges of it given (the
-// slots of a panorama). Resolves once the pixels are taken, with one
-// encoding PNG per range: from then on the caller may release or redraw the
-// canvas.
-export async function encodePngs(
-  canvas: HTMLCanvasElement,
-  ranges: Columns[] = [{ x: 0, width: canvas.width }],
-): Promise<Array<Promise<Uint8Array>>> {
-  if (!workersCanEncode) {
-    const pngs: Array<Promise<Uint8Array>> = [];
-    for (const range of ranges) pngs.push(Promise.resolve(await encodeOnPage(canvas, range)));
-    return pngs;
-  }
-  const context = canvas.getContext('2d')!;
-  const pixels = ranges.map(({ x, width }) => context.getImageData(x, 0, width, canvas.height));
+// The PNG file of drawn pixels. The pixels are handed over: the caller must
+// not use them again.
+export function encodePng(pixels: ImageData): Promise<Uint8Array> {
+  if (!workersCanEncode) return encodeOnPage(pixels);
   pool ??= new EncoderPool();
-  const encoder = pool;
-  const pngs = pixels.map((image) => encoder.encode(image));
-  // An export that stops early leaves the rest of these unawaited; their
-  // failures are not news.
-  for (const png of pngs) png.catch(() => undefined);
-  return pngs;
+  return pool.encode(pixels);
 }

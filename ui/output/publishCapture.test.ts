@@ -28,8 +28,13 @@ vi.mock('./exportImages', async (original) => ({
       locale: s.exportLocale,
       busy: useExportStatus.getState().exportBusy,
     });
-    return [Promise.resolve(new TextEncoder().encode(`PNG${s.currentSlideIndex}`))];
+    return [{ data: new TextEncoder().encode(`PNG${s.currentSlideIndex}`) } as unknown as ImageData];
   },
+}));
+// Its "PNG" is the bytes the capture gave.
+vi.mock('./pngEncoder', async (original) => ({
+  ...(await original<typeof import('./pngEncoder')>()),
+  encodePng: async (pixels: ImageData) => pixels.data as unknown as Uint8Array,
 }));
 
 const { captureSlidesForPublish } = await import('./publishCapture');

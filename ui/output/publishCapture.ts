@@ -6,6 +6,7 @@ import { useEditorStore } from '../editor/store';
 import { bytesToBase64 } from '../base/base64';
 import { captureSize, renderAllExports } from './exportImages';
 import { anyExportBusy, useExportStatus } from './exportStatus';
+import { encodePng } from './pngEncoder';
 
 // The images show the project's own design and base texts, one whole image
 // per slide (a panorama is not cut into slots): the chosen store locale only
@@ -23,9 +24,12 @@ export async function captureSlidesForPublish(): Promise<string[]> {
   useExportStatus.setState({ exportBusy: true });
   try {
     await renderAllExports(
-      // The upload commands take base64 text.
-      async (_name, png) => {
-        images.push(bytesToBase64(png));
+      {
+        encode: (_name, pixels) => encodePng(pixels),
+        // The upload commands take base64 text.
+        write: async (_name, png) => {
+          images.push(bytesToBase64(png));
+        },
       },
       {
         stage,

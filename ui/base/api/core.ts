@@ -24,7 +24,7 @@ export function invoke<T>(command: string, args?: Record<string, unknown>): Prom
 // the bytes reach the shell without being turned into text on either side.
 export function invokeWithBytes<T>(
   command: string,
-  bytes: ArrayBuffer | Uint8Array,
+  bytes: ArrayBuffer | ArrayBufferView,
   named: Record<string, unknown>,
 ): Promise<T> {
   return call<T>(command, bytes, named);

@@ -24,3 +24,9 @@ export function writeTextFile(path: string, data: string): Promise<void> {
 export function writeFile(path: string, data: Uint8Array): Promise<void> {
   return invokeWithBytes('plugin:fs|write_file', data, { path });
 }
+
+// Drawn pixels (as a canvas reads them back) written as a PNG file: the shell
+// encodes them, off the page's thread.
+export function writePng(path: string, pixels: ImageData): Promise<void> {
+  return invokeWithBytes('plugin:fs|write_png', pixels.data, { path, width: pixels.width, height: pixels.height });
+}

@@ -26,7 +26,7 @@ import { TextNode } from '../nodes/TextNode';
 import { TextToolbar } from '../nodes/TextToolbar';
 import { canvasBackgroundFill } from './canvasBackground';
 import { canvasKeyHandler, type KeyTarget } from './canvasKeys';
-import { drawnParts } from './captureLayers';
+import { backgroundNodeName, drawnParts, slideLayerName } from './captureLayers';
 import { InlineTextEditor, type EditableElement } from './InlineTextEditor';
 import { droppedElement, dropPoint, visibleRect } from './libraryDrop';
 import { pointGuides, sameGuides, snapToCenter, type SnapGuide } from './snapping';
@@ -227,9 +227,10 @@ export function CanvasStage() {
     <div className="canvas-stage-box" style={{ width: W * zoom, height: H * zoom }}>
       <div ref={wrapperRef} className="canvas-wrapper" style={{ width: W, height: H, transform: `scale(${zoom})` }}>
         <Stage ref={stageRef} width={W} height={H}>
-          <Layer>
+          <Layer name={slideLayerName}>
             {parts.background && (
               <Rect
+                name={backgroundNodeName}
                 x={0}
                 y={0}
                 width={W}

@@ -1,5 +1,12 @@
 import type { CaptureLayer } from '../model';
 
+// The name of the stage's background node, which exports of another aspect
+// draw on its own.
+export const backgroundNodeName = 'slide-background';
+// The layer that holds the whole slide; the selection handles lie in
+// another, which captures leave out.
+export const slideLayerName = 'slide';
+
 export interface DrawnParts {
   background: boolean;
   // The screenshot and the frames.

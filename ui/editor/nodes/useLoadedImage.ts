@@ -9,8 +9,20 @@ const pending = new Set<HTMLImageElement>();
 // without.
 const failed = new Set<string>();
 
+const waiters: Array<() => void> = [];
+
 export const imageLoadsPending = (): boolean => pending.size > 0;
 export const imageLoadFailed = (src: string): boolean => failed.has(src);
+
+// Resolves once no load is pending.
+export function imageLoadsOver(): Promise<void> {
+  return pending.size === 0 ? Promise.resolve() : new Promise((resolve) => waiters.push(resolve));
+}
+
+function over(image: HTMLImageElement) {
+  pending.delete(image);
+  if (pending.size === 0) for (const resolve of waiters.splice(0)) resolve();
+}
 
 // The image at `src` once it has loaded; null before, after a failure, and
 // without a source. A new source starts a new load.
@@ -24,22 +36,22 @@ export function useLoadedImage(src: string | null | undefined): HTMLImageElement
     image.onload = () => {
       failed.delete(src);
       if (live) setLoaded({ src, image });
-      else pending.delete(image);
+      else over(image);
     };
     image.onerror = () => {
       failed.add(src);
-      pending.delete(image);
+      over(image);
     };
     image.src = src;
     return () => {
       live = false;
       image.onload = null;
       image.onerror = null;
-      pending.delete(image);
+      over(image);
     };
   }, [src]);
   useEffect(() => {
-    if (loaded) pending.delete(loaded.image);
+    if (loaded) over(loaded.image);
   }, [loaded]);
   return loaded && loaded.src === src ? loaded.image : null;
 }

@@ -1,0 +1,91 @@
+#include "base/png_encoder.hpp"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace tavro {
+namespace {
+
+// Every row filtered against the one above ("Up"), then deflated at level 7:
+// on a composed store screenshot this gives files of the size a level-6
+// adaptive-filter encoder gives, in about a third of its time.
+constexpr int kLevel = 7;
+constexpr std::uint8_t kFilterUp = 2;
+// Image data split into chunks of this size, as encoders commonly do.
+constexpr std::size_t kChunk = 1 << 20;
+
+void put32(std::string& out, std::uint32_t v) {
+  const std::array<char, 4> bytes{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                                  static_cast<char>(v)};
+  out.append(bytes.data(), bytes.size());
+}
+
+void chunk(std::string& out, const char (&type)[5], const void* data, std::size_t size) {
+  put32(out, static_cast<std::uint32_t>(size));
+  const std::size_t start = out.size();
+  out.append(type, 4);
+  out.append(static_cast<const char*>(data), size);
+  put32(out, libdeflate_crc32(0, out.data() + start, size + 4));
+}
+
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+Result<std::string> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0 || width > kMostPngSide || height > kMostPngSide)
+    return fail("PNG encoding failed: an image of " + std::to_string(width) + " × " + std::to_string(height) +
+                " pixels cannot be a PNG file");
+  const std::size_t stride = std::size_t{width} * 4;
+  if (stride / 4 != width || rgba.size() / stride != height || rgba.size() % stride != 0)
+    return fail("PNG encoding failed: " + std::to_string(rgba.size()) + " bytes are not the pixels of " +
+                std::to_string(width) + " × " + std::to_string(height));
+  try {
+    std::vector<std::uint8_t> filtered((stride + 1) * height);
+    for (std::size_t y = 0; y < height; ++y) {
+      std::uint8_t* out = filtered.data() + y * (stride + 1);
+      const std::uint8_t* row = rgba.data() + y * stride;
+      *out++ = kFilterUp;
+      if (y == 0) {
+        std::memcpy(out, row, stride);
+      } else {
+        const std::uint8_t* above = row - stride;
+        for (std::size_t x = 0; x < stride; ++x) out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+      }
+    }
+    std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(kLevel));
+    if (!compressor) throw std::bad_alloc();
+    std::vector<std::uint8_t> deflated(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), deflated.data(), deflated.size());
+    if (size == 0) return fail("PNG encoding failed: the compressed pixels did not fit");
+    filtered = {};
+
+    std::string png;
+    png.reserve(size + size / kChunk * 12 + 64);
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    put32(header, width);
+    put32(header, height);
+    header.append({8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    chunk(png, "IHDR", header.data(), header.size());
+    for (std::size_t at = 0; at < size; at += kChunk)
+      chunk(png, "IDAT", deflated.data() + at, std::min(kChunk, size - at));
+    chunk(png, "IEND", "", 0);
+    return png;
+  } catch (const std::bad_alloc&) {
+    return fail("PNG encoding failed: out of memory for an image of " + std::to_string(width) + " × " +
+                std::to_string(height) + " pixels");
+  }
+}
+
+}  // namespace tavro

@@ -1,0 +1,89 @@
+#include "base/png_encoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "png_decode.hpp"
+
+namespace tavro {
+namespace {
+
+std::vector<std::uint8_t> noise(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> out(n);
+  for (auto& b : out) b = static_cast<std::uint8_t>(random());
+  return out;
+}
+
+// Smooth rows with a little noise, as a drawn screenshot has.
+std::vector<std::uint8_t> picture(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> out(std::size_t{width} * height * 4);
+  std::mt19937 random(7);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = &out[(std::size_t{y} * width + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 255 / width);
+      p[1] = static_cast<std::uint8_t>(y * 255 / height);
+      p[2] = static_cast<std::uint8_t>(random() % 8);
+      p[3] = 255;
+    }
+  return out;
+}
+
+TEST(PngEncoder, DecodesToThePixelsItWasGiven) {
+  struct Case {
+    const char* what;
+    std::uint32_t width, height;
+    std::vector<std::uint8_t> rgba;
+  };
+  const std::vector<Case> cases = {
+      {"one pixel", 1, 1, {10, 20, 30, 40}},
+      // Unassociated alpha: colour kept under every alpha, clear pixels too.
+      {"alpha of every kind", 4, 1, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 64, 9, 8, 7, 0}},
+      {"rows that differ by wrap-around", 2, 3, {0, 0, 0, 0, 255, 255, 255, 255, 1, 2, 3, 4,
+                                                 0, 0, 0, 0, 255, 1,   255, 1,   7, 7, 7, 7}},
+      {"one row", 777, 1, noise(777 * 4, 1)},
+      {"one column", 1, 999, noise(999 * 4, 2)},
+      {"odd width", 333, 41, noise(333 * 41 * 4, 3)},
+      // Noise hardly compresses: several image data chunks.
+      {"several chunks", 700, 600, noise(700 * 600 * 4, 4)},
+      {"a screenshot's size", 1320, 2868, picture(1320, 2868)},
+  };
+  for (const auto& c : cases) {
+    auto png = encode_png(c.rgba, c.width, c.height);
+    ASSERT_TRUE(png) << c.what << ": " << png.error().message;
+    const auto back = testing::decode_png(*png);
+    ASSERT_EQ(back.error, "") << c.what;
+    EXPECT_EQ(back.width, c.width) << c.what;
+    EXPECT_EQ(back.height, c.height) << c.what;
+    EXPECT_TRUE(back.rgba == c.rgba) << c.what << ": pixels differ";
+  }
+}
+
+TEST(PngEncoder, RefusesPixelsThatAreNotTheImage) {
+  struct Case {
+    std::size_t bytes;
+    std::uint32_t width, height;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "PNG encoding failed: an image of 0 × 0 pixels cannot be a PNG file"},
+      {4, 1, 0, "PNG encoding failed: an image of 1 × 0 pixels cannot be a PNG file"},
+      {16, 0x80000000u, 1, "PNG encoding failed: an image of 2147483648 × 1 pixels cannot be a PNG file"},
+      {15, 2, 2, "PNG encoding failed: 15 bytes are not the pixels of 2 × 2"},
+      {20, 2, 2, "PNG encoding failed: 20 bytes are not the pixels of 2 × 2"},
+      {8, 2, 2, "PNG encoding failed: 8 bytes are not the pixels of 2 × 2"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> rgba(c.bytes);
+    auto png = encode_png(rgba, c.width, c.height);
+    ASSERT_FALSE(png) << c.message;
+    EXPECT_EQ(png.error().message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace tavro
