@@ -211,12 +211,13 @@ describe('the languages dialog', () => {
 
 describe('the translated captions', () => {
   it('are drawn on the canvas for each exported language', async () => {
-    // What the stage holds each time the export renders it.
+    // What the slide holds each time the export renders it.
     await session.execute(`
       const stage = window.Konva.stages.find((s) => s.container().isConnected);
-      const render = stage.toCanvas.bind(stage);
+      const slide = stage.getLayers().find((l) => l.name() === 'slide');
+      const render = slide.toCanvas.bind(slide);
       window.__drawnTexts = [];
-      stage.toCanvas = (options) => {
+      slide.toCanvas = (options) => {
         window.__drawnTexts.push(stage.find('Text').map((t) => t.text()).filter((t) => t !== '🔥'));
         return render(options);
       };`);
