@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/crypto_exit.hpp"
 #include "shell/packed_assets.hpp"
 #include "shell/shell.hpp"
 #include "storage/left_over_writes.hpp"
@@ -67,6 +68,7 @@ void fatal(const std::string& message) {
 }
 
 int run(int argc, char** argv) {
+  keep_crypto_until_exit();
   // The builder with its defaults, then the services in their order; the
   // command handler is the bridge, installed with the window's view.
   std::vector<std::string> args(argv, argv + argc);

@@ -1,9 +1,12 @@
 #include "shell/worker_pool.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <string>
 #include <vector>
 
 namespace tavro {
@@ -54,6 +57,19 @@ TEST(WorkerPool, ATaskThatThrowsLeavesTheWorkerRunning) {
   std::promise<void> ran;
   pool.spawn([&ran] { ran.set_value(); });
   EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+}
+
+// Closing the window returns from the main loop while detached workers may
+// still be hashing an upload: the process must end cleanly, not crash on its
+// way out under them (about one such exit in four did).
+TEST(WorkerPool, TheProgramEndsCleanlyWhileWorkersStillUseTheCryptoLibrary) {
+  // A teardown under the workers may also leave the process hanging.
+  const std::string command = std::string("timeout 60 ") + TAVRO_EXIT_WHILE_HASHING;
+  for (int round = 0; round < 12; ++round) {
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+  }
 }
 
 }  // namespace
