@@ -53,8 +53,9 @@ export function invokeInPage(session: Session, command: string, args?: unknown) 
 export interface AttachedTavro {
   session: Session;
   dataHome: string;
-  // Connects anew once the program has started itself again (process restart).
-  reattach(): Promise<Session>;
+  // Connects anew once the program has started itself again (process
+  // restart), or, not waiting for an exit, to the same running program.
+  reattach(afterRestart?: boolean): Promise<Session>;
   close(): Promise<void>;
 }
 
@@ -111,8 +112,8 @@ export async function launchAttached(binary: string, options: LaunchOptions = {}
   const attached: AttachedTavro = {
     session: await attach(),
     dataHome,
-    async reattach() {
-      if (program.exitCode === null) await new Promise((resolve) => program.once('exit', resolve));
+    async reattach(afterRestart = true) {
+      if (afterRestart && program.exitCode === null) await new Promise((resolve) => program.once('exit', resolve));
       attached.session = await attach();
       return attached.session;
     },

@@ -5,7 +5,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { launchTavro, type TavroApp } from '../support/tavro';
+import { launchAttached, launchTavro, type TavroApp } from '../support/tavro';
+import { tavroBinary } from '../support/paths';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
 
@@ -93,6 +94,46 @@ describe('the automatic save across restarts', () => {
       src: expect.stringMatching(/^asset:\/\/[0-9a-f]{16}\.png$/),
     });
     expect(doc.projectLocales).toEqual(['de']);
+  });
+
+  it('brings the editor back after its web process dies, with the session offered again', async () => {
+    const { dataHome } = dataFolderWith(session);
+    const attached = await launchAttached(tavroBinary, { dataHome });
+    try {
+      let page = attached.session;
+      await page.waitFor('document.querySelector(".confirm .btn-primary")');
+      await page.click('.confirm .btn-primary');
+      await page.waitFor('document.querySelectorAll(".slide-thumb").length === 2');
+      // The web view's own process of this program, ended as a failed check
+      // in the engine ends it.
+      const webProcesses = fs.readdirSync('/proc').filter((pid) => {
+        try {
+          return (
+            fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') &&
+            fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)
+          );
+        } catch {
+          return false;
+        }
+      });
+      expect(webProcesses).toHaveLength(1);
+      process.kill(Number(webProcesses[0]), 'SIGKILL');
+
+      // The driver drops a session whose page died; the program stays.
+      page = await attached.reattach(false);
+      const title = await page.waitFor<string>(
+        'document.querySelector(".modal-overlay .confirm-title")?.textContent',
+        30_000,
+      );
+      expect(title).toBe('Restore previous session?');
+      await page.click('.confirm .btn-primary');
+      const strip = await page.execute<string[]>(
+        "return [...document.querySelectorAll('.slide-thumb .slide-name')].map((n) => n.textContent);",
+      );
+      expect(strip).toEqual(['First', 'Second']);
+    } finally {
+      await attached.close();
+    }
   });
 
   it('removes the stored session on Start fresh, so the next start offers nothing', async () => {

@@ -51,6 +51,8 @@ struct Shell {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitWebContext* web_context = nullptr;
+  // When the page was last loaded again after its web process died.
+  gint64 page_reloaded_at = 0;
   // Raw bodies arriving in pieces, by the bridge's name for each; last, so
   // that their writes end before anything they use goes away.
   struct Upload {

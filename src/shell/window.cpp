@@ -79,6 +79,24 @@ void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpo
   g_signal_connect(session, "create-web-view", G_CALLBACK(create_web_view_for_automation), data);
 }
 
+// A web process that dies (one of the engine's own checks failing, or its
+// memory limit) leaves the window blank with nothing to do but quit. Loading
+// the page again brings the editor back, and with it the offer of the
+// automatic save's session. Not again within a minute of that, so that a
+// page that dies as it starts does not go round for ever.
+constexpr gint64 kReloadQuietMicroseconds = 60 * G_USEC_PER_SEC;
+
+void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* shell = static_cast<Shell*>(data);
+  const gint64 now = g_get_monotonic_time();
+  if (shell->page_reloaded_at && now - shell->page_reloaded_at < kReloadQuietMicroseconds) return;
+  shell->page_reloaded_at = now;
+  g_printerr("tavro: the web view's process %s; loading the page again\n",
+             reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went past its memory limit" : "ended unexpectedly");
+  webkit_web_view_reload(view);
+}
+
 }  // namespace
 
 std::string open_main_window(Shell& shell) {
@@ -119,6 +137,7 @@ std::string open_main_window(Shell& shell) {
   g_object_unref(settings);
   if (!shell.view) return "cannot create the web view";
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(web_process_terminated), &shell);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window) return "cannot create the window";
