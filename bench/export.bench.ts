@@ -193,8 +193,10 @@ async function exportAll(app: TavroApp, home: string, answers: string, name: str
     peak.web = Math.max(peak.web, web());
     peak.shell = Math.max(peak.shell, shell());
   }, 50);
-  const { exportMs, spent } = await app.session.executeAsync<{ exportMs: number; spent: Spent }>(
-    `const done = arguments[0];
+  let timedRun: { exportMs: number; spent: Spent };
+  try {
+    timedRun = await app.session.executeAsync<{ exportMs: number; spent: Spent }>(
+      `const done = arguments[0];
      ${timePageSteps}
      const button = document.querySelector('[data-action="export-all"]');
      const start = performance.now();
@@ -206,8 +208,12 @@ async function exportAll(app: TavroApp, home: string, answers: string, name: str
        else setTimeout(look, 10);
      };
      look();`,
-  );
-  clearInterval(watch);
+    );
+  } finally {
+    // The watch reads the processes: a run that failed (the web process gone) must not leave it going.
+    clearInterval(watch);
+  }
+  const { exportMs, spent } = timedRun;
   const files = fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
   return { files, exportMs, spent, web: [start.web, peak.web], shell: [start.shell, peak.shell] };
 }
