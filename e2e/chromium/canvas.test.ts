@@ -1,6 +1,6 @@
 // The editing canvas in Chromium, driven with the real mouse and keyboard.
 import path from 'node:path';
-import type { Page } from 'playwright-core';
+import type { FileChooser, Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { launchChromium, type Browser } from '../support/chromium';
 import { serveDevPage, type DevPage } from '../support/devPage';
@@ -10,6 +10,7 @@ let server: DevPage;
 let browser: Browser;
 let page: Page;
 const errors: string[] = [];
+const choosers: FileChooser[] = [];
 const shots = process.env.TAVRO_SCREENSHOT_DIR;
 
 beforeAll(async () => {
@@ -17,6 +18,10 @@ beforeAll(async () => {
   browser = await launchChromium();
   page = browser.page;
   page.on('pageerror', (e) => errors.push(String(e)));
+  // Choosers are caught from the start: the driver turns catching them on
+  // without waiting, so a listener added just before a double click could
+  // come after the chooser it was for, and the chooser went unseen.
+  page.on('filechooser', (c) => choosers.push(c));
   await page.goto(server.url);
   await page.waitForFunction(() => window.canvasPage?.getActiveStage() != null);
 });
@@ -401,13 +406,15 @@ describe('the text toolbar and placeholders', () => {
     await add([{ id: 'ph', type: 'placeholder', slot: 'screenshot', x: 40, y: 100, width: 280, height: 500 }]);
     await settle();
     const p = await client(180, 300);
-    const chooser = page.waitForEvent('filechooser');
+    choosers.length = 0;
     await page.mouse.dblclick(p.x, p.y);
     const png = Buffer.from(
       'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==',
       'base64',
     );
-    await (await chooser).setFiles({ name: 'shot.png', mimeType: 'image/png', buffer: png });
+    for (let i = 0; i < 300 && choosers.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+    expect(choosers).toHaveLength(1);
+    await choosers[0].setFiles({ name: 'shot.png', mimeType: 'image/png', buffer: png });
     await page.waitForFunction(() => window.canvasPage.store.getState().screenshot !== null);
     const s = await state();
     expect(s.screenshot).toEqual({
