@@ -16,6 +16,7 @@
 
 #include "base/json_text.hpp"
 #include "commands/command_table.hpp"
+#include "shell/main_loop.hpp"
 #include "shell/permissions.hpp"
 #include "shell/services.hpp"
 #include "shell/shell.hpp"
@@ -279,28 +280,6 @@ Result<std::string> read_text_body(BodyStream& body) {
     if (*n == 0) return text;
     text.append(buffer, *n);
   }
-}
-
-// Runs `work` on the main loop: how a worker's or a file write's thread
-// hands an answer back, since answers are given there only.
-void on_main_loop(std::function<void()> work) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(work)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
-
-void after_seconds(guint seconds, std::function<void()> work) {
-  g_timeout_add_seconds_full(
-      G_PRIORITY_DEFAULT, seconds,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(work)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
 // `more`: a piece of a body was taken, the next is wanted.

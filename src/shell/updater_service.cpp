@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/json.hpp"
+#include "shell/main_loop.hpp"
 #include "shell/shell.hpp"
 
 namespace tavro {
@@ -14,23 +15,13 @@ namespace {
 
 std::string json_text(const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); }
 
-void on_main_thread(std::function<void()> task) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(task)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
-
 // Runs on a worker; the event goes to the page from the main loop, in order.
 DownloadEvents page_events(Shell& shell, std::int64_t channel) {
   return [&shell, channel](const DownloadEvent& event) {
     Json detail = {{"channel", channel}, {"event", event}};
     std::string script =
         "window.dispatchEvent(new CustomEvent('tavro:updater', { detail: " + json_text(detail) + " }));";
-    on_main_thread([&shell, script = std::move(script)] {
+    on_main_loop([&shell, script = std::move(script)] {
       const char* uri = shell.view ? webkit_web_view_get_uri(shell.view) : nullptr;
       if (!uri || !std::string_view(uri).starts_with(kPageOrigin)) return;
       webkit_web_view_evaluate_javascript(shell.view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
@@ -69,7 +60,7 @@ void check(Shell& shell, PendingReply* reply) {
   shell.workers.spawn([&shell, reply, config = shell.context.config.updater, version = shell.context.config.version] {
     auto found = std::make_shared<Result<std::optional<UpdateOffer>>>(
         guarded<std::optional<UpdateOffer>>("updater.check", [&] { return check_for_update(config, version); }));
-    on_main_thread([&shell, reply, found] {
+    on_main_loop([&shell, reply, found] {
       if (!*found) return answer(reply, false, found->error().message);
       // A check that finds nothing keeps the offer found before.
       if (!found->value()) return answer(reply, true, "null");
@@ -98,7 +89,7 @@ void download(Shell& shell, const std::string& args_json, bool install, PendingR
     if (*staged && install) {
       installed = guarded<void>("updater.install", [&] { return install_update(std::move(**staged), executable); });
     }
-    on_main_thread([&shell, reply, install, staged, installed, version = offer.version] {
+    on_main_loop([&shell, reply, install, staged, installed, version = offer.version] {
       shell.updater.busy = false;
       if (!*staged) return answer(reply, false, staged->error().message);
       if (!installed) return answer(reply, false, installed.error().message);

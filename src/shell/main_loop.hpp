@@ -1,0 +1,16 @@
+#pragma once
+// Work handed to the main loop, where the window and the page's answers live.
+#include <glib.h>
+
+#include <functional>
+
+namespace tavro {
+
+// Runs `work` on the main loop as soon as it is free: how a worker's or a
+// file write's thread hands an answer back.
+void on_main_loop(std::function<void()> work);
+
+// Runs `work` on the main loop once `seconds` have passed.
+void after_seconds(guint seconds, std::function<void()> work);
+
+}  // namespace tavro
