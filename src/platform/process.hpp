@@ -30,11 +30,18 @@ struct ProcessFailure {
   std::string text;
 };
 
+// How long the streams are still read once the child itself has ended, for
+// what a helper it started holds open.
+inline constexpr std::chrono::milliseconds kExitGrace{1000};
+
 // Runs `program` with `args` and waits for it to end, at most `limit`; on
 // expiry, or once standard output or standard error holds more than
 // `max_output` bytes, the child and everything it started in its own process
 // group is ended and the pipes are closed, so neither the time nor the memory
-// of a run is left to the child. A program name without a folder separator is
+// of a run is left to the child. Once the child has exited, the run ends with
+// what it wrote when both streams are at their end, or after `kExitGrace`
+// (within `limit`) while something it started still holds one open; that
+// helper is left running. A program name without a folder separator is
 // looked up on the program search path each time.
 std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& program,
                                                          const std::vector<std::string>& args,

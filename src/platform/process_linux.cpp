@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/process.hpp"
@@ -84,37 +85,50 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
-// Owns a started child until it is reaped; a child that is given up on (time
-// limit, or an error while waiting) is ended with its whole process group, so
-// nothing it started keeps running or keeps our pipes open.
+// Owns a started child until it is reaped. A run that is given up on (time
+// limit, output bound, an error while waiting) ends the child's whole process
+// group, so nothing it started keeps running or keeps our pipes open; the
+// group keeps its number while any member lives, also after the child itself
+// is reaped.
 class Child {
  public:
-  explicit Child(pid_t pid) : pid_(pid) {}
+  explicit Child(pid_t pid) : pid_(pid), group_(pid) {}
   ~Child() {
     if (pid_ > 0) end();
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
-  pid_t pid() const { return pid_; }
 
-  int reap() {
+  // The exit status once the child has ended, without waiting for it.
+  std::optional<int> reaped() {
+    int raw = 0;
+    pid_t got;
+    while ((got = ::waitpid(pid_, &raw, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (got == 0) return std::nullopt;
+    pid_ = -1;
+    return status_of(raw);
+  }
+
+  void end() {
+    ::kill(-group_, SIGKILL);
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
     int raw = 0;
     while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+  }
+
+ private:
+  static int status_of(int raw) {
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
     return 255;
   }
 
-  void end() {
-    ::kill(-pid_, SIGKILL);
-    ::kill(pid_, SIGKILL);
-    reap();
-  }
-
- private:
   pid_t pid_;
+  pid_t group_;
 };
 
 enum class Drained { more, ended, too_much };
@@ -196,34 +210,43 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
   ::fcntl(out_pipe->read.get(), F_SETFL, O_NONBLOCK);
   ::fcntl(err_pipe->read.get(), F_SETFL, O_NONBLOCK);
 
-  // The pidfd tells when the child itself has ended; the run is over when it
-  // has and both pipes are at their end.
+  // The pidfd wakes the wait when the child itself ends; without one (an old
+  // kernel, a sandbox refusing the call) its end is looked for every 50 ms.
+  // The run is over when the child has ended and both pipes are at their end,
+  // or a short grace after its end whatever a helper it started still holds
+  // open: adb starting its server, or a wrapper script, exits with its answer
+  // while the helper keeps the streams. That helper is left running, as after
+  // a start from a terminal: ending the group here would also stop an adb
+  // server that stays in it, which every later run talks to.
   Fd exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-  bool running = true;
+  std::optional<Clock::time_point> ended;
   ProcessOutput output;
   Fd& out = out_pipe->read;
   Fd& err = err_pipe->read;
-  while (out.open() || err.open() || running) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
+  while (out.open() || err.open() || !ended) {
+    const auto now = Clock::now();
+    const auto until = ended ? std::min(deadline, *ended + kExitGrace) : deadline;
+    if (now >= until) {
+      if (ended) break;
       child.end();
       return std::unexpected(
           ProcessFailure{ProcessFailure::Kind::timed_out, "timed out after " + describe_limit(limit)});
     }
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    if (!ended && !exited.open()) wait = std::min(wait, std::chrono::milliseconds(50));
     std::array<pollfd, 3> watched{{{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}, {exited.get(), POLLIN, 0}}};
-    if (!running) watched[2].fd = -1;
-    // Without a pidfd the child's end is only seen once the pipes close.
-    if (!exited.open() && !out.open() && !err.open()) break;
+    if (ended) watched[2].fd = -1;
     const int ready =
-        ::poll(watched.data(), watched.size(), static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+        ::poll(watched.data(), watched.size(), static_cast<int>(std::min<long long>(wait.count(), 1 << 30)));
     if (ready < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
       child.end();
       return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, std::strerror(error)});
     }
-    // Past the bound the child is ended and our ends of the pipes closed:
-    // whatever it still writes goes nowhere.
+    // Past the bound the child and its group are ended, also when the child
+    // itself has already exited and a helper pours on, and our ends of the
+    // pipes are closed: whatever they still write goes nowhere.
     for (const bool error_stream : {false, true}) {
       if (!watched[error_stream ? 1 : 0].revents) continue;
       Fd& stream = error_stream ? err : out;
@@ -232,9 +255,13 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
         return std::unexpected(too_much_output(error_stream, max_output));
       }
     }
-    if (watched[2].revents) running = false;
+    if (!ended && (watched[2].revents || !exited.open())) {
+      if (const auto status = child.reaped()) {
+        output.status = *status;
+        ended = Clock::now();
+      }
+    }
   }
-  output.status = child.reap();
   return output;
 }
 

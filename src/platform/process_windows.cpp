@@ -170,6 +170,9 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
 
   ProcessOutput output;
   bool running = true;
+  // As on Linux: a short grace after the child's end for what a helper it
+  // started still holds open; the helper is left running in the job.
+  Clock::time_point ended;
   const auto end_child = [&] {
     if (job.open()) TerminateJobObject(job.get(), 1);
     TerminateProcess(process.get(), 1);
@@ -184,9 +187,14 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
       end_child();
       return std::unexpected(too_much_output(too_much_err, max_output));
     }
-    if (running && WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) running = false;
+    if (running && WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+      running = false;
+      ended = Clock::now();
+    }
     if (!out_read.open() && !err_read.open() && !running) break;
-    if (Clock::now() >= deadline) {
+    const auto now = Clock::now();
+    if (!running && (now >= ended + kExitGrace || now >= deadline)) break;
+    if (now >= deadline) {
       end_child();
       return std::unexpected(
           ProcessFailure{ProcessFailure::Kind::timed_out, "timed out after " + describe_limit(limit)});

@@ -248,6 +248,24 @@ TEST_F(AdbTest, DeviceOrderHoldsHoweverLongEachLookupTakes) {
   EXPECT_EQ(Steps(steps.begin() + 2, steps.end()), (Steps{"getprop middle", "getprop quick", "getprop slow"}));
 }
 
+// adb starting its server, or a wrapper script, leaves a helper that holds
+// the output open after adb has answered and exited.
+TEST_F(AdbTest, HelpersThatOutliveAdbDoNotHoldUpTheListing) {
+  FakeAdb& adb = on_path();
+  adb.answer("devices", "out", "List of devices attached\nemulator-5554\tdevice\n");
+  adb.answer("getprop.emulator-5554", "out", "sdk_gphone64\n");
+  for (const char* step : {"version", "devices", "getprop.emulator-5554"}) adb.answer(step, "linger");
+  const auto started = std::chrono::steady_clock::now();
+  auto devices = list_emulators();
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(devices) << devices.error().message;
+  ASSERT_EQ(devices->size(), 1u);
+  EXPECT_EQ((*devices)[0].name, "sdk_gphone64 (Emulator)");
+  // Three runs, each about a second after adb exits; adb's quick limit alone is 10 s.
+  EXPECT_LT(took, std::chrono::seconds(9));
+  EXPECT_EQ(adb.lingering().size(), 3u);
+}
+
 TEST_F(AdbTest, ListIsEmptyWhenDevicesCannotRunOrListsNone) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // Test support for the adb-driven commands: a private folder tree, environment
 // overrides undone at the end of a test, and the scripted adb of
 // tests/fixtures/fake_adb.sh with its scenario files and call record.
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -91,13 +92,27 @@ class FakeAdb {
     fs::copy_file(fs::path(TAVRO_FIXTURES) / "fake_adb.sh", program_, fs::copy_options::overwrite_existing);
     fs::permissions(program_, fs::perms::owner_all);
   }
+  ~FakeAdb() {
+    for (const pid_t pid : lingering()) ::kill(pid, SIGKILL);
+  }
+  FakeAdb(const FakeAdb&) = delete;
+  FakeAdb& operator=(const FakeAdb&) = delete;
 
   const fs::path& program() const { return program_; }
 
-  // Writes the scenario file STEP.KIND ("out", "err", "status", "sleep", "vanish", "file").
+  // Writes the scenario file STEP.KIND ("out", "err", "status", "sleep", "flood", "vanish", "linger",
+  // "file").
   FakeAdb& answer(const std::string& step, const std::string& kind, std::string_view content = "") {
     write_file(scenario_ / (step + "." + kind), content);
     return *this;
+  }
+
+  // The helpers that STEP.linger left running, oldest first.
+  std::vector<pid_t> lingering() const {
+    std::vector<pid_t> pids;
+    std::ifstream in(scenario_ / "lingering");
+    for (pid_t pid; in >> pid;) pids.push_back(pid);
+    return pids;
   }
 
   // Every run so far, each as its argument vector.

@@ -106,6 +106,41 @@ TEST(Process, ChildStillRunningAtItsLimitIsEndedWithWhatItStarted) {
   EXPECT_TRUE(gone(helper));
 }
 
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  return std::getline(stat, line) && line.substr(line.rfind(')') + 2, 1) != "Z";
+}
+
+// An adb starting its server, or a wrapper script, exits with its answer
+// while a helper it started still holds the streams: the run ends with the
+// answer soon after the program itself, and the helper is left running.
+TEST(Process, ProgramThatExitsIsDoneWhateverItsHelpersHoldOpen) {
+  struct Case {
+    const char* name;
+    std::string helper;
+  };
+  const Case cases[] = {
+      {"both streams held", "sleep 60 &"},
+      {"standard error held", "sleep 60 >/dev/null &"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto pid_file = dir.path() / "pid";
+    const auto started = std::chrono::steady_clock::now();
+    auto run = sh(c.helper + " echo $! > '" + pid_file.string() + "'; echo answer; echo notice >&2; exit 3", 20s);
+    const auto took = std::chrono::steady_clock::now() - started;
+    const pid_t helper = std::stoi(tavro::testing::read_file(pid_file));
+    ASSERT_TRUE(run) << c.name << ": " << run.error().text;
+    EXPECT_EQ(run->out, "answer\n") << c.name;
+    EXPECT_EQ(run->err, "notice\n") << c.name;
+    EXPECT_EQ(run->status, 3) << c.name;
+    EXPECT_LT(took, 6s) << c.name;
+    EXPECT_TRUE(running(helper)) << c.name;
+    ::kill(helper, SIGKILL);
+  }
+}
+
 TEST(Process, OutputPastItsBoundEndsTheRunWithWhatItStarted) {
   struct Case {
     std::string script;
@@ -119,6 +154,8 @@ TEST(Process, OutputPastItsBoundEndsTheRunWithWhatItStarted) {
       // Without end, from a helper the child started: the run does not wait
       // for the time limit, and the helper is ended with it.
       {"cat /dev/zero & echo $! > \"$PID_FILE\"; wait", "output larger than 4 KiB"},
+      // Or once the child itself has already exited.
+      {"cat /dev/zero & echo $! > \"$PID_FILE\"", "output larger than 4 KiB"},
   };
   for (const auto& c : cases) {
     TempDir dir;
