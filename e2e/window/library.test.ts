@@ -480,6 +480,39 @@ describe('capturing from the scripted adb', () => {
     }
   }, 60_000);
 
+  // adb starting its server, or a wrapper script, exits with its answer while
+  // a helper it started keeps the output open.
+  it('lists the devices while helpers adb started still hold its output', async () => {
+    scene('devices.out', 'List of devices attached\nemulator-5554\tdevice\n');
+    scene('getprop.emulator-5554.out', 'sdk_gphone64\n');
+    const steps = ['version', 'devices', 'getprop.emulator-5554'];
+    for (const step of steps) scene(`${step}.linger`, '');
+    const lingering = path.join(scenario, 'lingering');
+    try {
+      const started = Date.now();
+      const listed = await invokeInPage(app.session, 'list_emulators');
+      const took = Date.now() - started;
+      console.log(`The listing answered after ${took} ms`);
+      expect(listed).toEqual({
+        ok: true,
+        value: [{ id: 'emulator-5554', name: 'sdk_gphone64 (Emulator)', platform: 'android' }],
+      });
+      expect(took).toBeLessThan(10_000);
+    } finally {
+      for (const step of steps) fs.rmSync(path.join(scenario, `${step}.linger`));
+      if (fs.existsSync(lingering)) {
+        for (const pid of fs.readFileSync(lingering, 'utf8').split('\n').filter(Boolean)) {
+          try {
+            process.kill(Number(pid), 'SIGKILL');
+          } catch {
+            // Already gone.
+          }
+        }
+        fs.rmSync(lingering);
+      }
+    }
+  });
+
   it('shows why nothing was captured', async () => {
     fs.rmSync(path.join(scenario, 'devices.out'));
     await app.session.click('.capture-btn.hero');
