@@ -178,6 +178,46 @@ describe('the languages dialog', () => {
     if (shots) fs.writeFileSync(path.join(shots, 'languages-deepl.png'), await session.screenshot());
   });
 
+  it('asks DeepL in the codes it takes and answers under the project codes', async () => {
+    // Project code and the code DeepL is sent; DeepL refuses a region it does not name.
+    const codes = [
+      ['de-DE', 'DE'],
+      ['fr-FR', 'FR'],
+      ['es-ES', 'ES'],
+      ['it-IT', 'IT'],
+      ['es-MX', 'ES'],
+      ['fr-CA', 'FR'],
+      ['pt-BR', 'PT-BR'],
+      ['pt-PT', 'PT-PT'],
+      ['en-US', 'EN-US'],
+      ['en-GB', 'EN-GB'],
+      ['en-AU', 'EN-GB'],
+      ['zh-Hans', 'ZH-HANS'],
+      ['zh-Hant', 'ZH-HANT'],
+      ['zh-CN', 'ZH-HANS'],
+      ['zh-TW', 'ZH-HANT'],
+      ['zh-HK', 'ZH-HANT'],
+      ['ja', 'JA'],
+      ['ko', 'KO'],
+      ['ar', 'AR'],
+      ['de', 'DE'],
+      ['no', 'NB'],
+      ['nb', 'NB'],
+      ['nl-NL', 'NL'],
+    ];
+    const before = deeplFree.received.length;
+    const answer = await invokeInPage(session, 'ai_translate', {
+      texts: ['Hello'],
+      source: 'en',
+      targets: codes.map(([code]) => code),
+    });
+    expect(answer.ok).toBe(true);
+    expect(requests(deeplFree).slice(before)).toEqual(codes.map(([, sent]) => [sent, ['Hello']]));
+    expect(answer.value).toEqual(
+      Object.fromEntries(codes.map(([code, sent]) => [code, [translatedText(sent, 'Hello')]])),
+    );
+  });
+
   it("shows a refused key with the provider's text and leaves the captions", async () => {
     await removeKey();
     expect(keyring()).toBeNull();

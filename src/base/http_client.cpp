@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "base/ascii.hpp"
@@ -10,6 +11,8 @@
 
 namespace tavro {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct CurlSlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -88,6 +91,12 @@ struct Transfer {
   // this request: a time-out after it is the service's silence, not the
   // network's.
   bool connected = false;
+  // When body bytes last came in and went out. The stall bound is a rate, so
+  // a body that kept moving, only too slowly, ends the transfer as well as one
+  // that stopped, and the two need different texts.
+  std::optional<Clock::time_point> last_received;
+  std::optional<Clock::time_point> last_sent;
+  curl_off_t sent_bytes = 0;
 
   void take_status() {
     long status = 0;
@@ -105,6 +114,7 @@ struct Transfer {
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::string_view piece(data, size * count);
+  if (!piece.empty()) transfer.last_received = Clock::now();
   if (transfer.receiver && !transfer.begun) transfer.begin();
   if (!transfer.streaming) {
     if (!transfer.status_taken) {
@@ -125,6 +135,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return 0;  // ends the transfer with a write error
   }
   return piece.size();
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (sent > transfer.sent_bytes) {
+    transfer.sent_bytes = sent;
+    transfer.last_sent = Clock::now();
+  }
+  return 0;
 }
 
 int on_connected(void* user, char*, char*, int, int) {
@@ -232,6 +251,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(options_.connect_timeout_secs));
+  // The stall bound, as its time-out texts name it: under 1 byte per second
+  // for the stall time.
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(options_.stall_timeout_secs));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, long(deadline_secs));
@@ -241,6 +262,9 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_connected);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
 
   const bool head = request.method == "HEAD";
@@ -270,7 +294,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
     curl_off_t sent = 0, elapsed = 0;
     curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
     curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsed);
-    const std::string stalled = "no data for " + std::to_string(options_.stall_timeout_secs) + " s ";
+    const std::string window = std::to_string(options_.stall_timeout_secs) + " s";
+    const auto moved_within_window = [&](const std::optional<Clock::time_point>& last) {
+      return last && Clock::now() - *last < std::chrono::seconds(options_.stall_timeout_secs);
+    };
     // The clock read here may stop a little short of the deadline. A reused
     // connection reads a connect time of 0, so whether one was made is told
     // by the transfer itself.
@@ -281,11 +308,13 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyRece
     } else if (past_deadline) {
       why = "not finished within " + std::to_string(deadline_secs) + " s";
     } else if (transfer.status_seen) {
-      why = stalled + "while reading the reply";
+      why = moved_within_window(transfer.last_received) ? "the reply came slower than 1 byte per second for " + window
+                                                        : "no data for " + window + " while reading the reply";
     } else if (request.body && !head && std::size_t(sent) < request.body->size()) {
-      why = stalled + "while sending the request";
+      why = moved_within_window(transfer.last_sent) ? "the request went out slower than 1 byte per second for " + window
+                                                    : "no data for " + window + " while sending the request";
     } else {
-      why = stalled + "while waiting for the reply";
+      why = "no data for " + window + " while waiting for the reply";
     }
   } else {
     why = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));

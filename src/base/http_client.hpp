@@ -62,7 +62,7 @@ inline constexpr std::uint64_t kSlowestBytesPerSec = 32u << 10;
 
 struct HttpClientOptions {
   int connect_timeout_secs = 30;
-  // A transfer that moves no bytes for this long is cut off.
+  // A transfer that moves less than a byte a second for this long is cut off.
   int stall_timeout_secs = 60;
   // A request, from its start to the reply's last byte, ends after this
   // long plus the time its body (and an expected large reply) needs at

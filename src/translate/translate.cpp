@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/ascii.hpp"
 #include "base/http_client.hpp"
 #include "base/json_read.hpp"
 #include "base/remote_addresses.hpp"
@@ -58,6 +59,26 @@ std::string upper_case(std::string_view text) {
   }
   flush(text.size());
   return out;
+}
+
+// DeepL takes a region or a script only for the variants it names and refuses
+// any other regional code, so the rest go as the language alone; a Chinese or
+// English region goes to the variant its readers use. Matched without regard
+// to case: project codes carry the region in either case.
+std::string deepl_target(std::string_view code) {
+  static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+      {"en-us", "EN-US"},     {"en-gb", "EN-GB"},     {"pt-br", "PT-BR"},   {"pt-pt", "PT-PT"},
+      {"zh-hans", "ZH-HANS"}, {"zh-hant", "ZH-HANT"}, {"zh-cn", "ZH-HANS"}, {"zh-sg", "ZH-HANS"},
+      {"zh-tw", "ZH-HANT"},   {"zh-hk", "ZH-HANT"},   {"zh-mo", "ZH-HANT"},
+  };
+  const std::string folded = ascii_lower(std::string(code));
+  for (const auto& [project, deepl] : kNamed) {
+    if (folded == project) return std::string(deepl);
+  }
+  const std::string_view language = std::string_view(folded).substr(0, folded.find('-'));
+  if (language == "en" && language.size() < folded.size()) return "EN-GB";
+  if (language == "no" || language == "nb") return "NB";
+  return upper_case(code.substr(0, language.size()));
 }
 
 bool is_white_space(gunichar c) {
@@ -178,7 +199,7 @@ Result<Texts> deepl_translate(HttpClient& client, const std::string& key, const 
                               const std::string& target) {
   const RemoteAddress host = key.ends_with(":fx") ? deepl_free_address() : deepl_pro_address();
   trust_override(client, host);
-  const JsonValue body = {{"target_lang", upper_case(target)}, {"text", texts}};
+  const JsonValue body = {{"target_lang", deepl_target(target)}, {"text", texts}};
   return ask(client, kDeepl, host.url + "/v2/translate", {{"Authorization", "DeepL-Auth-Key " + key}}, body);
 }
 

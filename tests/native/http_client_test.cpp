@@ -211,7 +211,8 @@ class FullListener {
 
 // Only a connection that was never made is "no connection": a service that
 // goes quiet on a live connection, a new one or one kept from an earlier
-// request, has stalled, whatever its connect time reads.
+// request, has stalled, whatever its connect time reads; and only a reply
+// that stopped is "no data", not one that kept coming too slowly.
 TEST(HttpClient, ATimeOutTellsWhetherTheConnectionOrTheServiceFailed) {
   std::mutex mutex;
   std::condition_variable released;
@@ -222,6 +223,7 @@ TEST(HttpClient, ATimeOutTellsWhetherTheConnectionOrTheServiceFailed) {
       released.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
     }
     if (r.target == "/trickle") return Reply{200, "[1]", "application/json", false, true, std::chrono::seconds(3)};
+    if (r.target == "/drip") return Reply{200, "[1]", "application/json", false, true, std::chrono::seconds(2)};
     return Reply{200, "{}"};
   });
   FullListener unanswered;
@@ -258,6 +260,13 @@ TEST(HttpClient, ATimeOutTellsWhetherTheConnectionOrTheServiceFailed) {
        fake.url("/trickle"),
        {.stall_timeout_secs = 1},
        "no data for 1 s while reading the reply",
+       true},
+      // Bytes keep coming, every 2 s, well inside the window: not "no data".
+      {"reply comes slower than the bound",
+       false,
+       fake.url("/drip"),
+       {.stall_timeout_secs = 6},
+       "the reply came slower than 1 byte per second for 6 s",
        true},
       {"reused connection, deadline",
        true,

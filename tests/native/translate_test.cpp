@@ -130,11 +130,40 @@ TEST_F(Translation, DeeplRequestsPerTargetOnTheHostTheKeyBelongsTo) {
   // Upper case by full Unicode mapping; the suffix counts only as written.
   use("deepl", "abc:FX");
   answer = translate({"Hi"}, "",
-                     {"x-stra\xc3\x9f"
+                     {"stra\xc3\x9f"
                       "e"});
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(service.received().back().line(), "POST /pro/v2/translate");
-  EXPECT_EQ(service.received().back().body, R"({"target_lang":"X-STRASSE","text":["Hi"]})");
+  EXPECT_EQ(service.received().back().body, R"({"target_lang":"STRASSE","text":["Hi"]})");
+}
+
+// DeepL refuses a region it does not name ("de-DE"); each project code is
+// asked once under the code DeepL takes and answered under its own.
+TEST_F(Translation, DeeplGetsTheCodesItAccepts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en-US", "EN-US"},     {"en-GB", "EN-GB"},     {"pt-BR", "PT-BR"},     {"pt-PT", "PT-PT"},
+      {"zh-Hans", "ZH-HANS"}, {"zh-Hant", "ZH-HANT"}, {"zh-hans", "ZH-HANS"}, {"en-us", "EN-US"},
+      {"pt-br", "PT-BR"},     {"zh-CN", "ZH-HANS"},   {"zh-SG", "ZH-HANS"},   {"zh-TW", "ZH-HANT"},
+      {"zh-HK", "ZH-HANT"},   {"zh-mo", "ZH-HANT"},   {"zh-MY", "ZH"},        {"en-AU", "EN-GB"},
+      {"en-CA", "EN-GB"},     {"en-in", "EN-GB"},     {"no", "NB"},           {"nb", "NB"},
+      {"nb-NO", "NB"},        {"de-DE", "DE"},        {"fr-CA", "FR"},        {"es-MX", "ES"},
+      {"nl-NL", "NL"},        {"pt-AO", "PT"},        {"de", "DE"},           {"en", "EN"},
+      {"pt", "PT"},           {"zh", "ZH"},           {"ja", "JA"},
+  };
+  std::vector<std::string> targets;
+  for (const auto& [code, sent] : cases) targets.push_back(code);
+  use("deepl", "key");
+  Answer answer = translate({"Hi"}, "en", targets);
+  ASSERT_TRUE(answer.ok) << answer.text;
+  const Json members = Json::parse(answer.text);
+  const auto received = service.received();
+  ASSERT_EQ(received.size(), std::size(cases));
+  ASSERT_EQ(members.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [code, sent] = cases[i];
+    EXPECT_EQ(Json::parse(received[i].body)["target_lang"], std::string(sent)) << code;
+    EXPECT_EQ(members.value(code, Json()), Json::array({std::string("[") + sent + "] Hi"})) << code;
+  }
 }
 
 // A Turkish system language, built for the test into a temporary folder.
@@ -179,9 +208,11 @@ TEST_F(Translation, DeeplCodesDoNotFollowTheSystemLanguage) {
       {"az", "AZ"},
       {"pt-BR", "PT-BR"},
       {"zh-Hans", "ZH-HANS"},
-      {"x-stra\xc3\x9f"
+      {"it-IT", "IT"},
+      {"en-IN", "EN-GB"},
+      {"stra\xc3\x9f"
        "e",
-       "X-STRASSE"},
+       "STRASSE"},
       {"\xc4\xb1", "I"},
   };
   for (const auto& [code, sent] : cases) {
