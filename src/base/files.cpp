@@ -128,6 +128,20 @@ Result<void> regular_file(const struct stat& info) {
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
+// Whether a regular file (links followed) stands under the name: false when
+// nothing does. Anything else there (a folder, a pipe, a link that leads
+// nowhere or to a folder) is refused, so that it is never taken for the file.
+Result<bool> regular_file_present(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (auto regular = regular_file(info); !regular) return std::unexpected(regular.error());
+    return true;
+  }
+  if (errno != ENOENT) return fail(errno_text(errno));
+  if (::lstat(path.c_str(), &info) == 0) return fail("not a regular file");
+  return false;
+}
+
 }  // namespace
 
 std::string errno_text(int error) { return std::strerror(error); }
@@ -210,15 +224,21 @@ Result<bool> rename_if_absent(const std::filesystem::path& from, const std::file
 }
 
 Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string_view bytes) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) return false;
+  auto present = regular_file_present(path);
+  if (!present) return std::unexpected(present.error());
+  if (*present) return false;
   auto temp = write_temp(path, bytes);
   if (!temp) return std::unexpected(temp.error());
   // The rename refuses to replace a file that another writer put there in the
-  // meantime; that file has the same content, so it is not an error.
+  // meantime; that file has the same content, so it is not an error. What
+  // else took the name meanwhile is looked at as above.
   auto moved = rename_if_absent(temp->path, path);
   ::unlink(temp->path.c_str());
-  return moved;
+  if (!moved || *moved) return moved;
+  auto taken = regular_file_present(path);
+  if (!taken) return std::unexpected(taken.error());
+  if (!*taken) return fail(errno_text(ENOENT));
+  return false;
 }
 
 bool is_temp_file_name(std::string_view name) {

@@ -36,7 +36,10 @@ Result<void> write_file_atomic(const std::filesystem::path& path, const ByteSour
 Result<std::vector<std::uint8_t>> read_all(const ByteSource& source);
 
 // Like write_file_atomic, but leaves an existing file of that name untouched
-// (content-addressed files): true when it wrote, false when the name existed.
+// (content-addressed files): true when it wrote, false when a regular file of
+// that name existed (links followed). Anything else under the name is an
+// error, never taken for the file: a folder, a pipe, a link that leads to
+// one or nowhere.
 Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames `from` to `to` unless something of that name exists: true when it

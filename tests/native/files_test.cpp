@@ -14,12 +14,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/content_id.hpp"
 #include "base/unique_fd.hpp"
 #include "data_home.hpp"
 #include "storage/assets.hpp"
@@ -95,6 +97,55 @@ TEST_F(Files, StoredAssetsAndTemplatesGetTheUsualMode) {
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(mode_of(data() / "assets" / "4aa3e4b34416e6c9.png"), usual);
   EXPECT_EQ(mode_of(data() / "templates" / (*id + ".tavrotemplate")), usual);
+}
+
+// A content name taken by something that is not a regular file is an error,
+// never taken for the stored file: its reference could not be read. A link
+// to a regular file reads like one, so it counts as one.
+TEST_F(Files, ContentStoresRefuseANameTakenByAnythingButARegularFile) {
+  const std::string asset = "4aa3e4b34416e6c9.png";  // the content id of "abc"
+  const std::string template_json = R"({"schema":1})";
+  const std::string template_name = content_id(template_json) + ".tavrotemplate";
+  const auto save_asset_abc = [] { return call("save_asset", {{"data", "YWJj"}, {"ext", "png"}}); };
+  const auto save_template = [&] { return call("save_user_template", {{"json", template_json}}); };
+  write(root() / "elsewhere.png", "abc");
+  fs::create_directories(root() / "a folder");
+  struct Entry {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::optional<std::string> refusal;  // none: taken as the stored file
+  };
+  const Entry entries[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+      {"a link to a folder", [&](const fs::path& p) { fs::create_symlink(root() / "a folder", p); }, "Is a directory"},
+      {"a link that leads nowhere", [&](const fs::path& p) { fs::create_symlink(root() / "missing", p); },
+       "not a regular file"},
+      {"a link to a regular file", [&](const fs::path& p) { fs::create_symlink(root() / "elsewhere.png", p); },
+       std::nullopt},
+  };
+  struct Store {
+    fs::path file;
+    std::function<Answer()> save;
+    std::string answer;
+  };
+  const Store stores[] = {
+      {data() / "assets" / asset, save_asset_abc, "\"asset://" + asset + "\""},
+      {data() / "templates" / template_name, save_template, "\"" + content_id(template_json) + "\""},
+  };
+  for (const auto& store : stores) {
+    for (const auto& entry : entries) {
+      fs::remove_all(store.file.parent_path());
+      fs::create_directories(store.file.parent_path());
+      entry.make(store.file);
+      const Answer answer = store.save();
+      EXPECT_EQ(answer.ok, !entry.refusal) << store.file << ": " << entry.what;
+      EXPECT_EQ(answer.text, entry.refusal.value_or(store.answer)) << store.file << ": " << entry.what;
+      EXPECT_TRUE(fs::is_symlink(store.file) || !fs::is_regular_file(store.file)) << entry.what << " was replaced";
+      EXPECT_EQ(names_in(store.file.parent_path()), std::vector<std::string>{store.file.filename().string()})
+          << entry.what;
+    }
+  }
 }
 
 // Only a regular file is read; anything else is refused at once, before a
