@@ -23,6 +23,7 @@
 
 #include "base/content_id.hpp"
 #include "base/unique_fd.hpp"
+#include "base/utf8.hpp"
 #include "data_home.hpp"
 #include "storage/assets.hpp"
 #include "storage/autosave.hpp"
@@ -294,6 +295,70 @@ TEST_F(Files, ASweepNeverTakesTheFileOfARunningWrite) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(read(data() / "tavro-autosave.json"), content);
   EXPECT_EQ(names_in(data()), std::vector<std::string>{"tavro-autosave.json"});
+}
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Every name the system takes can be written: the temporary name is cut to
+// fit where the name itself leaves no room, and the sweeps still know it.
+TEST_F(Files, WritesEveryNameTheSystemTakes) {
+  const std::string han = "\xe5\x90\x8d";  // three bytes
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"a project name of 78 CJK characters", repeated(han, 78) + ".json"},
+      {"250 bytes, cut inside a character", "a" + repeated(han, 83)},
+      {"the most the system takes", std::string(255, 'n')},
+      {"room enough as it is", std::string(233, 'r')},
+  };
+  const std::string content(200'000, 'c');
+  for (const auto& c : cases) {
+    fs::remove_all(data());
+    fs::create_directories(data());
+    const fs::path file = data() / c.name;
+    // Looked at in the middle of the write: the temporary file's name, and
+    // that neither sweep takes it while the write holds it.
+    std::string temp;
+    std::size_t given = 0;
+    const ByteSource source = [&](std::span<char> into) -> Result<std::size_t> {
+      if (given == 0) {
+        const auto names = names_in(data());
+        if (names.size() == 1) temp = names.front();
+        EXPECT_EQ(remove_left_over_writes(AppHandle{}), 0u) << c.what;
+        EXPECT_EQ(remove_left_over_temp_files(data(), std::vector{c.name}).value_or(9), 0u) << c.what;
+      }
+      const std::size_t n = std::min(into.size(), content.size() - given);
+      std::copy_n(content.data() + given, n, into.data());
+      given += n;
+      return n;
+    };
+    const auto written = write_file_atomic(file, source);
+    ASSERT_TRUE(written.has_value()) << c.what << ": " << written.error().message;
+    EXPECT_EQ(read(file), content) << c.what;
+    EXPECT_EQ(names_in(data()), std::vector<std::string>{c.name}) << c.what;
+    EXPECT_LE(temp.size(), 255u) << c.what;
+    EXPECT_TRUE(is_temp_file_name(temp)) << c.what << ": " << temp;
+    EXPECT_TRUE(is_valid_utf8(temp)) << c.what << ": " << temp;
+
+    // What the write leaves when it is killed: the next start takes it, and
+    // so does a sweep for its name, never one for another name.
+    write(data() / temp, "partial");
+    EXPECT_EQ(remove_left_over_temp_files(data(), std::vector<std::string>{"other.json"}).value_or(9), 0u) << c.what;
+    EXPECT_EQ(remove_left_over_temp_files(data(), std::vector{c.name}).value_or(9), 1u) << c.what;
+    write(data() / temp, "partial");
+    EXPECT_EQ(remove_left_over_writes(AppHandle{}), 1u) << c.what;
+    EXPECT_EQ(names_in(data()), std::vector<std::string>{c.name}) << c.what;
+  }
+  // Past the system's limit it is the system that refuses.
+  const auto refused = write_file_atomic(data() / std::string(256, 'n'), "x");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "File name too long");
 }
 
 TEST(TempFileNames, AreTheWritesOwnPattern) {
