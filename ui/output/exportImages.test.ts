@@ -296,6 +296,36 @@ describe('renderAllExports', () => {
     }).toEqual({ slide: 1, pano: 2, capturing: false, variant: null, view: [null, null], preset: 'iphone-69' });
   });
 
+  it('tells a failure only once every write already handed to the shell has ended', async () => {
+    setUp();
+    // As on the desktop: each encode is the shell's write of the file, and
+    // a few run at once.
+    const handed: Array<{ resolve: () => void; reject: (error: Error) => void }> = [];
+    const encode = () =>
+      new Promise<void>((resolve, reject) => {
+        handed.push({ resolve, reject });
+      });
+    let told = false;
+    const running = renderAllExports(
+      { encode, write: async () => undefined },
+      { ...plan(), inOrder: false },
+      oneImagePerSlot,
+    ).catch(() => (told = true));
+    await vi.waitFor(() => expect(handed.length).toBeGreaterThan(1));
+    handed[0].reject(new Error('failed to write file at path: /x: No space left on device'));
+    const pause = () => new Promise((resolve) => setTimeout(resolve, 50));
+    await pause();
+    const inFlight = handed.slice(1);
+    for (const write of inFlight.slice(0, -1)) write.resolve();
+    await pause();
+    expect(told).toBe(false);
+    inFlight.at(-1)!.reject(new Error('failed to write file at path: /y: No space left on device'));
+    await running;
+    expect(told).toBe(true);
+    // Nothing more was handed over once the first write failed.
+    expect(handed).toHaveLength(inFlight.length + 1);
+  });
+
   it.each([
     ['encode', 'PNG encoding failed: out of memory'],
     ['write', 'failed to write file at path: /x: No space left on device'],

@@ -328,7 +328,7 @@ export async function renderAllExports<T>(
             const images = await capture(plan.stage, size, plan.base, slots);
             for (let k = 0; k < images.length; k++) {
               const name = exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout);
-              await output.add(name, out.encode(name, images[k]));
+              await output.add(name, () => out.encode(name, images[k]));
             }
           }
         }
