@@ -5,8 +5,8 @@ import { presets, type Preset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import { slide } from '../editor/testing/projectFixtures';
 import {
-  countExportImages,
   exportFileName,
+  exportFileNames,
   localeFolderName,
   renderAllExports,
   renderExactSize,
@@ -239,7 +239,8 @@ describe('renderAllExports', () => {
       'b/de/tavro-iphone-67-slide-2-pano-1.png',
       'b/de/tavro-iphone-67-slide-2-pano-2.png',
     ]);
-    expect(seen.length).toBe(countExportImages(plan(), (i) => (i === 1 ? 2 : 1)));
+    // Known before the first image is drawn, for the progress and the folders' clearing.
+    expect(exportFileNames(plan(), (i) => (i === 1 ? 2 : 1))).toEqual(seen.map((s) => s.name));
     const at = (name: string) => seen.find((s) => s.name === name)!;
     expect(at('b/de/tavro-iphone-67-slide-1.png')).toMatchObject({ slide: 0, variant: 'B', locale: 'de', shot: null });
     // Without the shell the reference is handed on as it came.
