@@ -1,6 +1,6 @@
-// Just enough PNG for the export checks: the header's size, and the pixels of
-// the 8-bit, non-interlaced RGB(A) files a canvas writes; and a solid-colour
-// file to feed in.
+// Just enough PNG for the export checks: the header's size, the chunks, and
+// the pixels of the 8-bit, non-interlaced RGB(A) files a canvas writes; and a
+// solid-colour file to feed in.
 import crypto from 'node:crypto';
 import zlib from 'node:zlib';
 
@@ -17,6 +17,22 @@ export function pngSize(file: Buffer): PngSize | null {
   return { width: file.readUInt32BE(16), height: file.readUInt32BE(20) };
 }
 
+export interface PngChunk {
+  type: string;
+  data: Buffer;
+}
+
+// Every chunk after the signature, in file order.
+export function pngChunks(file: Buffer): PngChunk[] {
+  const chunks: PngChunk[] = [];
+  for (let at = 8; at + 12 <= file.length;) {
+    const length = file.readUInt32BE(at);
+    chunks.push({ type: file.toString('latin1', at + 4, at + 8), data: file.subarray(at + 8, at + 8 + length) });
+    at += 12 + length;
+  }
+  return chunks;
+}
+
 export interface Pixels extends PngSize {
   // RGBA, row by row.
   data: Buffer;
@@ -30,14 +46,8 @@ export function decodePng(file: Buffer): Pixels {
   const channels = colour === 6 ? 4 : colour === 2 ? 3 : 0;
   if (depth !== 8 || channels === 0 || file[28] !== 0)
     throw new Error(`unsupported PNG: depth ${depth}, colour ${colour}`);
-  const chunks: Buffer[] = [];
-  for (let at = 8; at < file.length;) {
-    const length = file.readUInt32BE(at);
-    const type = file.toString('latin1', at + 4, at + 8);
-    if (type === 'IDAT') chunks.push(file.subarray(at + 8, at + 8 + length));
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(chunks));
+  const image = pngChunks(file).filter((c) => c.type === 'IDAT');
+  const raw = zlib.inflateSync(Buffer.concat(image.map((c) => c.data)));
   const { width, height } = size;
   const stride = width * channels;
   const rows = Buffer.alloc(stride * height);

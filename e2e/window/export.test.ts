@@ -1,12 +1,14 @@
 // Image export in the real program: a project opened from its file (two
 // slides, the second panoramic, a variant and a language with its own
-// screenshot), Export All into a folder and the single export, with the
-// shell's dialogs answered by the test.
+// screenshot), Export All into a folder (left with a killed export's
+// temporary files) and the single export, with the shell's dialogs answered
+// by the test.
+import { spawn, type ChildProcess } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { decodePng, pixelAt, pngSize, solidPng, type Pixels } from '../support/png';
+import { decodePng, pixelAt, pngChunks, pngSize, solidPng, type Pixels } from '../support/png';
 import { launchTavro, type TavroApp } from '../support/tavro';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
@@ -94,6 +96,31 @@ describe('Export All in the real window', () => {
     ),
   );
 
+  // What an export killed mid-write left: partial files under the temporary
+  // names of the images it was writing. Those go before the next export
+  // writes; another name's, and one a running write holds, stay.
+  const stale = [
+    'A/.tavro-iphone-69-slide-1.png.0123456789abcdef.tmp',
+    'spring-sale/de/.tavro-ipad-pro-13-slide-2-pano-2.png.fedcba9876543210.tmp',
+  ];
+  const otherName = 'A/.notes.txt.0123456789abcdef.tmp';
+  const held = 'A/.tavro-iphone-67-slide-1.png.aaaaaaaaaaaaaaaa.tmp';
+
+  let holder: ChildProcess | undefined;
+  afterAll(() => holder?.kill());
+
+  // Holds the lock a running write holds on its temporary file, until killed.
+  async function holdLock(file: string) {
+    const child = spawn('flock', ['--no-fork', file, 'sh', '-c', 'echo locked; exec sleep 600'], {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    await new Promise<void>((resolve, reject) => {
+      child.stdout.once('data', () => resolve());
+      child.once('exit', (code) => reject(new Error(`flock ended with ${code}`)));
+    });
+    return child;
+  }
+
   it('writes every size, slide, slot, variant and language into the chosen folder, each at its store size', async () => {
     // Something is selected: its handles must not reach the images.
     // (The red square can be hit once its picture has loaded.)
@@ -107,7 +134,11 @@ describe('Export All in the real window', () => {
     }
     await app.session.waitFor('document.querySelector(".layer-row.selected")');
 
-    fs.mkdirSync(out);
+    for (const name of [...stale, otherName, held]) {
+      fs.mkdirSync(path.dirname(path.join(out, name)), { recursive: true });
+      fs.writeFileSync(path.join(out, name), 'partial');
+    }
+    holder = await holdLock(path.join(out, held));
     answerDialogs(out);
     await app.session.click('[data-action="export-all"]');
     const totals = new Set<string>();
@@ -116,18 +147,22 @@ describe('Export All in the real window', () => {
         void app.session
           .execute<string | null>('return document.querySelector(".export-progress-count")?.textContent ?? null;')
           .then((t) => t && totals.add(t.split(' / ')[1]));
-        return listFiles(out).length === expected.length;
+        return expected.every((name) => fs.existsSync(path.join(out, name)));
       },
       'the exported files',
       110_000,
     );
     await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
 
-    expect(listFiles(out)).toEqual([...expected].sort());
+    expect(listFiles(out)).toEqual([...expected, otherName, held].sort());
     expect([...totals]).toEqual([String(expected.length)]);
     for (const name of expected) {
       const [, w, h] = sizes.find(([id]) => name.includes(`tavro-${id}-`))!;
-      expect([name, pngSize(fs.readFileSync(path.join(out, name)))]).toEqual([name, { width: w, height: h }]);
+      const file = fs.readFileSync(path.join(out, name));
+      expect([name, pngSize(file)]).toEqual([name, { width: w, height: h }]);
+      // Tagged sRGB, perceptual, ahead of the image data.
+      const chunks = pngChunks(file);
+      expect([name, chunks[1].type, [...chunks[1].data], chunks[2].type]).toEqual([name, 'sRGB', [0], 'IDAT']);
     }
     // Back on the slide that was current, nothing previewed.
     const state = await app.session.execute<string[]>(

@@ -11,18 +11,25 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "base/unique_fd.hpp"
 
 namespace tavro {
 namespace {
 
+// The longest file name the system takes, in bytes (NAME_MAX).
+constexpr std::size_t kMostNameBytes = 255;
+// What a temporary name adds after its NAME part: "." 16 hexadecimal digits ".tmp".
+constexpr std::size_t kTempSuffix = 1 + 16 + 4;
+
 std::string temp_name_for(const std::filesystem::path& path) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[17];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+  const std::string target = path.filename().string();
   std::string name = ".";
-  name.append(path.filename().string()).append(".").append(suffix).append(".tmp");
+  name.append(temp_file_stem(target)).append(".").append(suffix).append(".tmp");
   return (path.parent_path() / name).string();
 }
 
@@ -128,6 +135,44 @@ Result<void> regular_file(const struct stat& info) {
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
+// Whether a regular file (links followed) stands under the name: false when
+// nothing does. Anything else there (a folder, a pipe, a link that leads
+// nowhere or to a folder) is refused, so that it is never taken for the file.
+Result<bool> regular_file_present(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (auto regular = regular_file(info); !regular) return std::unexpected(regular.error());
+    return true;
+  }
+  if (errno != ENOENT) return fail(errno_text(errno));
+  if (::lstat(path.c_str(), &info) == 0) return fail("not a regular file");
+  return false;
+}
+
+// Fails only when the folder cannot be listed.
+Result<std::size_t> remove_temp_files_where(const std::filesystem::path& folder,
+                                            const std::function<bool(std::string_view)>& ours) {
+  std::size_t removed = 0;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!ours(name)) continue;
+    const std::string path = it->path().string();
+    // Only a plain file; a link is never followed and nothing is waited on.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    struct stat named {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    // A write that still runs holds the lock; a file system without locks
+    // cannot tell, so its files are left alone.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::lstat(path.c_str(), &named) == 0 && same_file(opened, named) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  if (error) return fail(error.message());
+  return removed;
+}
+
 }  // namespace
 
 std::string errno_text(int error) { return std::strerror(error); }
@@ -210,43 +255,52 @@ Result<bool> rename_if_absent(const std::filesystem::path& from, const std::file
 }
 
 Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string_view bytes) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) return false;
+  auto present = regular_file_present(path);
+  if (!present) return std::unexpected(present.error());
+  if (*present) return false;
   auto temp = write_temp(path, bytes);
   if (!temp) return std::unexpected(temp.error());
   // The rename refuses to replace a file that another writer put there in the
-  // meantime; that file has the same content, so it is not an error.
+  // meantime; that file has the same content, so it is not an error. What
+  // else took the name meanwhile is looked at as above.
   auto moved = rename_if_absent(temp->path, path);
   ::unlink(temp->path.c_str());
-  return moved;
+  if (!moved || *moved) return moved;
+  auto taken = regular_file_present(path);
+  if (!taken) return std::unexpected(taken.error());
+  if (!*taken) return fail(errno_text(ENOENT));
+  return false;
 }
 
 bool is_temp_file_name(std::string_view name) {
   // "." NAME "." 16 hexadecimal digits ".tmp", as temp_name_for makes them.
-  constexpr std::size_t kSuffix = 1 + 16 + 4;
-  if (name.size() < 1 + 1 + kSuffix || name.front() != '.' || !name.ends_with(".tmp")) return false;
-  const std::string_view digits = name.substr(name.size() - kSuffix + 1, 16);
-  return name[name.size() - kSuffix] == '.' && std::all_of(digits.begin(), digits.end(), is_hex_digit);
+  if (name.size() < 1 + 1 + kTempSuffix || name.front() != '.' || !name.ends_with(".tmp")) return false;
+  const std::string_view digits = name.substr(name.size() - kTempSuffix + 1, 16);
+  return name[name.size() - kTempSuffix] == '.' && std::all_of(digits.begin(), digits.end(), is_hex_digit);
+}
+
+std::string_view temp_file_stem(std::string_view name) {
+  constexpr std::size_t room = kMostNameBytes - 1 - kTempSuffix;
+  if (name.size() <= room) return name;
+  // Back to the first byte of the UTF-8 character the cut falls in (the
+  // bytes after it are 10xxxxxx); a name that is not UTF-8 loses at most
+  // three bytes more.
+  std::size_t cut = room;
+  for (int i = 0; i < 3 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80; ++i) --cut;
+  return name.substr(0, cut);
 }
 
 std::size_t remove_left_over_temp_files(const std::filesystem::path& folder) {
-  std::size_t removed = 0;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (!is_temp_file_name(name)) continue;
-    const std::string path = it->path().string();
-    // Only a plain file; a link is never followed and nothing is waited on.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {};
-    struct stat named {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
-    // A write that still runs holds the lock; a file system without locks
-    // cannot tell, so its files are left alone.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    if (::lstat(path.c_str(), &named) == 0 && same_file(opened, named) && ::unlink(path.c_str()) == 0) ++removed;
-  }
-  return removed;
+  return remove_temp_files_where(folder, is_temp_file_name).value_or(0);
+}
+
+Result<std::size_t> remove_left_over_temp_files(const std::filesystem::path& folder,
+                                                std::span<const std::string> names) {
+  std::set<std::string_view, std::less<>> stems;
+  for (const auto& name : names) stems.insert(temp_file_stem(name));
+  return remove_temp_files_where(folder, [&stems](std::string_view temp) {
+    return is_temp_file_name(temp) && stems.contains(temp.substr(1, temp.size() - 1 - kTempSuffix));
+  });
 }
 
 }  // namespace tavro

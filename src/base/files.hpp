@@ -36,7 +36,10 @@ Result<void> write_file_atomic(const std::filesystem::path& path, const ByteSour
 Result<std::vector<std::uint8_t>> read_all(const ByteSource& source);
 
 // Like write_file_atomic, but leaves an existing file of that name untouched
-// (content-addressed files): true when it wrote, false when the name existed.
+// (content-addressed files): true when it wrote, false when a regular file of
+// that name existed (links followed). Anything else under the name is an
+// error, never taken for the file: a folder, a pipe, a link that leads to
+// one or nowhere.
 Result<bool> write_file_if_absent(const std::filesystem::path& path, std::string_view bytes);
 
 // Renames `from` to `to` unless something of that name exists: true when it
@@ -48,11 +51,23 @@ std::string errno_text(int error);
 // The name of a temporary file of the writes above (".NAME.<16 hex>.tmp").
 bool is_temp_file_name(std::string_view name);
 
+// The NAME part of the temporary files of writes to a file named `name`: the
+// name itself, or as much of it as leaves the temporary name within the
+// system's 255 bytes, cut between two characters. So a temporary name is
+// never the reason a name the system accepts cannot be written.
+std::string_view temp_file_stem(std::string_view name);
+
 // Removes, from this one folder, the temporary files that writes killed
 // before their rename left behind: only names of the writes' own pattern,
 // only plain files, and only those no running write owns (a write holds an
 // advisory lock on its temporary file until it is renamed or removed, in
 // this process or another). Answers how many it removed.
 std::size_t remove_left_over_temp_files(const std::filesystem::path& folder);
+
+// The same for the writes of these file names only: temporary files of
+// other names stay. Fails with the system's reason when the folder cannot be
+// listed.
+Result<std::size_t> remove_left_over_temp_files(const std::filesystem::path& folder,
+                                                std::span<const std::string> names);
 
 }  // namespace tavro

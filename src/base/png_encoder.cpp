@@ -71,13 +71,17 @@ Result<std::string> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t
     filtered = {};
 
     std::string png;
-    png.reserve(size + size / kChunk * 12 + 64);
+    png.reserve(size + size / kChunk * 12 + 80);
     png.append("\x89PNG\r\n\x1a\n", 8);
     std::string header;
     put32(header, width);
     put32(header, height);
     header.append({8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
     chunk(png, "IHDR", header.data(), header.size());
+    // The pixels are the canvas's, which are sRGB: said so, as the web view's
+    // own PNG files say it, so that viewers show the colours as drawn.
+    const std::uint8_t perceptual = 0;
+    chunk(png, "sRGB", &perceptual, 1);
     for (std::size_t at = 0; at < size; at += kChunk)
       chunk(png, "IDAT", deflated.data() + at, std::min(kChunk, size - at));
     chunk(png, "IEND", "", 0);

@@ -1,6 +1,6 @@
 #pragma once
 // PNG files of drawn pixels: 8-bit RGBA, unassociated alpha, rows from the top,
-// as a canvas reads its pixels back.
+// as a canvas reads its pixels back; the file says its colours are sRGB.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -78,9 +78,11 @@ class Args {
 Answer run_fs(const AppContext& context, const std::string& op, const Args& args, const ByteSource* body) {
   const bool reads = op == "read_file" || op == "read_text_file";
   const bool writes = op == "write_file" || op == "write_text_file" || op == "write_png";
-  if (op != "mkdir" && !reads && !writes) return error("fs." + op + " is not supported by this shell");
+  const bool sweeps = op == "remove_left_over_writes";
+  if (op != "mkdir" && !reads && !writes && !sweeps) return error("fs." + op + " is not supported by this shell");
   const std::string failed = op == "mkdir" ? "failed to create directory at path: "
                              : reads       ? "failed to open file at path: "
+                             : sweeps      ? "failed to read directory at path: "
                                            : "failed to write file at path: ";
   auto requested = args.text("path");
   if (!requested) return error(args.missing("path"));
@@ -98,6 +100,15 @@ Answer run_fs(const AppContext& context, const std::string& op, const Args& args
     }
     if (ec) return error(failed + path.string() + ": " + ec.message());
     return ok(nullptr);
+  }
+  // The temporary files that writes of these names into the folder left when
+  // the program was killed mid-write (an export's images): how many went.
+  if (sweeps) {
+    auto names = args.texts("names");
+    if (!names) return error(args.missing("names"));
+    auto removed = remove_left_over_temp_files(path, *names);
+    if (!removed) return error(failed + path.string() + ": " + removed.error().message);
+    return ok(*removed);
   }
   if (reads) {
     auto bytes = read_whole_file(path);

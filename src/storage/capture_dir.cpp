@@ -23,7 +23,13 @@ constexpr int kMaxDepth = 3;
 constexpr std::size_t kMaxPaths = 500;
 constexpr std::uint64_t kMaxFileBytes = 20'971'520;
 
+// The system's calls end a name at its first NUL, so a path holding one
+// would name another file ("a\0.png" is "a"): it is refused instead.
+bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+constexpr std::string_view kHoldsNul = ": the path holds a NUL character";
+
 Result<std::filesystem::path> canonical_dir(const std::string& dir) {
+  if (holds_nul(dir)) return fail(dir + std::string(kHoldsNul));
   std::error_code error;
   auto path = std::filesystem::canonical(dir, error);
   if (error) return fail(error.message());
@@ -146,6 +152,7 @@ Result<std::vector<ImportedCapture>> import_capture_files(const AppHandle& app, 
   std::vector<ImportedCapture> out;
   out.reserve(rels.size());
   for (auto& rel : rels) {
+    if (holds_nul(rel)) return fail(rel + std::string(kHoldsNul));
     std::error_code error;
     const auto file = std::filesystem::canonical(join_rel(*root, rel), error);
     if (error) return fail(rel + ": " + error.message());

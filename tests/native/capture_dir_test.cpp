@@ -117,6 +117,38 @@ TEST_F(CaptureDir, ImportRefusesPathsOutsideTheFolderBeforeStoringAnything) {
   EXPECT_FALSE(std::filesystem::exists(data()));
 }
 
+// The system's calls would end the path at the NUL and name another file.
+TEST_F(CaptureDir, APathHoldingANulIsRefused) {
+  write(captures_ / "a", "cut short");
+  write(captures_ / "a.png", "img");
+  const std::string dir = captures_.string();
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string command;
+    Json args;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"scan_capture_dir", {{"dir", dir + nul + "x"}}, dir + nul + "x: the path holds a NUL character"},
+      {"import_capture_files",
+       {{"dir", dir + nul + "x"}, {"rels", {"a.png"}}},
+       dir + nul + "x: the path holds a NUL character"},
+      {"import_capture_files",
+       {{"dir", dir}, {"rels", {"a" + nul + ".png"}}},
+       "a" + nul + ".png: the path holds a NUL character"},
+      {"import_capture_files",
+       {{"dir", dir}, {"rels", {"a.png", "a" + nul}}},
+       "a" + nul + ": the path holds a NUL character"},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call(c.command, c.args);
+    EXPECT_FALSE(answer.ok) << c.args.dump();
+    EXPECT_EQ(answer.text, c.refusal) << c.args.dump();
+  }
+  // Nothing of "a" was stored; "a.png" of the last case was, before the refusal.
+  EXPECT_EQ(names_in(data() / "assets"), std::vector<std::string>{content_id("img") + ".png"});
+}
+
 TEST_F(CaptureDir, ImportSizeLimitIsExactly20MiB) {
   for (const auto& [name, size] : {std::pair{"limit.png", 20'971'520}, std::pair{"over.png", 20'971'521}}) {
     write(captures_ / name, "");

@@ -14,13 +14,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/content_id.hpp"
 #include "base/unique_fd.hpp"
+#include "base/utf8.hpp"
 #include "data_home.hpp"
 #include "storage/assets.hpp"
 #include "storage/autosave.hpp"
@@ -95,6 +98,55 @@ TEST_F(Files, StoredAssetsAndTemplatesGetTheUsualMode) {
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(mode_of(data() / "assets" / "4aa3e4b34416e6c9.png"), usual);
   EXPECT_EQ(mode_of(data() / "templates" / (*id + ".tavrotemplate")), usual);
+}
+
+// A content name taken by something that is not a regular file is an error,
+// never taken for the stored file: its reference could not be read. A link
+// to a regular file reads like one, so it counts as one.
+TEST_F(Files, ContentStoresRefuseANameTakenByAnythingButARegularFile) {
+  const std::string asset = "4aa3e4b34416e6c9.png";  // the content id of "abc"
+  const std::string template_json = R"({"schema":1})";
+  const std::string template_name = content_id(template_json) + ".tavrotemplate";
+  const auto save_asset_abc = [] { return call("save_asset", {{"data", "YWJj"}, {"ext", "png"}}); };
+  const auto save_template = [&] { return call("save_user_template", {{"json", template_json}}); };
+  write(root() / "elsewhere.png", "abc");
+  fs::create_directories(root() / "a folder");
+  struct Entry {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::optional<std::string> refusal;  // none: taken as the stored file
+  };
+  const Entry entries[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+      {"a link to a folder", [&](const fs::path& p) { fs::create_symlink(root() / "a folder", p); }, "Is a directory"},
+      {"a link that leads nowhere", [&](const fs::path& p) { fs::create_symlink(root() / "missing", p); },
+       "not a regular file"},
+      {"a link to a regular file", [&](const fs::path& p) { fs::create_symlink(root() / "elsewhere.png", p); },
+       std::nullopt},
+  };
+  struct Store {
+    fs::path file;
+    std::function<Answer()> save;
+    std::string answer;
+  };
+  const Store stores[] = {
+      {data() / "assets" / asset, save_asset_abc, "\"asset://" + asset + "\""},
+      {data() / "templates" / template_name, save_template, "\"" + content_id(template_json) + "\""},
+  };
+  for (const auto& store : stores) {
+    for (const auto& entry : entries) {
+      fs::remove_all(store.file.parent_path());
+      fs::create_directories(store.file.parent_path());
+      entry.make(store.file);
+      const Answer answer = store.save();
+      EXPECT_EQ(answer.ok, !entry.refusal) << store.file << ": " << entry.what;
+      EXPECT_EQ(answer.text, entry.refusal.value_or(store.answer)) << store.file << ": " << entry.what;
+      EXPECT_TRUE(fs::is_symlink(store.file) || !fs::is_regular_file(store.file)) << entry.what << " was replaced";
+      EXPECT_EQ(names_in(store.file.parent_path()), std::vector<std::string>{store.file.filename().string()})
+          << entry.what;
+    }
+  }
 }
 
 // Only a regular file is read; anything else is refused at once, before a
@@ -243,6 +295,70 @@ TEST_F(Files, ASweepNeverTakesTheFileOfARunningWrite) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(read(data() / "tavro-autosave.json"), content);
   EXPECT_EQ(names_in(data()), std::vector<std::string>{"tavro-autosave.json"});
+}
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Every name the system takes can be written: the temporary name is cut to
+// fit where the name itself leaves no room, and the sweeps still know it.
+TEST_F(Files, WritesEveryNameTheSystemTakes) {
+  const std::string han = "\xe5\x90\x8d";  // three bytes
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"a project name of 78 CJK characters", repeated(han, 78) + ".json"},
+      {"250 bytes, cut inside a character", "a" + repeated(han, 83)},
+      {"the most the system takes", std::string(255, 'n')},
+      {"room enough as it is", std::string(233, 'r')},
+  };
+  const std::string content(200'000, 'c');
+  for (const auto& c : cases) {
+    fs::remove_all(data());
+    fs::create_directories(data());
+    const fs::path file = data() / c.name;
+    // Looked at in the middle of the write: the temporary file's name, and
+    // that neither sweep takes it while the write holds it.
+    std::string temp;
+    std::size_t given = 0;
+    const ByteSource source = [&](std::span<char> into) -> Result<std::size_t> {
+      if (given == 0) {
+        const auto names = names_in(data());
+        if (names.size() == 1) temp = names.front();
+        EXPECT_EQ(remove_left_over_writes(AppHandle{}), 0u) << c.what;
+        EXPECT_EQ(remove_left_over_temp_files(data(), std::vector{c.name}).value_or(9), 0u) << c.what;
+      }
+      const std::size_t n = std::min(into.size(), content.size() - given);
+      std::copy_n(content.data() + given, n, into.data());
+      given += n;
+      return n;
+    };
+    const auto written = write_file_atomic(file, source);
+    ASSERT_TRUE(written.has_value()) << c.what << ": " << written.error().message;
+    EXPECT_EQ(read(file), content) << c.what;
+    EXPECT_EQ(names_in(data()), std::vector<std::string>{c.name}) << c.what;
+    EXPECT_LE(temp.size(), 255u) << c.what;
+    EXPECT_TRUE(is_temp_file_name(temp)) << c.what << ": " << temp;
+    EXPECT_TRUE(is_valid_utf8(temp)) << c.what << ": " << temp;
+
+    // What the write leaves when it is killed: the next start takes it, and
+    // so does a sweep for its name, never one for another name.
+    write(data() / temp, "partial");
+    EXPECT_EQ(remove_left_over_temp_files(data(), std::vector<std::string>{"other.json"}).value_or(9), 0u) << c.what;
+    EXPECT_EQ(remove_left_over_temp_files(data(), std::vector{c.name}).value_or(9), 1u) << c.what;
+    write(data() / temp, "partial");
+    EXPECT_EQ(remove_left_over_writes(AppHandle{}), 1u) << c.what;
+    EXPECT_EQ(names_in(data()), std::vector<std::string>{c.name}) << c.what;
+  }
+  // Past the system's limit it is the system that refuses.
+  const auto refused = write_file_atomic(data() / std::string(256, 'n'), "x");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "File name too long");
 }
 
 TEST(TempFileNames, AreTheWritesOwnPattern) {

@@ -63,6 +63,30 @@ TEST(PngEncoder, DecodesToThePixelsItWasGiven) {
   }
 }
 
+// The chunks of a PNG file in order: type and data.
+std::vector<std::pair<std::string, std::string>> chunks_of(const std::string& png) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[i])); };
+    const std::size_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    out.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+    at += 12 + length;
+  }
+  return out;
+}
+
+// The colours are tagged sRGB (perceptual intent) ahead of the image data,
+// as the web view's own files are.
+TEST(PngEncoder, TagsTheColoursAsSrgb) {
+  const std::vector<std::uint8_t> rgba = {10, 20, 30, 40};
+  auto png = encode_png(rgba, 1, 1);
+  ASSERT_TRUE(png) << png.error().message;
+  std::vector<std::string> types;
+  for (const auto& [type, data] : chunks_of(*png)) types.push_back(type);
+  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "sRGB", "IDAT", "IEND"}));
+  EXPECT_EQ(chunks_of(*png)[1].second, std::string(1, '\0'));
+}
+
 TEST(PngEncoder, RefusesPixelsThatAreNotTheImage) {
   struct Case {
     std::size_t bytes;

@@ -1,6 +1,9 @@
 #include "shell/services.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <fstream>
 
 #include "base/files.hpp"
+#include "base/unique_fd.hpp"
 #include "png_decode.hpp"
 
 namespace tavro {
@@ -157,14 +161,18 @@ TEST_F(PlainServices, AnswersAPathInsideHomeWithTheSystemsReason) {
       {(home_ / "loop").string(), "Too many levels of symbolic links"},
   };
   const std::pair<std::string, std::string> operations[] = {
-      {"read_text_file", "failed to open file at path: "},   {"read_file", "failed to open file at path: "},
-      {"write_text_file", "failed to write file at path: "}, {"write_file", "failed to write file at path: "},
+      {"read_text_file", "failed to open file at path: "},
+      {"read_file", "failed to open file at path: "},
+      {"write_text_file", "failed to write file at path: "},
+      {"write_file", "failed to write file at path: "},
       {"mkdir", "failed to create directory at path: "},
+      {"remove_left_over_writes", "failed to read directory at path: "},
   };
   for (const auto& [path, why] : paths) {
     for (const auto& [operation, failed] : operations) {
-      const Answer answer = call("plugin:fs|" + operation,
-                                 "{\"path\":" + quoted(path) + ",\"data\":\"AA==\",\"options\":{\"recursive\":true}}");
+      const Answer answer =
+          call("plugin:fs|" + operation,
+               "{\"path\":" + quoted(path) + ",\"data\":\"AA==\",\"names\":[],\"options\":{\"recursive\":true}}");
       EXPECT_FALSE(answer.ok);
       EXPECT_EQ(answer.text, failed + path + ": " + why) << operation;
     }
@@ -194,6 +202,52 @@ TEST_F(PlainServices, ReadsARawBodyOnlyForAnAllowedWrite) {
   EXPECT_EQ(run_plain_service(context_, *parsed, "{\"path\":" + quoted(file) + "}", &breaks)->text,
             "failed to write file at path: " + file.string() + ": cannot read the request body: gone");
   EXPECT_EQ(*read_whole_file(file), "old");
+}
+
+// Before an export writes into a folder: the temporary files that writes of
+// the names it is about to write left there, and only those.
+TEST_F(PlainServices, RemovesWhatKilledWritesOfTheGivenNamesLeft) {
+  const fs::path folder = home_ / "export" / "A";
+  fs::create_directories(folder);
+  const std::string long_name = std::string(250, 'p') + ".png";
+  const std::vector<std::string> stale = {
+      ".tavro-iphone-69-slide-1.png.0123456789abcdef.tmp",
+      ".tavro-iphone-69-slide-1.png.00000000000000ff.tmp",
+      // The temporary name of a name near the system's limit is cut short.
+      "." + std::string(233, 'p') + ".fedcba9876543210.tmp",
+  };
+  const std::vector<std::string> kept = {
+      ".tavro-iphone-69-slide-1.png.aaaaaaaaaaaaaaaa.tmp",  // a running write's
+      ".tavro-iphone-67-slide-1.png.0123456789abcdef.tmp",  // another name's
+      ".notes.txt.0123456789abcdef.tmp",
+      "tavro-iphone-69-slide-1.png",
+  };
+  for (const auto& name : stale) ASSERT_TRUE(write_file_atomic(folder / name, "partial").has_value());
+  for (const auto& name : kept) ASSERT_TRUE(write_file_atomic(folder / name, "keep").has_value());
+  fs::create_directory(folder / ".tavro-iphone-69-slide-1.png.bbbbbbbbbbbbbbbb.tmp");
+  UniqueFd running(::open((folder / kept[0]).c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(running.get(), LOCK_EX), 0);
+
+  const std::string names = R"(["tavro-iphone-69-slide-1.png",")" + long_name + R"(","tavro-ipad-pro-13-slide-1.png"])";
+  const Answer answer =
+      call("plugin:fs|remove_left_over_writes", "{\"path\":" + quoted(folder) + ",\"names\":" + names + "}");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  EXPECT_EQ(answer.text, "3");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back(".tavro-iphone-69-slide-1.png.bbbbbbbbbbbbbbbb.tmp");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+
+  const fs::path outside = home_.parent_path() / ("tavro-outside-sweep-" + std::to_string(::getpid()));
+  EXPECT_TRUE(call("plugin:fs|remove_left_over_writes", "{\"path\":" + quoted(outside) + ",\"names\":[]}")
+                  .text.starts_with("forbidden path: " + outside.string()));
+  EXPECT_EQ(call("plugin:fs|remove_left_over_writes", "{\"path\":" + quoted(folder) + "}").text,
+            "invalid args: missing `names`");
+  EXPECT_EQ(call("plugin:fs|remove_left_over_writes", "{\"path\":" + quoted(folder / "B") + ",\"names\":[]}").text,
+            "failed to read directory at path: " + (folder / "B").string() + ": No such file or directory");
 }
 
 TEST_F(PlainServices, JoinsPathsAndAnswersTheVersion) {

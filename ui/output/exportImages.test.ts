@@ -5,8 +5,8 @@ import { presets, type Preset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import { slide } from '../editor/testing/projectFixtures';
 import {
-  countExportImages,
   exportFileName,
+  exportFileNames,
   localeFolderName,
   renderAllExports,
   renderExactSize,
@@ -239,7 +239,8 @@ describe('renderAllExports', () => {
       'b/de/tavro-iphone-67-slide-2-pano-1.png',
       'b/de/tavro-iphone-67-slide-2-pano-2.png',
     ]);
-    expect(seen.length).toBe(countExportImages(plan(), (i) => (i === 1 ? 2 : 1)));
+    // Known before the first image is drawn, for the progress and the folders' clearing.
+    expect(exportFileNames(plan(), (i) => (i === 1 ? 2 : 1))).toEqual(seen.map((s) => s.name));
     const at = (name: string) => seen.find((s) => s.name === name)!;
     expect(at('b/de/tavro-iphone-67-slide-1.png')).toMatchObject({ slide: 0, variant: 'B', locale: 'de', shot: null });
     // Without the shell the reference is handed on as it came.
@@ -294,6 +295,36 @@ describe('renderAllExports', () => {
       view: [S().exportLocale, S().exportScreenshotUrl],
       preset: S().preset.id,
     }).toEqual({ slide: 1, pano: 2, capturing: false, variant: null, view: [null, null], preset: 'iphone-69' });
+  });
+
+  it('tells a failure only once every write already handed to the shell has ended', async () => {
+    setUp();
+    // As on the desktop: each encode is the shell's write of the file, and
+    // a few run at once.
+    const handed: Array<{ resolve: () => void; reject: (error: Error) => void }> = [];
+    const encode = () =>
+      new Promise<void>((resolve, reject) => {
+        handed.push({ resolve, reject });
+      });
+    let told = false;
+    const running = renderAllExports(
+      { encode, write: async () => undefined },
+      { ...plan(), inOrder: false },
+      oneImagePerSlot,
+    ).catch(() => (told = true));
+    await vi.waitFor(() => expect(handed.length).toBeGreaterThan(1));
+    handed[0].reject(new Error('failed to write file at path: /x: No space left on device'));
+    const pause = () => new Promise((resolve) => setTimeout(resolve, 50));
+    await pause();
+    const inFlight = handed.slice(1);
+    for (const write of inFlight.slice(0, -1)) write.resolve();
+    await pause();
+    expect(told).toBe(false);
+    inFlight.at(-1)!.reject(new Error('failed to write file at path: /y: No space left on device'));
+    await running;
+    expect(told).toBe(true);
+    // Nothing more was handed over once the first write failed.
+    expect(handed).toHaveLength(inFlight.length + 1);
   });
 
   it.each([

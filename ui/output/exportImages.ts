@@ -277,11 +277,21 @@ function localizedScreenshot(slide: Slide | undefined, locale: string): string |
   return map && Object.hasOwn(map, locale) && typeof map[locale] === 'string' && map[locale] ? map[locale] : null;
 }
 
-// How many images the plan writes, for the progress shown while it runs.
-export function countExportImages(plan: Omit<ExportPlan, 'stage'>, slotsOf: (index: number) => number): number {
-  let slots = 0;
-  for (let i = 0; i < plan.slideCount; i++) slots += slotsOf(i);
-  return slots * (plan.variants.length + 1) * (plan.locales.length + 1) * plan.sizes.length;
+// The relative names of every image the plan writes, in drawing order (see
+// renderAllExports), for the progress shown while it runs and for the
+// folders' clearing before it.
+export function exportFileNames(plan: Omit<ExportPlan, 'stage'>, slotsOf: (index: number) => number): string[] {
+  const layout: ExportLayout = { slideCount: plan.slideCount, hasVariants: plan.variants.length > 0 };
+  const names: string[] = [];
+  for (let i = 0; i < plan.slideCount; i++) {
+    const slots = slotsOf(i);
+    for (const locale of [null, ...plan.locales])
+      for (const variant of [null, ...plan.variants])
+        for (const size of plan.sizes)
+          for (let k = 0; k < slots; k++)
+            names.push(exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout));
+  }
+  return names;
 }
 
 export interface ExportSummary {
@@ -328,7 +338,7 @@ export async function renderAllExports<T>(
             const images = await capture(plan.stage, size, plan.base, slots);
             for (let k = 0; k < images.length; k++) {
               const name = exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout);
-              await output.add(name, out.encode(name, images[k]));
+              await output.add(name, () => out.encode(name, images[k]));
             }
           }
         }
@@ -351,14 +361,32 @@ export async function renderAllExports<T>(
   return summary;
 }
 
+// The file names of each folder ("" for the chosen one itself).
+function namesByFolder(names: string[]): Map<string, Set<string>> {
+  const folders = new Map<string, Set<string>>();
+  for (const name of names) {
+    const slash = name.lastIndexOf('/');
+    const folder = slash < 0 ? '' : name.slice(0, slash);
+    const files = folders.get(folder) ?? new Set<string>();
+    files.add(name.slice(slash + 1));
+    folders.set(folder, files);
+  }
+  return folders;
+}
+
 // The desktop's output below the folder the user picks, with every variant
-// and language folder made before the first image is rendered: the shell
-// encodes and writes each file. Null when the user cancels.
-async function folderOutput(plan: ExportPlan): Promise<ExportOutput<void> | null> {
+// and language folder made before the first image is rendered, and cleared
+// of the temporary files that writes of these names left there when the
+// program was killed during an earlier export: the shell encodes and writes
+// each file. Null when the user cancels.
+async function folderOutput(plan: ExportPlan, names: string[]): Promise<ExportOutput<void> | null> {
   const { open } = await import('../base/api/dialog');
   const root = await open({ title: 'Choose folder to save all sizes', directory: true });
   if (typeof root !== 'string' || !root) return null;
-  const [{ mkdir, writePng }, { join }] = await Promise.all([import('../base/api/fs'), import('../base/api/path')]);
+  const [{ mkdir, removeLeftOverWrites, writePng }, { join }] = await Promise.all([
+    import('../base/api/fs'),
+    import('../base/api/path'),
+  ]);
   const hasVariants = plan.variants.length > 0;
   for (const variant of [null, ...plan.variants]) {
     const folder = variantFolderName(variant, hasVariants);
@@ -369,6 +397,8 @@ async function folderOutput(plan: ExportPlan): Promise<ExportOutput<void> | null
     }
     if (!hasVariants) break;
   }
+  for (const [folder, files] of namesByFolder(names))
+    await removeLeftOverWrites(folder ? await join(root, folder) : root, [...files]);
   return {
     encode: async (name, pixels) => writePng(await join(root, name), pixels),
     write: async () => undefined,
@@ -417,9 +447,10 @@ export async function exportAll(): Promise<void> {
       // spaced out anyway.
       inOrder: !isDesktop,
     };
-    const out: ExportOutput<unknown> | null = isDesktop ? await folderOutput(plan) : browserOutput;
+    const names = exportFileNames(plan, (i) => (i === s.currentSlideIndex ? s.pano : (s.slides[i]?.pano ?? 1)));
+    const out: ExportOutput<unknown> | null = isDesktop ? await folderOutput(plan, names) : browserOutput;
     if (!out) return;
-    const total = countExportImages(plan, (i) => (i === s.currentSlideIndex ? s.pano : (s.slides[i]?.pano ?? 1)));
+    const total = names.length;
     let done = 0;
     useExportStatus.setState({ progress: { done, total } });
     const progress = () => useExportStatus.setState({ progress: { done: ++done, total } });

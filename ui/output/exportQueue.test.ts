@@ -46,7 +46,7 @@ describe('ExportQueue', () => {
     const writer = slowWriter();
     const queue = new ExportQueue(writer.write, 8, inOrder);
     const encodes = ['a', 'b', 'c'].map(() => deferred<Uint8Array>());
-    for (const [i, name] of ['a', 'b', 'c'].entries()) await queue.add(name, encodes[i].promise);
+    for (const [i, name] of ['a', 'b', 'c'].entries()) await queue.add(name, () => encodes[i].promise);
     encodes[1].resolve(png('b'));
     await settled();
     await writer.endWrites();
@@ -65,9 +65,9 @@ describe('ExportQueue', () => {
   it('holds no more images than its limit: adding waits until one is written', async () => {
     const writer = slowWriter();
     const queue = new ExportQueue(writer.write, 2, false);
-    await queue.add('a', Promise.resolve(png('a')));
+    await queue.add('a', async () => png('a'));
     let roomForNext = false;
-    const second = queue.add('b', Promise.resolve(png('b'))).then(() => (roomForNext = true));
+    const second = queue.add('b', async () => png('b')).then(() => (roomForNext = true));
     await settled();
     expect(roomForNext).toBe(false);
     await writer.endWrites(1);
@@ -82,34 +82,62 @@ describe('ExportQueue', () => {
       (encode: ReturnType<typeof deferred<Uint8Array>>) => encode.reject(new Error('PNG encoding failed: x')),
     ],
     ['a failed write', (encode: ReturnType<typeof deferred<Uint8Array>>) => encode.resolve(png('bad'))],
-  ])('stops at %s: later images stay unwritten, and adding and finishing throw it', async (_case, fail) => {
-    const written: string[] = [];
-    const queue = new ExportQueue(
-      async (name, bytes) => {
-        if (text(bytes) === 'bad') throw new Error('failed to write file at path: /x: No space left on device');
-        written.push(name);
-      },
-      8,
-      false,
-    );
-    const first = deferred<Uint8Array>();
-    const later = deferred<Uint8Array>();
-    await queue.add('first', first.promise);
-    await queue.add('later', later.promise);
-    fail(first);
+  ])(
+    'stops at %s: later images stay unwritten and unencoded, and adding and finishing throw it',
+    async (_case, fail) => {
+      const written: string[] = [];
+      const queue = new ExportQueue(
+        async (name, bytes) => {
+          if (text(bytes) === 'bad') throw new Error('failed to write file at path: /x: No space left on device');
+          written.push(name);
+        },
+        8,
+        false,
+      );
+      const first = deferred<Uint8Array>();
+      const later = deferred<Uint8Array>();
+      await queue.add('first', () => first.promise);
+      await queue.add('later', () => later.promise);
+      fail(first);
+      await settled();
+      later.resolve(png('later'));
+      let started = false;
+      const next = async () => {
+        started = true;
+        return png('next');
+      };
+      await expect(queue.add('next', next)).rejects.toThrow(/PNG encoding failed|No space left/);
+      // Not even handed to an encoder (on the desktop: the shell's write).
+      expect(started).toBe(false);
+      await expect(queue.finish()).rejects.toThrow(/PNG encoding failed|No space left/);
+      await settled();
+      expect(written).toEqual([]);
+    },
+  );
+
+  // On the desktop the shell's encode is the file's write: a failure told
+  // while others still run would be followed by files appearing.
+  it('throws a failure only once every image taken in has settled', async () => {
+    const queue = new ExportQueue(async () => undefined, 8, false);
+    const encodes = ['a', 'b', 'c'].map(() => deferred<Uint8Array>());
+    for (const [i, name] of ['a', 'b', 'c'].entries()) await queue.add(name, () => encodes[i].promise);
+    let told = false;
+    const finished = queue.finish().catch(() => (told = true));
+    encodes[1].reject(new Error('failed to write file at path: /x/b: No space left on device'));
     await settled();
-    later.resolve(png('later'));
-    await expect(queue.add('next', Promise.resolve(png('next')))).rejects.toThrow(/PNG encoding failed|No space left/);
-    await expect(queue.finish()).rejects.toThrow(/PNG encoding failed|No space left/);
+    encodes[0].resolve(png('a'));
     await settled();
-    expect(written).toEqual([]);
+    expect(told).toBe(false);
+    encodes[2].reject(new Error('failed to write file at path: /x/c: No space left on device'));
+    await finished;
+    expect(told).toBe(true);
   });
 
   it('abandoning writes nothing more, and ends once the write under way has ended', async () => {
     const writer = slowWriter();
     const queue = new ExportQueue(writer.write, 8, false);
-    await queue.add('a', Promise.resolve(png('a')));
-    await queue.add('b', Promise.resolve(png('b')));
+    await queue.add('a', async () => png('a'));
+    await queue.add('b', async () => png('b'));
     await settled();
     let abandoned = false;
     const ending = queue.abandon().then(() => (abandoned = true));

@@ -7,7 +7,10 @@
 // The number of images held is bounded, so that the page does not draw far
 // ahead of the encoders: every one holds its pixels until it is encoded. The
 // first failed encode or write stops the export: later images are dropped
-// unwritten, and the failure is thrown to whoever adds or waits next.
+// unwritten, and the failure is thrown to whoever adds or waits next, once
+// every image already taken in has settled: on the desktop the shell's
+// encode is also its write, and a failure told while writes go on would be
+// followed by files appearing.
 
 export type ImageWriter<T> = (name: string, encoded: T) => Promise<void>;
 
@@ -23,9 +26,11 @@ export class ExportQueue<T = Uint8Array> {
     private readonly inOrder: boolean,
   ) {}
 
-  // Takes one image; resolves once there is room for the next.
-  async add(name: string, png: Promise<T>): Promise<void> {
+  // Takes one image and starts its encode, unless the export has failed:
+  // then nothing more is handed on. Resolves once there is room for the next.
+  async add(name: string, encode: () => Promise<T>): Promise<void> {
     this.throwFailure();
+    const png = encode();
     const written = this.inOrder
       ? this.serially(async () => this.writeUnlessStopped(name, await png))
       : png.then((blob) => this.serially(() => this.writeUnlessStopped(name, blob)));
@@ -47,11 +52,12 @@ export class ExportQueue<T = Uint8Array> {
     this.throwFailure();
   }
 
-  // Ends the export early: nothing more is written, and the write under way
-  // has ended when this resolves.
+  // Ends the export early: nothing more is written, and every image taken in
+  // has ended (its encode settled, its write done or dropped) when this
+  // resolves.
   async abandon(): Promise<void> {
     this.stopped = true;
-    await this.writing;
+    await Promise.all(this.held);
   }
 
   private serially(step: () => Promise<void>): Promise<void> {

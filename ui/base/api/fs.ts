@@ -30,3 +30,10 @@ export function writeFile(path: string, data: Uint8Array): Promise<void> {
 export function writePng(path: string, pixels: ImageData): Promise<void> {
   return invokeWithBytes('plugin:fs|write_png', pixels.data, { path, width: pixels.width, height: pixels.height });
 }
+
+// Removes from the folder the temporary files that writes of these file
+// names left when the program was killed before their end (none that a
+// running write holds); answers how many it removed.
+export function removeLeftOverWrites(path: string, names: string[]): Promise<number> {
+  return invoke('plugin:fs|remove_left_over_writes', { path, names });
+}
