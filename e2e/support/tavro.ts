@@ -61,6 +61,10 @@ export interface AttachedTavro {
   close(): Promise<void>;
 }
 
+// The file service's refusal of a path outside the home folder.
+export const forbiddenPath = (file: string) =>
+  `forbidden path: ${file} (Tavro reads and writes files only inside the home folder ${process.env.HOME})`;
+
 // Processes now running this executable file (the program restarted by
 // itself is no child of ours).
 export function processesOf(binary: string): number[] {
