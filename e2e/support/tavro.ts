@@ -53,11 +53,17 @@ export function invokeInPage(session: Session, command: string, args?: unknown) 
 export interface AttachedTavro {
   session: Session;
   dataHome: string;
+  // What the program has written to standard error so far.
+  stderr(): string;
   // Connects anew once the program has started itself again (process
   // restart), or, not waiting for an exit, to the same running program.
   reattach(afterRestart?: boolean): Promise<Session>;
   close(): Promise<void>;
 }
+
+// The file service's refusal of a path outside the home folder.
+export const forbiddenPath = (file: string) =>
+  `forbidden path: ${file} (Tavro reads and writes files only inside the home folder ${process.env.HOME})`;
 
 // Processes now running this executable file (the program restarted by
 // itself is no child of ours).
@@ -87,7 +93,10 @@ export async function launchAttached(binary: string, options: LaunchOptions = {}
     WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}`,
     ...options.env,
   };
-  const program = spawn(binary, ['--automation'], { env, stdio: 'ignore' });
+  const program = spawn(binary, ['--automation'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  program.stderr.setEncoding('utf8');
+  program.stderr.on('data', (text: string) => (stderr += text));
   let driver: Driver | undefined;
   let session: Session | undefined;
 
@@ -112,6 +121,7 @@ export async function launchAttached(binary: string, options: LaunchOptions = {}
   const attached: AttachedTavro = {
     session: await attach(),
     dataHome,
+    stderr: () => stderr,
     async reattach(afterRestart = true) {
       if (afterRestart && program.exitCode === null) await new Promise((resolve) => program.once('exit', resolve));
       attached.session = await attach();

@@ -6,6 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { launchAttached, launchTavro, type TavroApp } from '../support/tavro';
+import type { Session } from '../support/webdriver';
 import { tavroBinary } from '../support/paths';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
@@ -96,17 +97,15 @@ describe('the automatic save across restarts', () => {
     expect(doc.projectLocales).toEqual(['de']);
   });
 
-  it('brings the editor back after its web process dies, with the session offered again', async () => {
-    const { dataHome } = dataFolderWith(session);
+  // Killed twice within a minute: the first death loads the page again at
+  // once, the second when the minute since then has passed. Each time the
+  // page says that what ran in it has ended, in the offer or on its own.
+  it('brings the editor back after every death of its web process, saying what ended', async () => {
+    const { dataHome, file } = dataFolderWith(session);
     const attached = await launchAttached(tavroBinary, { dataHome });
-    try {
-      let page = attached.session;
-      await page.waitFor('document.querySelector(".confirm .btn-primary")');
-      await page.click('.confirm .btn-primary');
-      await page.waitFor('document.querySelectorAll(".slide-thumb").length === 2');
-      // The web view's own process of this program, ended as a failed check
-      // in the engine ends it.
-      const webProcesses = fs.readdirSync('/proc').filter((pid) => {
+    // The web view's own process of this program.
+    const webProcesses = () =>
+      fs.readdirSync('/proc').filter((pid) => {
         try {
           return (
             fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') &&
@@ -116,8 +115,26 @@ describe('the automatic save across restarts', () => {
           return false;
         }
       });
-      expect(webProcesses).toHaveLength(1);
-      process.kill(Number(webProcesses[0]), 'SIGKILL');
+    // Ended as a failed check in the engine ends it.
+    const killWebProcess = () => {
+      const running = webProcesses();
+      expect(running).toHaveLength(1);
+      process.kill(Number(running[0]), 'SIGKILL');
+      return running[0];
+    };
+    const notices = (page: Session) =>
+      page.execute<string[]>(
+        "return [...document.querySelectorAll('.restore-reloaded, .reload-notice')].map((n) => n.className + ': ' + n.textContent);",
+      );
+    const reloaded =
+      'The editor was reloaded after its process stopped. An export or video that was running then has ended.';
+    try {
+      let page = attached.session;
+      await page.waitFor('document.querySelector(".confirm .btn-primary")');
+      expect(await notices(page)).toEqual([]);
+      await page.click('.confirm .btn-primary');
+      await page.waitFor('document.querySelectorAll(".slide-thumb").length === 2');
+      killWebProcess();
 
       // The driver drops a session whose page died; the program stays.
       page = await attached.reattach(false);
@@ -126,15 +143,49 @@ describe('the automatic save across restarts', () => {
         30_000,
       );
       expect(title).toBe('Restore previous session?');
+      expect(await notices(page)).toEqual([`restore-reloaded note-warn: ${reloaded}`]);
+      expect(await page.url()).toBe('tavro://localhost/index.html');
       await page.click('.confirm .btn-primary');
       const strip = await page.execute<string[]>(
         "return [...document.querySelectorAll('.slide-thumb .slide-name')].map((n) => n.textContent);",
       );
       expect(strip).toEqual(['First', 'Second']);
+      expect(await notices(page)).toEqual([]);
+      // Nothing left to offer at the next load.
+      fs.rmSync(file);
+
+      const second = killWebProcess();
+      const killedAt = Date.now();
+      await until(() => webProcesses().some((pid) => pid !== second), 'a new web process', 80_000);
+      page = await attached.reattach(false);
+      await page.waitFor('document.querySelector(".reload-notice")', 80_000 - (Date.now() - killedAt));
+      expect(Date.now() - killedAt).toBeLessThan(80_000);
+      expect(await notices(page)).toEqual([`reload-notice note-warn: ${reloaded}`]);
+      expect(await page.execute('return document.querySelector(".modal-overlay") === null;')).toBe(true);
+      await page.click('.canvas-area');
+      expect(await notices(page)).toEqual([]);
+
+      // A reload of the page's own says nothing.
+      await page.execute('window.beforeReload = true; location.reload();');
+      await page.waitFor('!window.beforeReload && document.querySelector(".slide-thumb")');
+      await new Promise((r) => setTimeout(r, 1000));
+      expect(await notices(page)).toEqual([]);
+
+      const log = attached
+        .stderr()
+        .split('\n')
+        .filter((line) => line.includes('web'));
+      expect(log).toEqual([
+        "tavro: the web view's process ended unexpectedly; loading the page again now",
+        expect.stringMatching(
+          /^tavro: the web view's process ended unexpectedly less than a minute after the page was last loaded again; loading it again in \d+ s$/,
+        ),
+        expect.stringMatching(/^tavro: loading the page again, \d+ s after its web process ended$/),
+      ]);
     } finally {
       await attached.close();
     }
-  });
+  }, 200_000);
 
   it('removes the stored session on Start fresh, so the next start offers nothing', async () => {
     const { dataHome, file } = dataFolderWith(session);

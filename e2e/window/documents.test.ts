@@ -9,7 +9,7 @@ import path from 'node:path';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { pngSize, solidPng } from '../support/png';
-import { launchTavro, processesOf, type TavroApp } from '../support/tavro';
+import { forbiddenPath, launchTavro, processesOf, type TavroApp } from '../support/tavro';
 import { tavroBinary } from '../support/paths';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
@@ -314,7 +314,7 @@ describe('failed saves and opens in the real window', () => {
     const outside = path.join(os.tmpdir(), `tavro-outside-${process.pid}.json`);
     answerDialogs(outside);
     await app.session.click('.topbar-left [aria-label="Save project to JSON file"]');
-    expect(await errorShown(app)).toBe(`forbidden path: ${outside}`);
+    expect(await errorShown(app)).toBe(forbiddenPath(outside));
     expect(fs.existsSync(outside)).toBe(false);
     await dismiss(app);
 

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { decodePng, pixelAt, pngChunks, pngSize, solidPng, type Pixels } from '../support/png';
-import { launchTavro, type TavroApp } from '../support/tavro';
+import { forbiddenPath, launchTavro, type TavroApp } from '../support/tavro';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
 import { listFiles } from '../support/files';
@@ -204,7 +204,8 @@ describe('a failed export in the real window', () => {
     answerDialogs('/etc');
     await app.session.click('[data-action="export-all"]');
     const shown = await app.session.waitFor<string>('document.querySelector(".export-error")?.textContent');
-    expect(shown).toBe('forbidden path: /etc/A');
+    // The reason names the one folder the program may write in.
+    expect(shown).toBe(forbiddenPath('/etc/A'));
     expect(await app.session.execute('return document.querySelector("[data-action=export-all]").disabled;')).toBe(
       false,
     );

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { tavroBinary } from '../support/paths';
-import { invokeInPage, launchTavro, processesOf, type TavroApp } from '../support/tavro';
+import { forbiddenPath, invokeInPage, launchTavro, processesOf, type TavroApp } from '../support/tavro';
 
 const MiB = 1024 * 1024;
 let app: TavroApp;
@@ -95,7 +95,7 @@ describe('large raw writes', () => {
     const outside = path.join(os.tmpdir(), `tavro-large-outside-${process.pid}.bin`);
     const { results } = await writeFromPage([outside, folderInTheWay, path.join(kept, 'inside-a-file.bin')], 20 * MiB);
     expect(results).toEqual([
-      { ok: false, value: `forbidden path: ${outside}` },
+      { ok: false, value: forbiddenPath(outside) },
       { ok: false, value: `failed to write file at path: ${folderInTheWay}: Is a directory` },
       { ok: false, value: `failed to write file at path: ${kept}/inside-a-file.bin: Not a directory` },
     ]);

@@ -70,3 +70,39 @@ describe('the interface language', () => {
     expect(await texts(app.session)).toMatchObject({ title: 'Configurações', active: 'Português' });
   });
 });
+
+// Measured in the real window: its fonts differ from Chromium's, and the
+// longer Portuguese and Spanish labels must still fit at the window's first
+// size.
+describe('the top bar in every interface language', () => {
+  it('has no two controls overlapping at the default window size', async () => {
+    await app?.close();
+    app = await launchTavro();
+    const session = app.session;
+    expect(await session.execute('return [window.innerWidth, window.innerHeight];')).toEqual([1200, 900]);
+    const overlaps: Record<string, string[]> = {};
+    for (const language of ['English', 'Português', 'Español']) {
+      await openSettings(session);
+      await session.execute(
+        `[...document.querySelectorAll('.seg-btn')].find((b) => b.textContent === ${JSON.stringify(language)}).click();`,
+      );
+      await session.click('.modal-close');
+      await session.waitFor<boolean>("!document.querySelector('.modal')");
+      overlaps[language] = await session.execute<string[]>(`
+        const controls = [...document.querySelectorAll(
+          '.topbar .brand, .topbar button, .topbar select, .topbar .preset-dims, .topbar .divider-v')];
+        const named = controls.map((c) => [
+          c.className + ' ' + (c.tagName === 'SELECT' ? c.value : c.getAttribute('aria-label') ?? c.textContent),
+          c.getBoundingClientRect(),
+        ]);
+        const found = [];
+        named.forEach(([a, ra], i) => named.slice(i + 1).forEach(([b, rb]) => {
+          const x = Math.min(ra.right, rb.right) - Math.max(ra.left, rb.left);
+          const y = Math.min(ra.bottom, rb.bottom) - Math.max(ra.top, rb.top);
+          if (x > 0.01 && y > 0.01) found.push(a + ' | ' + b + ' by ' + x.toFixed(1) + ' px');
+        }));
+        return found;`);
+    }
+    expect(overlaps).toEqual({ English: [], Português: [], Español: [] });
+  });
+});

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
+import { forbiddenPath, invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
 
 let app: TavroApp;
 
@@ -95,7 +95,7 @@ describe('the command bridge from the page', () => {
     ],
     ['plugin:dialog|message', { message: 'x' }, { ok: false, value: 'dialog.message not allowed' }],
     ['plugin:process|exit', { code: 0 }, { ok: false, value: 'process.exit not allowed' }],
-    ['plugin:fs|read_text_file', { path: '/etc/passwd' }, { ok: false, value: 'forbidden path: /etc/passwd' }],
+    ['plugin:fs|read_text_file', { path: '/etc/passwd' }, { ok: false, value: forbiddenPath('/etc/passwd') }],
     [
       'plugin:opener|open_url',
       { url: 'file:///etc/passwd' },
@@ -156,7 +156,7 @@ describe('the command bridge from the page', () => {
     );
     expect(result).toEqual([
       { ok: true, v: null },
-      { ok: false, v: 'forbidden path: /etc/tavro-e2e' },
+      { ok: false, v: forbiddenPath('/etc/tavro-e2e') },
       {
         ok: false,
         v: 'invalid args `reference` for command `read_asset`: command read_asset expected a value for key reference but the IPC call used a bytes payload',

@@ -150,12 +150,12 @@ Answer encode(const Result<T>& result) {
   }
 }
 
-// Reads the specs' keys in order (the first failure is the one reported),
-// then runs the body with the values.
-template <class Body, class... Specs>
-Answer run_with(const ArgReader& reader, Body&& body, Specs... specs) {
-  std::tuple<Specs...> key_tuple{specs...};
-  std::tuple<std::optional<typename Specs::type>...> values;
+// Reads the arguments by their keys in order (the first failure is the one
+// reported), then runs the body with the values.
+template <class Body, class... Args>
+Answer run_with(const ArgReader& reader, Body&& body, Args... args) {
+  std::tuple<Args...> key_tuple{args...};
+  std::tuple<std::optional<typename Args::type>...> values;
   std::optional<CommandError> failure;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (
@@ -170,7 +170,7 @@ Answer run_with(const ArgReader& reader, Body&& body, Specs... specs) {
         }(),
         ...);
   }
-  (std::index_sequence_for<Specs...>{});
+  (std::index_sequence_for<Args...>{});
   if (failure) return Answer{false, failure->message};
   return std::apply([&](auto&... value) { return encode(body(std::move(*value)...)); }, values);
 }

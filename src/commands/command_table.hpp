@@ -1,5 +1,5 @@
 #pragma once
-// The program's 23 native commands: matching a call by name, reading its
+// The program's 24 native commands: matching a call by name, reading its
 // arguments by key and encoding the answer as one bare JSON value.
 #include <cstdint>
 #include <functional>

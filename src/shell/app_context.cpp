@@ -35,8 +35,6 @@ AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> wi
                    .min_width = 900,
                    .min_height = 700}},
       .updater = updater_config(automation),
-      .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                       "icons/icon.ico"},
   };
   PackageInfo package{"tavro", config.product_name, config.version, config.description};
 

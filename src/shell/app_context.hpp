@@ -40,7 +40,6 @@ struct AppConfig {
   std::string description;
   std::vector<WindowConfig> windows;
   UpdaterConfig updater;
-  std::vector<std::string> bundle_icons;
 };
 
 struct PackageInfo {

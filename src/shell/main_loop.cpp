@@ -18,8 +18,8 @@ void on_main_loop(Work work) {
   g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, new Work(std::move(work)), free_work);
 }
 
-void after_seconds(guint seconds, Work work) {
-  g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, seconds, run_once, new Work(std::move(work)), free_work);
+guint after_seconds(guint seconds, Work work) {
+  return g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, seconds, run_once, new Work(std::move(work)), free_work);
 }
 
 }  // namespace tavro

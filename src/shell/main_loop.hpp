@@ -10,7 +10,8 @@ namespace tavro {
 // file write's thread hands an answer back.
 void on_main_loop(std::function<void()> work);
 
-// Runs `work` on the main loop once `seconds` have passed.
-void after_seconds(guint seconds, std::function<void()> work);
+// Runs `work` on the main loop once `seconds` have passed. Answers the
+// source's id, for g_source_remove when the work is no longer wanted.
+guint after_seconds(guint seconds, std::function<void()> work);
 
 }  // namespace tavro

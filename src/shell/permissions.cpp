@@ -90,7 +90,9 @@ Result<ScopedPath> check_fs_path(const AppCapability& capability, std::string_vi
   for (const auto& pattern : capability.fs_allow) {
     if (path_matches(scoped.path, pattern, canonical_home)) return scoped;
   }
-  return fail("forbidden path: " + shown);
+  // A folder chosen in a save or export dialog lands here: the text says why.
+  return fail("forbidden path: " + shown + " (Tavro reads and writes files only inside the home folder " +
+              home.string() + ")");
 }
 
 Result<void> check_url(const AppCapability& capability, std::string_view url) {

@@ -1,6 +1,6 @@
 #pragma once
 // Decisions on the page's calls of the shell's own services ("plugin:fs|...").
-// The program's 23 commands are not decided here: they are always answered
+// The program's 24 commands are not decided here: they are always answered
 // for the packed page.
 #include <filesystem>
 #include <string>
@@ -30,8 +30,8 @@ struct ScopedPath {
 };
 
 // The path the file operation may touch, with ".." and links resolved, or the
-// refusal ("forbidden path") when it lies outside the scope. Only absolute
-// paths are accepted.
+// refusal ("forbidden path", naming the home folder) when it lies outside the
+// scope. Only absolute paths are accepted.
 Result<ScopedPath> check_fs_path(const AppCapability& capability, std::string_view path,
                                  const std::filesystem::path& home);
 

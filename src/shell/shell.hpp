@@ -51,8 +51,10 @@ struct Shell {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitWebContext* web_context = nullptr;
-  // When the page was last loaded again after its web process died.
+  // When the page was last loaded again after its web process died, and the
+  // timeout that loads it again when a death came sooner than a minute later.
   gint64 page_reloaded_at = 0;
+  guint page_reload_source = 0;
   // Raw bodies arriving in pieces, by the bridge's name for each; last, so
   // that their writes end before anything they use goes away.
   struct Upload {

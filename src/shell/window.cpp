@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "shell/asset_table.hpp"
+#include "shell/main_loop.hpp"
 #include "shell/shell.hpp"
 
 namespace tavro {
@@ -80,21 +82,63 @@ void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpo
 }
 
 // A web process that dies (one of the engine's own checks failing, or its
-// memory limit) leaves the window blank with nothing to do but quit. Loading
-// the page again brings the editor back, and with it the offer of the
-// automatic save's session. Not again within a minute of that, so that a
-// page that dies as it starts does not go round for ever.
+// memory limit) leaves the window showing its last frame with nothing behind
+// it. Loading the page again brings the editor back, and with it the offer of
+// the automatic save's session. At most once a minute, so that a page that
+// dies as it starts does not go round for ever: a death sooner than that
+// waits for the minute to end, and the window is never left dead.
 constexpr gint64 kReloadQuietMicroseconds = 60 * G_USEC_PER_SEC;
+// Carried by the address of a page loaded after a death: the interface tells
+// the user once that what ran in the page has ended, and takes it off.
+constexpr const char* kReloadedMark = "#web-process-ended";
 
-void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+std::string page_address(const Shell& shell) {
+  return std::string(kPageOrigin) + shell.context.config.windows.front().page;
+}
+
+void load_page_again(Shell& shell) {
+  shell.page_reload_source = 0;
+  shell.page_reloaded_at = g_get_monotonic_time();
+  webkit_web_view_load_uri(shell.view, (page_address(shell) + kReloadedMark).c_str());
+}
+
+const char* death_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "ended unexpectedly";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "went past its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "was ended by the program";
+  }
+  return "ended";
+}
+
+// The program writes no other log: these lines on standard error are what
+// tells afterwards why the page started anew.
+void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  const gint64 now = g_get_monotonic_time();
-  if (shell->page_reloaded_at && now - shell->page_reloaded_at < kReloadQuietMicroseconds) return;
-  shell->page_reloaded_at = now;
-  g_printerr("tavro: the web view's process %s; loading the page again\n",
-             reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went past its memory limit" : "ended unexpectedly");
-  webkit_web_view_reload(view);
+  const char* why = death_reason(reason);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    g_printerr("tavro: the web view's process %s; the page is not loaded again\n", why);
+    return;
+  }
+  const gint64 wait =
+      shell->page_reloaded_at ? shell->page_reloaded_at + kReloadQuietMicroseconds - g_get_monotonic_time() : 0;
+  if (wait <= 0) {
+    g_printerr("tavro: the web view's process %s; loading the page again now\n", why);
+    load_page_again(*shell);
+    return;
+  }
+  const auto seconds = static_cast<guint>((wait + G_USEC_PER_SEC - 1) / G_USEC_PER_SEC);
+  g_printerr(
+      "tavro: the web view's process %s less than a minute after the page was last loaded again; "
+      "loading it again in %u s\n",
+      why, seconds);
+  shell->page_reload_source = after_seconds(seconds, [shell, seconds] {
+    g_printerr("tavro: loading the page again, %u s after its web process ended\n", seconds);
+    load_page_again(*shell);
+  });
 }
 
 }  // namespace
@@ -154,7 +198,13 @@ std::string open_main_window(Shell& shell) {
   }
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     // A page still due to load again has no window to load into.
+                     auto* shell = static_cast<Shell*>(data);
+                     if (shell->page_reload_source) g_source_remove(std::exchange(shell->page_reload_source, 0));
+                     gtk_main_quit();
+                   }),
+                   &shell);
   // The view's close (window.close(), or the end of an automation session)
   // ends the application.
   g_signal_connect(shell.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
@@ -162,7 +212,7 @@ std::string open_main_window(Shell& shell) {
                    }),
                    &shell);
 
-  webkit_web_view_load_uri(shell.view, (std::string(kPageOrigin) + config.page).c_str());
+  webkit_web_view_load_uri(shell.view, page_address(shell).c_str());
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(GTK_WIDGET(shell.view));
   return {};

@@ -62,6 +62,11 @@ class FsScope : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
+  std::string forbidden(const std::string& path, const fs::path& home) const {
+    return "forbidden path: " + path + " (Tavro reads and writes files only inside the home folder " + home.string() +
+           ")";
+  }
+
   fs::path root_, home_;
 };
 
@@ -120,7 +125,7 @@ TEST_F(FsScope, APathTheSystemCannotLookAtIsPlacedByWhereItLeads) {
     const auto checked = check_fs_path(capability(), c.path, home_);
     ASSERT_EQ(checked.has_value(), c.inside) << c.path;
     if (!c.inside) {
-      EXPECT_EQ(checked.error().message, "forbidden path: " + c.path);
+      EXPECT_EQ(checked.error().message, forbidden(c.path, home_));
       continue;
     }
     EXPECT_EQ(checked->unreachable ? checked->unreachable.message() : "", c.unreachable) << c.path;
@@ -131,9 +136,10 @@ TEST_F(FsScope, ComparesAgainstTheResolvedHomeFolder) {
   // HOME itself may be a link; paths through either spelling are inside.
   EXPECT_TRUE(check_fs_path(capability(), (home_ / "docs" / "x").string(), root_ / "home-link"));
   EXPECT_TRUE(check_fs_path(capability(), (root_ / "home-link" / "docs" / "x").string(), home_));
-  auto refused = check_fs_path(capability(), "/etc/passwd", home_);
+  // The refusal names the home folder as the user knows it.
+  auto refused = check_fs_path(capability(), "/etc/passwd", root_ / "home-link");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "forbidden path: /etc/passwd");
+  EXPECT_EQ(refused.error().message, forbidden("/etc/passwd", root_ / "home-link"));
 }
 
 TEST(Permissions, OpensOnlyWebMailAndPhoneLinks) {

@@ -50,6 +50,10 @@ class PlainServices : public ::testing::Test {
     return answer.value_or(Answer{false, "not a plain service"});
   }
   std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+  std::string forbidden(const fs::path& p) const {
+    return "forbidden path: " + p.string() + " (Tavro reads and writes files only inside the home folder " +
+           home_.string() + ")";
+  }
 
   AppContext context_ = build_app_context(AssetTable{}, {}, false);
   fs::path home_;
@@ -99,7 +103,7 @@ TEST_F(PlainServices, RefusesBeforeTouchingAnythingOutsideHome) {
   const fs::path outside = home_.parent_path() / ("tavro-outside-" + std::to_string(::getpid()));
   const Answer write = call("plugin:fs|write_text_file", "{\"path\":" + quoted(outside) + ",\"data\":\"x\"}");
   EXPECT_FALSE(write.ok);
-  EXPECT_EQ(write.text, "forbidden path: " + outside.string());
+  EXPECT_EQ(write.text, forbidden(outside));
   EXPECT_FALSE(fs::exists(outside));
 
   const Answer climb = call("plugin:fs|mkdir", "{\"path\":" + quoted(home_ / ".." / "x") + "}");
@@ -143,7 +147,7 @@ TEST_F(PlainServices, WritesRawBytesAsTheyCameUnderTheSameRules) {
 
   const fs::path outside = home_.parent_path() / ("tavro-outside-raw-" + std::to_string(::getpid()));
   const Answer refused = call("plugin:fs|write_file", "{\"path\":" + quoted(outside) + "}", bytes);
-  EXPECT_EQ(refused.text, "forbidden path: " + outside.string());
+  EXPECT_EQ(refused.text, forbidden(outside));
   EXPECT_FALSE(fs::exists(outside));
   EXPECT_EQ(call("plugin:fs|write_file", "{}", bytes).text, "invalid args: missing `path`");
 }
@@ -197,7 +201,7 @@ TEST_F(PlainServices, ReadsARawBodyOnlyForAnAllowedWrite) {
   const auto parsed = parse_service_name("plugin:fs|write_file");
   const fs::path outside = home_.parent_path() / "tavro-outside.png";
   EXPECT_EQ(run_plain_service(context_, *parsed, "{\"path\":" + quoted(outside) + "}", &never)->text,
-            "forbidden path: " + outside.string());
+            forbidden(outside));
   EXPECT_EQ(run_plain_service(context_, *parsed, "{}", &never)->text, "invalid args: missing `path`");
   EXPECT_EQ(run_plain_service(context_, *parsed, "{\"path\":" + quoted(file) + "}", &breaks)->text,
             "failed to write file at path: " + file.string() + ": cannot read the request body: gone");
@@ -293,7 +297,7 @@ TEST_F(PlainServices, PngWriteRefusesWhatItCannotWrite) {
   const std::string inside = (home_ / "a.png").string();
   const std::string missing_folder = (home_ / "no" / "a.png").string();
   const Case cases[] = {
-      {outside, "\"width\":1,\"height\":1", pixel, "forbidden path: " + outside},
+      {outside, "\"width\":1,\"height\":1", pixel, forbidden(outside)},
       {inside, "\"width\":1", pixel, "invalid args: missing `height`"},
       {inside, "\"width\":-1,\"height\":1", pixel, "invalid args: missing `width`"},
       {inside, "\"width\":1,\"height\":1", std::nullopt, "invalid args: no pixels"},

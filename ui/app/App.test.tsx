@@ -9,12 +9,14 @@ import { cleanup, press, render } from '../base/testing/render';
 // it, so the tests read the frame's flags and callbacks off the page.
 const parts = vi.hoisted(() => ({
   read: null as null | (() => Promise<unknown>),
+  reloaded: false,
   services: {
     checkForUpdateSilently: (() => {}) as () => void,
     readAutosave: (): Promise<unknown> => parts.read!(),
     hasContent: (input: { slides: { elements: unknown[] }[] }) => input.slides.some((s) => s.elements.length > 0),
     startAutosave: () => {},
     discardAutosave: async () => {},
+    reloadedAfterProcessEnd: () => parts.reloaded,
   },
 }));
 
@@ -48,15 +50,16 @@ vi.mock('./frameParts', async () => {
     CredentialsDialog: dialog('credentials'),
     VideoDialog: dialog('video'),
     PublishDialog: dialog('publish'),
-    RestoreDialog: (p: { isOpen: boolean; onRestore(): void; onDiscard(): void }) =>
+    RestoreDialog: (p: { isOpen: boolean; reloaded: boolean; onRestore(): void; onDiscard(): void }) =>
       p.isOpen
         ? h(
             'div',
-            { 'data-dialog': 'restore' },
+            { 'data-dialog': p.reloaded ? 'restore reloaded' : 'restore' },
             h('button', { className: 'restore', onClick: p.onRestore }),
             h('button', { className: 'discard', onClick: p.onDiscard }),
           )
         : null,
+    ReloadNotice: dialog('reloaded'),
     UpdateBanner: () => h('div', { 'data-part': 'banner' }),
     startupServices: parts.services,
   };
@@ -86,6 +89,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   useEditorStore.setState(useEditorStore.getInitialState(), true);
   parts.read = async () => null;
+  parts.reloaded = false;
   spies = {
     check: vi.spyOn(parts.services, 'checkForUpdateSilently'),
     start: vi.spyOn(parts.services, 'startAutosave'),
@@ -200,7 +204,7 @@ describe('the start-up sequence', () => {
     spies.start.mockImplementation(() => {
       slidesWhenStarted = useEditorStore.getState().slides.map((s) => s.label);
     });
-    press(q('[data-dialog=restore] .restore')!);
+    press(q('[data-dialog^=restore] .restore')!);
     expect(open()).toEqual([]);
     expect(slidesWhenStarted).toEqual(['A', 'B']);
     expect(useEditorStore.getState().currentSlideIndex).toBe(1);
@@ -217,5 +221,20 @@ describe('the start-up sequence', () => {
     expect(spies.discard).toHaveBeenCalledTimes(1);
     expect(spies.start).toHaveBeenCalledTimes(1);
     expect(useEditorStore.getState().slides.map((s) => s.label)).toEqual(['Slide 1']);
+  });
+});
+
+describe('after the shell loaded the page again', () => {
+  const cases: [string, unknown, string[], string][] = [
+    ['says so in the offer, gone with the answer', stored, ['restore reloaded'], '[data-dialog^=restore] .discard'],
+    ['says so on its own without an offer', null, ['reloaded'], '[data-dialog=reloaded] .close'],
+  ];
+  it.each(cases)('%s', async (_, saved, shown, answer) => {
+    parts.reloaded = true;
+    parts.read = async () => saved;
+    const { q, open } = await mountApp();
+    expect(open()).toEqual(shown);
+    press(q(answer)!);
+    expect(open()).toEqual([]);
   });
 });

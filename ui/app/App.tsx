@@ -12,6 +12,7 @@ import {
   LibrarySidebar,
   LocalesDialog,
   PublishDialog,
+  ReloadNotice,
   RestoreDialog,
   SaveTemplateButton,
   SettingsDialog,
@@ -34,8 +35,11 @@ export function App() {
   const [videoOpen, setVideoOpen] = useState(false);
   const [publishOpen, setPublishOpen] = useState(false);
   const [restoreOffer, setRestoreOffer] = useState<HydrateInput | null>(null);
+  // The shell loaded the page again after its process ended: said once,
+  // beside the restore offer or on its own.
+  const [reloaded, setReloaded] = useState(false);
 
-  useEffect(() => runStartup(startupServices, setRestoreOffer), []);
+  useEffect(() => runStartup(startupServices, setRestoreOffer, () => setReloaded(true)), []);
 
   const openTemplates = useCallback(() => setTemplatesOpen(true), []);
   const openSettings = useCallback(() => setSettingsOpen(true), []);
@@ -47,16 +51,19 @@ export function App() {
   const closeCredentials = useCallback(() => setCredentialsOpen(false), []);
   const closeVideo = useCallback(() => setVideoOpen(false), []);
   const closePublish = useCallback(() => setPublishOpen(false), []);
+  const closeReloadNotice = useCallback(() => setReloaded(false), []);
 
   // Hydrating before the automatic save subscribes keeps the restore itself
   // from counting as a change to save.
   const restore = () => {
     if (restoreOffer) useEditorStore.getState().hydrate(restoreOffer);
     setRestoreOffer(null);
+    setReloaded(false);
     startupServices.startAutosave();
   };
   const discard = () => {
     setRestoreOffer(null);
+    setReloaded(false);
     void startupServices.discardAutosave().catch(ignore);
     startupServices.startAutosave();
   };
@@ -85,7 +92,8 @@ export function App() {
       <CredentialsDialog isOpen={credentialsOpen} onClose={closeCredentials} />
       <VideoDialog isOpen={videoOpen} onClose={closeVideo} />
       <PublishDialog isOpen={publishOpen} onClose={closePublish} />
-      <RestoreDialog isOpen={restoreOffer !== null} onRestore={restore} onDiscard={discard} />
+      <RestoreDialog isOpen={restoreOffer !== null} reloaded={reloaded} onRestore={restore} onDiscard={discard} />
+      <ReloadNotice isOpen={reloaded && restoreOffer === null} onClose={closeReloadNotice} />
       <UpdateBanner />
     </div>
   );

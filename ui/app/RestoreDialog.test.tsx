@@ -1,15 +1,20 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fire, press, render } from '../base/testing/render';
-import { RestoreDialog } from './RestoreDialog';
+import { ReloadNotice, RestoreDialog } from './RestoreDialog';
 
 afterEach(cleanup);
 
-function mount(isOpen = true) {
+function mount(isOpen = true, reloaded = false) {
   const onRestore = vi.fn();
   const onDiscard = vi.fn();
-  const { container } = render(<RestoreDialog isOpen={isOpen} onRestore={onRestore} onDiscard={onDiscard} />);
+  const { container } = render(
+    <RestoreDialog isOpen={isOpen} reloaded={reloaded} onRestore={onRestore} onDiscard={onDiscard} />,
+  );
   return { container, onRestore, onDiscard };
 }
+
+const reloadedText =
+  'The editor was reloaded after its process stopped. An export or video that was running then has ended.';
 
 describe('RestoreDialog', () => {
   it('renders nothing while closed', () => {
@@ -26,6 +31,7 @@ describe('RestoreDialog', () => {
     expect(overlay.querySelector('.confirm-body')!.textContent).toBe(
       'We found unsaved work from your last session. Restore it or start fresh.',
     );
+    expect(overlay.querySelector('[role=status]')).toBeNull();
     const buttons = [...overlay.querySelectorAll('.confirm-actions button')].map((b) => [b.className, b.textContent]);
     expect(buttons).toEqual([
       ['btn btn-secondary', 'Start fresh'],
@@ -45,5 +51,21 @@ describe('RestoreDialog', () => {
     expect(onDiscard).toHaveBeenCalledTimes(1);
     press(container.querySelector('.btn-primary')!);
     expect(onRestore).toHaveBeenCalledTimes(1);
+  });
+
+  it('says, after the shell loaded the page again, that what ran then has ended', () => {
+    const lines = [...mount(true, true).container.querySelectorAll('.confirm > div')].map((d) => d.className);
+    expect(lines).toEqual(['confirm-title', 'restore-reloaded note-warn', 'confirm-body', 'confirm-actions']);
+    expect(document.querySelector('.restore-reloaded')!.textContent).toBe(reloadedText);
+  });
+});
+
+describe('ReloadNotice', () => {
+  it('says the same on its own and goes with the next mouse press anywhere', () => {
+    const onClose = vi.fn();
+    const { container } = render(<ReloadNotice isOpen onClose={onClose} />);
+    expect(container.querySelector('.reload-notice[role=status]')!.textContent).toBe(reloadedText);
+    press(document.body);
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,16 +1,20 @@
 // The offer to restore the last session. It has no close button and ignores
 // Escape and clicks beside the box: the user answers with one of the two
 // buttons, because until then the automatic save must not start.
+// After the shell loaded the page again because its process ended, the offer
+// says so; without an offer the same words stand in a notice of their own.
 
+import { useEffect } from 'react';
 import { useTranslation } from '../base/i18n/useTranslation';
 
 export interface RestoreDialogProps {
   isOpen: boolean;
+  reloaded: boolean;
   onRestore(): void;
   onDiscard(): void;
 }
 
-export function RestoreDialog({ isOpen, onRestore, onDiscard }: RestoreDialogProps) {
+export function RestoreDialog({ isOpen, reloaded, onRestore, onDiscard }: RestoreDialogProps) {
   const t = useTranslation();
   if (!isOpen) return null;
   return (
@@ -19,6 +23,11 @@ export function RestoreDialog({ isOpen, onRestore, onDiscard }: RestoreDialogPro
         <div className="confirm-title" id="restore-title">
           {t('restore.title')}
         </div>
+        {reloaded && (
+          <div className="restore-reloaded note-warn" role="status">
+            {t('restore.reloaded')}
+          </div>
+        )}
         <div className="confirm-body">{t('restore.body')}</div>
         <div className="confirm-actions">
           <button type="button" className="btn btn-secondary" onClick={onDiscard}>
@@ -29,6 +38,27 @@ export function RestoreDialog({ isOpen, onRestore, onDiscard }: RestoreDialogPro
           </button>
         </div>
       </div>
+    </div>
+  );
+}
+
+export interface ReloadNoticeProps {
+  isOpen: boolean;
+  onClose(): void;
+}
+
+// Put away by the next mouse press anywhere, as the top bar's notices are.
+export function ReloadNotice({ isOpen, onClose }: ReloadNoticeProps) {
+  const t = useTranslation();
+  useEffect(() => {
+    if (!isOpen) return;
+    document.addEventListener('mousedown', onClose);
+    return () => document.removeEventListener('mousedown', onClose);
+  }, [isOpen, onClose]);
+  if (!isOpen) return null;
+  return (
+    <div className="reload-notice note-warn" role="status">
+      {t('restore.reloaded')}
     </div>
   );
 }

@@ -2,11 +2,12 @@
 // program, in one place, so the frame itself (and its tests) name only these.
 
 import { discardAutosave, hasContent, readAutosave, startAutosave } from './autosave';
+import { reloadedAfterProcessEnd } from './pageReload';
 import type { StartupServices } from './startup';
 import { useUpdateStore } from './updates/updateStore';
 
 export { CanvasStage } from '../editor/canvas/CanvasStage';
-export { RestoreDialog } from './RestoreDialog';
+export { ReloadNotice, RestoreDialog } from './RestoreDialog';
 export { TopBar } from '../output/TopBar';
 
 export interface DialogProps {
@@ -20,6 +21,7 @@ export interface SettingsDialogProps extends DialogProps {
 
 export interface RestoreDialogProps {
   isOpen: boolean;
+  reloaded: boolean;
   onRestore(): void;
   onDiscard(): void;
 }
@@ -40,4 +42,5 @@ export const startupServices: StartupServices = {
   hasContent,
   startAutosave,
   discardAutosave,
+  reloadedAfterProcessEnd,
 };

@@ -17,13 +17,14 @@ const stored = (withContent: boolean): HydrateInput => ({
   ],
 });
 
-function services(read: () => Promise<HydrateInput | null>) {
+function services(read: () => Promise<HydrateInput | null>, reloaded = false) {
   return {
     checkForUpdateSilently: vi.fn<StartupServices['checkForUpdateSilently']>(),
     readAutosave: vi.fn(read),
     hasContent: vi.fn((input: HydrateInput) => input.slides.some((s) => s.elements.length > 0)),
     startAutosave: vi.fn(),
     discardAutosave: vi.fn(async () => undefined),
+    reloadedAfterProcessEnd: vi.fn(() => reloaded),
   };
 }
 
@@ -39,7 +40,7 @@ afterEach(() => {
 describe('the silent update check', () => {
   it('runs once, 3000 ms after start', async () => {
     const s = services(async () => null);
-    runStartup(s, vi.fn());
+    runStartup(s, vi.fn(), vi.fn());
     await vi.advanceTimersByTimeAsync(silentCheckDelayMs - 1);
     expect(s.checkForUpdateSilently).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
@@ -50,7 +51,7 @@ describe('the silent update check', () => {
 
   it('is cancelled when the frame goes first', async () => {
     const s = services(async () => null);
-    const stop = runStartup(s, vi.fn());
+    const stop = runStartup(s, vi.fn(), vi.fn());
     await vi.advanceTimersByTimeAsync(2000);
     stop();
     await vi.advanceTimersByTimeAsync(10_000);
@@ -72,7 +73,7 @@ describe('the silent update check', () => {
       }) as typeof failing.then;
       return failing;
     };
-    runStartup({ ...s, checkForUpdateSilently }, vi.fn());
+    runStartup({ ...s, checkForUpdateSilently }, vi.fn(), vi.fn());
     await vi.advanceTimersByTimeAsync(silentCheckDelayMs);
     expect(handlers.some((h) => typeof h === 'function')).toBe(true);
   });
@@ -89,7 +90,7 @@ describe('restore offer or automatic save', () => {
   it.each(cases)('%s', async (_, read, offered) => {
     const s = services(read);
     const offer = vi.fn();
-    runStartup(s, offer);
+    runStartup(s, offer, vi.fn());
     expect(s.readAutosave).toHaveBeenCalledTimes(1);
     await settle();
     expect(offer).toHaveBeenCalledTimes(offered ? 1 : 0);
@@ -99,7 +100,7 @@ describe('restore offer or automatic save', () => {
 
   it('reads before the update check is due', async () => {
     const s = services(async () => null);
-    runStartup(s, vi.fn());
+    runStartup(s, vi.fn(), vi.fn());
     await settle();
     expect(s.startAutosave).toHaveBeenCalled();
     expect(s.checkForUpdateSilently).not.toHaveBeenCalled();
@@ -109,11 +110,32 @@ describe('restore offer or automatic save', () => {
     let finish!: (v: HydrateInput | null) => void;
     const s = services(() => new Promise((resolve) => (finish = resolve)));
     const offer = vi.fn();
-    const stop = runStartup(s, offer);
+    const stop = runStartup(s, offer, vi.fn());
     stop();
     finish(stored(true));
     await settle();
     expect(offer).not.toHaveBeenCalled();
     expect(s.startAutosave).not.toHaveBeenCalled();
+  });
+});
+
+describe('the word that the shell loaded the page again', () => {
+  const cases: [string, () => Promise<HydrateInput | null>, boolean, string[]][] = [
+    ['comes with the offer', async () => stored(true), true, ['offer', 'reloaded']],
+    ['comes without an offer', async () => null, true, ['start', 'reloaded']],
+    ['is not said after a start of its own', async () => stored(true), false, ['offer']],
+  ];
+
+  it.each(cases)('%s', async (_, read, reloaded, expected) => {
+    const calls: string[] = [];
+    const s = services(read, reloaded);
+    s.startAutosave.mockImplementation(() => calls.push('start'));
+    runStartup(
+      s,
+      () => calls.push('offer'),
+      () => calls.push('reloaded'),
+    );
+    await settle();
+    expect(calls).toEqual(expected);
   });
 });

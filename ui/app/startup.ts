@@ -14,14 +14,23 @@ export interface StartupServices {
   hasContent(input: HydrateInput): boolean;
   startAutosave(): void;
   discardAutosave(): Promise<unknown>;
+  // Whether the shell loaded this page again because its web process ended.
+  reloadedAfterProcessEnd(): boolean;
 }
 
 const ignore = () => {};
 
 // Starts the sequence and answers the function that takes it down: the
 // pending check is cancelled and a read that finishes later is dropped.
-export function runStartup(services: StartupServices, offerRestore: (input: HydrateInput) => void): () => void {
+// `tellReloaded` comes with the restore decision, after a reload by the shell
+// only, so that its notice stands beside the offer when there is one.
+export function runStartup(
+  services: StartupServices,
+  offerRestore: (input: HydrateInput) => void,
+  tellReloaded: () => void,
+): () => void {
   let live = true;
+  const reloaded = services.reloadedAfterProcessEnd();
   const timer = setTimeout(() => {
     void Promise.resolve(services.checkForUpdateSilently()).catch(ignore);
   }, silentCheckDelayMs);
@@ -32,6 +41,7 @@ export function runStartup(services: StartupServices, offerRestore: (input: Hydr
     // answer, so the stored session cannot be overwritten behind the offer.
     if (input && services.hasContent(input)) offerRestore(input);
     else services.startAutosave();
+    if (reloaded) tellReloaded();
   };
   // A read that fails counts as nothing stored, the same as an unreadable file.
   services.readAutosave().then(decide, () => decide(null));

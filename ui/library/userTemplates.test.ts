@@ -163,7 +163,7 @@ describe('saveSlideAsTemplate', () => {
     expect(callsOf('plugin:fs|write_text_file')).toEqual([]);
     answer('plugin:dialog|save', () => '/etc/x.tavrotemplate');
     answer('plugin:fs|write_text_file', () => {
-      throw 'forbidden path: /etc/x.tavrotemplate';
+      throw 'forbidden path: /etc/x.tavrotemplate (Tavro reads and writes files only inside the home folder /home/u)';
     });
     await expect(saveSlideAsTemplate()).resolves.toBeUndefined();
     expect(callsOf('save_user_template')).toEqual([]);

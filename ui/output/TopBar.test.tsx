@@ -204,8 +204,9 @@ describe('the top bar', () => {
       '12 / 60',
     ]);
     expect(q<HTMLElement>('.progress-fill')!.style.width).toBe('20%');
-    act(() => useExportStatus.setState({ exportAllBusy: false, progress: null, error: 'forbidden path: /etc/x' }));
-    expect(q('.export-error')!.textContent).toBe('forbidden path: /etc/x');
+    const refused = 'forbidden path: /etc/x (Tavro reads and writes files only inside the home folder /home/u)';
+    act(() => useExportStatus.setState({ exportAllBusy: false, progress: null, error: refused }));
+    expect(q('.export-error')!.textContent).toBe(refused);
     fire(document.body, 'mousedown');
     expect(q('.export-error')).toBeNull();
   });

@@ -231,6 +231,8 @@ export const en = {
   'restore.body': 'We found unsaved work from your last session. Restore it or start fresh.',
   'restore.restore': 'Restore',
   'restore.discard': 'Start fresh',
+  'restore.reloaded':
+    'The editor was reloaded after its process stopped. An export or video that was running then has ended.',
 
   'recover.title': 'Something went wrong',
   'recover.body':

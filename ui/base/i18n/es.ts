@@ -233,6 +233,8 @@ export const es: StringTable = {
   'restore.body': 'Encontramos trabajo sin guardar de tu última sesión. Restáuralo o empieza de nuevo.',
   'restore.restore': 'Restaurar',
   'restore.discard': 'Empezar de nuevo',
+  'restore.reloaded':
+    'El editor se recargó después de que su proceso se detuviera. Una exportación o un vídeo en curso en ese momento ha terminado.',
 
   'recover.title': 'Algo salió mal',
   'recover.body':

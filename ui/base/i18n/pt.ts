@@ -233,6 +233,8 @@ export const pt: StringTable = {
   'restore.body': 'Encontramos trabalho não salvo da sua última sessão. Restaure ou comece do zero.',
   'restore.restore': 'Restaurar',
   'restore.discard': 'Começar do zero',
+  'restore.reloaded':
+    'O editor foi recarregado depois que seu processo parou. Uma exportação ou um vídeo em andamento naquele momento foi encerrado.',
 
   'recover.title': 'Algo deu errado',
   'recover.body':

@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 215 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(215);
+  it('holds 216 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(216);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -43,7 +43,7 @@ describe('stringTables', () => {
       ['settings', 12],
       ['update', 6],
       ['emulator', 7],
-      ['restore', 4],
+      ['restore', 5],
       ['recover', 8],
     ]);
   });
