@@ -15,7 +15,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { presets } from '../../ui/editor/presets';
 import { fontFamilies } from '../../ui/editor/nodes/textLayout';
-import { fallbackFamilies } from '../../ui/base/fonts';
+import { fallbackFamilies, fallbackFontStack, withFallback } from '../../ui/base/fonts';
 import { decodePng } from '../support/png';
 import { until } from '../support/poll';
 import { launchTavro, type TavroApp } from '../support/tavro';
@@ -75,14 +75,17 @@ const caption = (i: number) => ({
   fill: '#ffffff',
   fontStyle: i % 3 === 0 ? 'bold' : 'normal',
 });
+const calloutLatin = 'Tap here';
 const calloutText = [0, 1, 2, 3]
   .map((k) =>
-    scripts
-      .filter((_, i) => i % 4 === k)
-      .map((s) => s.sample)
-      .join(' '),
+    [...(k === 0 ? [calloutLatin] : []), ...scripts.filter((_, i) => i % 4 === k).map((s) => s.sample)].join(' '),
   )
   .join('\n');
+// What callouts and placeholder captions were drawn in before: the machine's
+// own families in front of the packed faces.
+const labelFamiliesBefore = `Inter, system-ui, sans-serif, ${fallbackFontStack}`;
+// The scripts that the machine's DejaVu Sans drew in a callout, which it has.
+const dejaVuScripts = ['Arabic', 'Hebrew', 'Georgian', 'Armenian', 'Lao'];
 // A caption whose own text is Latin, translated into every language of the
 // table and shrunk to fit where the room is short.
 const translated = {
@@ -174,7 +177,9 @@ const checks = `
       await Promise.all(families.map((f) => document.fonts.load('40px ' + f, text)));
       return pairs.filter(([ch, pixels]) => draw(expected, ch) !== pixels).map(([ch]) => ch);
     };
-    return { glyphs, drawn, faces };
+    // The texts drawn otherwise in one font than in the other.
+    const apart = (font, other, texts) => texts.filter((t) => draw(font, t) !== draw(other, t));
+    return { glyphs, drawn, faces, apart };
   })();`;
 
 interface Drawn {
@@ -213,6 +218,18 @@ async function outsidePackedFaces(session: Session, texts: { font: string; text:
     texts,
   );
 }
+
+// Per pair of fonts, the texts (single letters or whole words) one draws
+// otherwise than the other.
+async function drawnApart(session: Session, pairs: { font: string; other: string; texts: string[] }[]) {
+  return session.execute<string[][]>(
+    `return arguments[0].map((p) => window.__scriptChecks.apart(p.font, p.other, p.texts));`,
+    pairs,
+  );
+}
+const lettersOf = (text: string) => [...text].filter((ch) => /[\p{L}\p{M}\p{N}]/u.test(ch));
+// The font text with its families replaced.
+const inFamilies = (font: string, families: string) => font.replace(/(\d+px ).*$/, `$1${families}`);
 
 // Until no face is loading any more and two frames have been drawn since.
 const fontsSettled = (session: Session) =>
@@ -323,8 +340,35 @@ describe('a caption, a callout and a placeholder in every script', () => {
 
     // The callout and the placeholder's caption: their own family first.
     const labels = [textOf(texts, calloutText), textOf(texts, 'Your image')];
-    for (const t of labels) expect(t.font).toMatch(/px Inter, system-ui, sans-serif, "Noto Sans", /);
+    for (const t of labels) expect(t.font).toMatch(/px Inter, "Noto Sans", .*, system-ui, sans-serif$/);
     expect(await boxes(session, labels)).toEqual([[], []]);
+  });
+
+  it('draws a callout in the faces of the captions, never in a machine font, and its Latin as before', async () => {
+    const texts = await stageTexts(session);
+    const callout = textOf(texts, calloutText);
+    const rows = scripts.map((s) => ({ font: callout.font, text: s.sample, face: s.face }));
+    expect(byScript(await outsidePackedFaces(session, rows))).toEqual(nothing);
+    // As a bold caption in Inter draws each letter.
+    const asCaption = inFamilies(callout.font, withFallback('Inter'));
+    const pairs = scripts.map((s) => ({ font: callout.font, other: asCaption, texts: lettersOf(s.sample) }));
+    expect(byScript(await drawnApart(session, pairs))).toEqual(nothing);
+    // Unlike the machine's font, which drew these before.
+    const dejaVu = inFamilies(callout.font, '"DejaVu Sans"');
+    const hadDejaVu = scripts.filter((s) => dejaVuScripts.includes(s.script)).map((s) => lettersOf(s.sample));
+    const unlike = hadDejaVu.map((letters) => ({ font: callout.font, other: dejaVu, texts: letters }));
+    expect(await drawnApart(session, unlike)).toEqual(hadDejaVu);
+    // Latin is Inter's, as it was: each letter and the words, in the callout
+    // and in the placeholder's caption.
+    const before = [
+      { font: callout.font, text: calloutLatin },
+      { font: textOf(texts, 'Your image').font, text: 'Your image' },
+    ].map((t) => ({
+      font: t.font,
+      other: inFamilies(t.font, labelFamiliesBefore),
+      texts: [...lettersOf(t.text), ...t.text.split(' ')],
+    }));
+    expect(await drawnApart(session, before)).toEqual([[], []]);
   });
 
   it('opens the inline editor in the family list the canvas draws with, as wide as the drawn text', async () => {
