@@ -62,3 +62,11 @@ export const interfaceFontStack = withFallback('Inter');
 export function applyInterfaceFonts(root: HTMLElement): void {
   root.style.setProperty('--interface-fonts', interfaceFontStack);
 }
+
+// The packed faces hold Hangul as whole syllables only: decomposed Korean
+// (conjoining jamo, as in text copied from some systems' file names) would
+// come out as a box per jamo. Texts are therefore drawn and measured composed,
+// while what is stored stays as it was typed.
+export function composedText(text: string): string {
+  return text.normalize('NFC');
+}
