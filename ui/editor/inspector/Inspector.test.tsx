@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { cleanup, fire, press, render } from '../../base/testing/render';
+import { iconIn } from '../../base/testing/icons';
 import { screenshotId, type Element, type Screenshot } from '../model';
 import { useEditorStore } from '../store';
 import { clampInspectorWidth, Inspector } from './Inspector';
@@ -208,9 +209,9 @@ describe('layer list', () => {
     expect(moves(top).map((b) => b.disabled)).toEqual([true, false]);
     expect(moves(middle).map((b) => b.disabled)).toEqual([false, false]);
     expect(moves(bottom).map((b) => b.disabled)).toEqual([false, true]);
-    expect(moves(top).map((b) => [b.textContent, b.title])).toEqual([
-      ['▲', 'Move up'],
-      ['▼', 'Move down'],
+    expect(moves(top).map((b) => [iconIn(b), b.textContent, b.title])).toEqual([
+      ['chevronUp', '', 'Move up'],
+      ['chevronDown', '', 'Move down'],
     ]);
     expect(top.title).toBe('Arrow');
   });

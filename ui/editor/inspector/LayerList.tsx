@@ -98,7 +98,7 @@ export function LayerList() {
                     disabled={index === last}
                     onClick={() => moveElementUp(el.id)}
                   >
-                    ▲
+                    <Icon name="chevronUp" size={12} strokeWidth={2.6} />
                   </button>
                   <button
                     type="button"
@@ -106,7 +106,7 @@ export function LayerList() {
                     disabled={index === 0}
                     onClick={() => moveElementDown(el.id)}
                   >
-                    ▼
+                    <Icon name="chevronDown" size={12} strokeWidth={2.6} />
                   </button>
                 </span>
               </div>
