@@ -614,10 +614,10 @@ describe('decomposed Korean and long names', () => {
   });
 
   it('opens the inline editor on the text as typed and writes it back unchanged', async () => {
+    // The decomposed caption, at y 20.
     await session.execute(
       `const stage = window.Konva.stages.find((s) => s.container().isConnected);
-       stage.find('Text').find((t) => t.text() === arguments[0]).fire('dblclick');`,
-      composed,
+       stage.find('Text').find((t) => t.y() === 20).fire('dblclick');`,
     );
     await session.waitFor('document.activeElement?.className === "canvas-text-editor"');
     expect(await session.execute<string>(`return document.querySelector('.canvas-text-editor').value;`)).toBe(
