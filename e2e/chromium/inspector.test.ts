@@ -93,7 +93,7 @@ describe('the inspector over a composed slide', () => {
     await browser.page.click('.layer-row >> text=Track every habit');
     expect(await browser.page.textContent('.insp-props .insp-title span')).toBe('Text');
     const heads = await browser.page.$$eval('.translation-head', (els) => els.map((e) => e.textContent));
-    expect(heads[0]).toMatch(/^pt-BR⚠ shrinks to (6[5-9]|[7-9]\d)% on export$/);
+    expect(heads[0]).toMatch(/^pt-BRshrinks to (6[5-9]|[7-9]\d)% on export$/);
     expect(heads[1]).toBe('de');
     if (shots) await browser.page.screenshot({ path: path.join(shots, 'inspector-text.png') });
     await browser.page.fill('.translation[data-locale="pt-BR"] textarea', 'Cada hábito');
@@ -139,7 +139,7 @@ describe('the inspector over a composed slide', () => {
       );
       expect(pct).toBeLessThan(100);
       const head = await page.textContent('.translation[data-locale="pt-BR"] .translation-head');
-      expect(head).toBe(`pt-BR⚠ shrinks to ${pct}% on export`);
+      expect(head).toBe(`pt-BRshrinks to ${pct}% on export`);
     } finally {
       await page.evaluate(() => window.editorStore.getState().removeElement('g'));
       await select('t');
@@ -166,7 +166,8 @@ describe('the inspector over a composed slide', () => {
     expect(await browser.page.textContent('.insp-props .insp-title span')).toBe('Device');
     expect(await browser.page.locator('.prop-note').count()).toBe(1);
     if (shots) await browser.page.screenshot({ path: path.join(shots, 'inspector-frame.png') });
-    await browser.page.click('.style-btn >> text=▢ >> nth=1');
+    // The flat preset of the turn, after the three of the tilt.
+    await browser.page.click('.style-btn >> nth=4');
     expect(await browser.page.locator('.prop-note').count()).toBe(0);
   });
 

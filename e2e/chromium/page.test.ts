@@ -109,8 +109,8 @@ describe('the frame in a plain browser', () => {
     ]);
     await page.click('.slide-thumb >> nth=0');
     await page.click('.slide-pano-btn');
-    expect(await page.textContent('.slide-pano-btn')).toBe('⬌2');
-    expect(await page.textContent('.slide-thumb.active .slide-pano')).toBe('⬌2');
+    expect(await page.textContent('.slide-pano-btn')).toBe('2');
+    expect(await page.textContent('.slide-thumb.active .slide-pano')).toBe('2');
     // The canvas doubles its width for a slide two store slots wide.
     expect((await box('.canvas-area > *')).width).toBe(2 * 368);
     await page.click('.slide-actions >> nth=1 >> button >> nth=0');
@@ -120,7 +120,7 @@ describe('the frame in a plain browser', () => {
       'Slide 2',
       'Slide 3',
     ]);
-    expect(await page.textContent('.slide-thumb.active .slide-pano')).toBe('⬌2');
+    expect(await page.textContent('.slide-thumb.active .slide-pano')).toBe('2');
     if (shots) await page.screenshot({ path: path.join(shots, 'frame-slides.png') });
     for (let i = 0; i < 3; i++) await page.click('.slide-action-btn.danger');
     expect(await thumbs()).toEqual([['1', 'slide-thumb active']]);

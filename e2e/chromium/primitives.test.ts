@@ -2,6 +2,7 @@
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { interfaceFontStack } from '../../ui/base/fonts';
+import { iconNames } from '../../ui/base/primitives/icons';
 import { launchChromium, type Browser } from '../support/chromium';
 import { serveDevPage, type DevPage } from '../support/devPage';
 
@@ -37,7 +38,7 @@ afterAll(async () => {
 });
 
 describe('the primitives in the browser', () => {
-  it('draws all 30 icons inside the 24 x 24 grid', async () => {
+  it('draws every icon inside the 24 x 24 grid', async () => {
     if (shots) await browser.page.screenshot({ path: path.join(shots, 'primitives.png'), fullPage: true });
     const boxes = await browser.page.$$eval('[data-icon] svg', (svgs) =>
       svgs.map((svg) => {
@@ -45,7 +46,7 @@ describe('the primitives in the browser', () => {
         return { name: svg.parentElement!.dataset.icon, x: b.x, y: b.y, right: b.x + b.width, bottom: b.y + b.height };
       }),
     );
-    expect(boxes).toHaveLength(30);
+    expect(boxes).toHaveLength(iconNames.length);
     for (const b of boxes) {
       expect(b.x, b.name).toBeGreaterThanOrEqual(0);
       expect(b.y, b.name).toBeGreaterThanOrEqual(0);

@@ -134,7 +134,7 @@ describe('the credentials dialog', () => {
     await session.click('[data-store=play] [data-action=save]');
     await session.waitFor<boolean>("document.querySelectorAll('.cred-head .status-ok').length === 2");
     expect(keyring('play')).toBe(serviceAccount);
-    expect(await statuses()).toEqual(['✓ Configured', '✓ Configured']);
+    expect(await statuses()).toEqual(['Configured', 'Configured']);
     expect(await fieldValues()).toEqual(['', '', '', '']);
     if (shots) fs.writeFileSync(path.join(shots, 'credentials.png'), await session.screenshot());
 

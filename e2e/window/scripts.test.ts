@@ -15,7 +15,8 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { presets } from '../../ui/editor/presets';
 import { fontFamilies } from '../../ui/editor/nodes/textLayout';
-import { fallbackFamilies } from '../../ui/base/fonts';
+import { fallbackFamilies, fallbackFontStack, withFallback } from '../../ui/base/fonts';
+import { readEditor } from '../support/editorProbe';
 import { decodePng } from '../support/png';
 import { until } from '../support/poll';
 import { launchTavro, type TavroApp } from '../support/tavro';
@@ -75,14 +76,17 @@ const caption = (i: number) => ({
   fill: '#ffffff',
   fontStyle: i % 3 === 0 ? 'bold' : 'normal',
 });
+const calloutLatin = 'Tap here';
 const calloutText = [0, 1, 2, 3]
   .map((k) =>
-    scripts
-      .filter((_, i) => i % 4 === k)
-      .map((s) => s.sample)
-      .join(' '),
+    [...(k === 0 ? [calloutLatin] : []), ...scripts.filter((_, i) => i % 4 === k).map((s) => s.sample)].join(' '),
   )
   .join('\n');
+// What callouts and placeholder captions were drawn in before: the machine's
+// own families in front of the packed faces.
+const labelFamiliesBefore = `Inter, system-ui, sans-serif, ${fallbackFontStack}`;
+// The scripts that the machine's DejaVu Sans drew in a callout, which it has.
+const dejaVuScripts = ['Arabic', 'Hebrew', 'Georgian', 'Armenian', 'Lao'];
 // A caption whose own text is Latin, translated into every language of the
 // table and shrunk to fit where the room is short.
 const translated = {
@@ -127,6 +131,29 @@ const scriptsProject = projectOf([
   },
 ]);
 const exported = ['tavro-macos.png', ...scripts.map((s) => `${s.locale}/tavro-macos.png`)];
+
+// Latin letters only, with a layer of every kind that has a panel of its own.
+const latinProject = {
+  ...projectOf([
+    { ...caption(0), text: 'Plan your trips' },
+    { id: 'f', type: 'frame', x: 400, y: 40, width: 150, height: 300, device: 'iphone-17-pro' },
+    { id: 'a', type: 'arrow', x: 40, y: 300, points: [0, 0, 120, 0], stroke: '#ffffff', strokeWidth: 5 },
+    {
+      id: 'c',
+      type: 'callout',
+      x: 200,
+      y: 200,
+      text: 'Tap here',
+      fontSize: 14,
+      fill: '#6366f1',
+      textColor: '#fff',
+      pointerDirection: 'left',
+    },
+    { id: 'p', type: 'placeholder', x: 600, y: 60, width: 120, height: 120, slot: 'screenshot' },
+  ]),
+  projectLocales: [],
+};
+const cjkFamilies = ['Noto Sans JP', 'Noto Sans KR', 'Noto Sans SC', 'Noto Sans TC', 'Noto Sans HK'];
 
 // The page-side checks. `glyphs(font, text)` draws every letter and mark of
 // the text alone in the font (at 40 px, whatever the font's size) and answers
@@ -174,7 +201,9 @@ const checks = `
       await Promise.all(families.map((f) => document.fonts.load('40px ' + f, text)));
       return pairs.filter(([ch, pixels]) => draw(expected, ch) !== pixels).map(([ch]) => ch);
     };
-    return { glyphs, drawn, faces };
+    // The texts drawn otherwise in one font than in the other.
+    const apart = (font, other, texts) => texts.filter((t) => draw(font, t) !== draw(other, t));
+    return { glyphs, drawn, faces, apart };
   })();`;
 
 interface Drawn {
@@ -214,6 +243,18 @@ async function outsidePackedFaces(session: Session, texts: { font: string; text:
   );
 }
 
+// Per pair of fonts, the texts (single letters or whole words) one draws
+// otherwise than the other.
+async function drawnApart(session: Session, pairs: { font: string; other: string; texts: string[] }[]) {
+  return session.execute<string[][]>(
+    `return arguments[0].map((p) => window.__scriptChecks.apart(p.font, p.other, p.texts));`,
+    pairs,
+  );
+}
+const lettersOf = (text: string) => [...text].filter((ch) => /[\p{L}\p{M}\p{N}]/u.test(ch));
+// The font text with its families replaced.
+const inFamilies = (font: string, families: string) => font.replace(/(\d+px ).*$/, `$1${families}`);
+
 // Until no face is loading any more and two frames have been drawn since.
 const fontsSettled = (session: Session) =>
   session.executeAsync(`
@@ -231,17 +272,18 @@ function answerDialogs(...paths: string[]) {
   fs.writeFileSync(answers, paths.map((p) => `${JSON.stringify(p)}\n`).join(''));
 }
 
-async function exportAll(session: Session, folder: string) {
+async function exportAll(session: Session, folder: string, names = exported) {
   fs.mkdirSync(folder);
   answerDialogs(folder);
   await session.click('[data-action="export-all"]');
-  await until(() => exported.every((name) => fs.existsSync(path.join(folder, name))), 'the exported files', 100_000);
+  await until(() => names.every((name) => fs.existsSync(path.join(folder, name))), 'the exported files', 100_000);
   await session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
 }
 
 let app: TavroApp;
 let session: Session;
 let unloadedAtStart: string[];
+let loadedForLatin: string[];
 
 async function openProject(project: unknown, layers: number) {
   const file = path.join(home, `project-${layers}.json`);
@@ -271,6 +313,17 @@ beforeAll(async () => {
     fallbackFamilies.filter((f) => !packedBefore.includes(f)),
   );
   await session.execute(checks);
+  // Every layer of a Latin project in turn, each showing its panel.
+  await openProject(latinProject, latinProject.slides[0].elements.length);
+  for (let row = 0; row < latinProject.slides[0].elements.length; row++) {
+    await session.execute(`document.querySelectorAll('.layers-list .layer-row')[arguments[0]].click();`, row);
+    await fontsSettled(session);
+  }
+  loadedForLatin = await session.execute<string[]>(
+    `const families = new Set();
+     document.fonts.forEach((f) => { if (f.status !== 'unloaded') families.add(f.family.replace(/["']/g, '')); });
+     return [...families];`,
+  );
   await openProject(translatedProject, 1);
 });
 
@@ -280,6 +333,11 @@ afterAll(async () => {
 });
 
 describe('the scripts of the store languages', () => {
+  it('fetches no CJK face for a Latin project, neither for its texts nor for the marks of its panels', () => {
+    expect(loadedForLatin).toContain('Inter');
+    expect(loadedForLatin.filter((f) => cjkFamilies.includes(f))).toEqual([]);
+  });
+
   it('fetches none of their faces before a text needs it', () => {
     expect(unloadedAtStart.length).toBeGreaterThan(scripts.length);
     expect(unloadedAtStart.filter((f) => !f.endsWith(' unloaded'))).toEqual([]);
@@ -323,8 +381,35 @@ describe('a caption, a callout and a placeholder in every script', () => {
 
     // The callout and the placeholder's caption: their own family first.
     const labels = [textOf(texts, calloutText), textOf(texts, 'Your image')];
-    for (const t of labels) expect(t.font).toMatch(/px Inter, system-ui, sans-serif, "Noto Sans", /);
+    for (const t of labels) expect(t.font).toMatch(/px Inter, "Noto Sans", .*, system-ui, sans-serif$/);
     expect(await boxes(session, labels)).toEqual([[], []]);
+  });
+
+  it('draws a callout in the faces of the captions, never in a machine font, and its Latin as before', async () => {
+    const texts = await stageTexts(session);
+    const callout = textOf(texts, calloutText);
+    const rows = scripts.map((s) => ({ font: callout.font, text: s.sample, face: s.face }));
+    expect(byScript(await outsidePackedFaces(session, rows))).toEqual(nothing);
+    // As a bold caption in Inter draws each letter.
+    const asCaption = inFamilies(callout.font, withFallback('Inter'));
+    const pairs = scripts.map((s) => ({ font: callout.font, other: asCaption, texts: lettersOf(s.sample) }));
+    expect(byScript(await drawnApart(session, pairs))).toEqual(nothing);
+    // Unlike the machine's font, which drew these before.
+    const dejaVu = inFamilies(callout.font, '"DejaVu Sans"');
+    const hadDejaVu = scripts.filter((s) => dejaVuScripts.includes(s.script)).map((s) => lettersOf(s.sample));
+    const unlike = hadDejaVu.map((letters) => ({ font: callout.font, other: dejaVu, texts: letters }));
+    expect(await drawnApart(session, unlike)).toEqual(hadDejaVu);
+    // Latin is Inter's, as it was: each letter and the words, in the callout
+    // and in the placeholder's caption.
+    const before = [
+      { font: callout.font, text: calloutLatin },
+      { font: textOf(texts, 'Your image').font, text: 'Your image' },
+    ].map((t) => ({
+      font: t.font,
+      other: inFamilies(t.font, labelFamiliesBefore),
+      texts: [...lettersOf(t.text), ...t.text.split(' ')],
+    }));
+    expect(await drawnApart(session, before)).toEqual([[], []]);
   });
 
   it('opens the inline editor in the family list the canvas draws with, as wide as the drawn text', async () => {
@@ -391,5 +476,177 @@ describe('a caption, a callout and a placeholder in every script', () => {
     const fields = await dom('.translation textarea');
     expect(fields.map((f) => f.text)).toEqual(scripts.map((s) => s.sample));
     expect(byScript(await boxes(session, fields))).toEqual(nothing);
+  });
+});
+
+describe('decomposed Korean and long names', () => {
+  // As text copied from some systems' file names arrives: conjoining jamo.
+  const composed = '각 한국어';
+  const decomposed = composed.normalize('NFD');
+  const jamo = (text: string) => text.normalize('NFD');
+  const letters = 'abcdefghijklmnopqrstuvwxyz1';
+  const rocketName = `${letters}🚀`;
+  const hangulName = `${letters.slice(1)}${jamo('각한한')}`;
+  // Export pixels per canvas unit, and the places of the pairs compared: the
+  // composed one of each pair lies a whole number of export pixels below.
+  const ratio = 3.6;
+  const korean = projectOf([
+    {
+      id: 'kd',
+      type: 'text',
+      x: 20,
+      y: 20,
+      text: decomposed,
+      fontSize: 40,
+      fontFamily: 'Inter',
+      fill: '#ffffff',
+      fontStyle: 'normal',
+    },
+    {
+      id: 'kc',
+      type: 'text',
+      x: 20,
+      y: 120,
+      text: composed,
+      fontSize: 40,
+      fontFamily: 'Inter',
+      fill: '#ffffff',
+      fontStyle: 'normal',
+    },
+    {
+      id: 'cd',
+      type: 'callout',
+      x: 500,
+      y: 100,
+      text: decomposed,
+      fontSize: 20,
+      fill: '#6366f1',
+      textColor: '#ffffff',
+      pointerDirection: 'down',
+    },
+    {
+      id: 'cc',
+      type: 'callout',
+      x: 500,
+      y: 250,
+      text: composed,
+      fontSize: 20,
+      fill: '#6366f1',
+      textColor: '#ffffff',
+      pointerDirection: 'down',
+    },
+    {
+      id: 'n1',
+      type: 'text',
+      x: 20,
+      y: 300,
+      text: rocketName,
+      fontSize: 12,
+      fontFamily: 'Inter',
+      fill: '#ffffff',
+      fontStyle: 'normal',
+    },
+    {
+      id: 'n2',
+      type: 'text',
+      x: 20,
+      y: 340,
+      text: hangulName,
+      fontSize: 12,
+      fontFamily: 'Inter',
+      fill: '#ffffff',
+      fontStyle: 'normal',
+    },
+  ]);
+  const project = { ...korean, projectLocales: [] };
+
+  // The decomposed and the composed node of each pair (captions, then the
+  // callouts' labels), each as its box on the slide and whether it draws the
+  // same pixels as its composed twin at 1 and at the export's ratio.
+  const pairs = () =>
+    session.execute<{ boxes: number[][]; same: boolean[] }>(
+      `const [text, ratio] = arguments;
+       const stage = window.Konva.stages.find((s) => s.container().isConnected);
+       const shown = stage.find('Text').filter((t) => t.text() === text);
+       const nodes = [...shown.filter((t) => t.getParent().getClassName() !== 'Label'),
+                      ...shown.filter((t) => t.getParent().getClassName() === 'Label').map((t) => t.getParent())];
+       const pixels = (node, r) => {
+         const canvas = node.toCanvas({ pixelRatio: r });
+         return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data.join(',');
+       };
+       const same = [];
+       for (const r of [1, ratio]) for (const k of [0, 2]) same.push(pixels(nodes[k], r) === pixels(nodes[k + 1], r));
+       const boxes = nodes.map((n) => { const b = n.getClientRect({ relativeTo: n.getLayer() }); return [b.x, b.y, b.width, b.height]; });
+       return { boxes, same };`,
+      composed,
+      ratio,
+    );
+
+  beforeAll(async () => {
+    await openProject(project, project.slides[0].elements.length);
+    await fontsSettled(session);
+  });
+
+  it('keeps the text as typed', async () => {
+    const stored = (await readEditor(session)).elements.map((e) => (e as { text: string }).text);
+    expect(stored).toEqual([decomposed, composed, decomposed, composed, rocketName, hangulName]);
+  });
+
+  it('draws a decomposed caption and callout pixel for pixel as the composed ones, on the canvas and in the export', async () => {
+    const { boxes, same } = await pairs();
+    expect(boxes).toHaveLength(4);
+    expect(same).toEqual([true, true, true, true]);
+
+    await exportAll(session, path.join(home, 'korean'), ['tavro-macos.png']);
+    const image = decodePng(fs.readFileSync(path.join(home, 'korean', 'tavro-macos.png')));
+    // Each node's box with 5 units around it, in export pixels.
+    const crop = ([x, y, width, height]: number[]) => {
+      const [left, top] = [Math.floor((x - 5) * ratio), Math.floor((y - 5) * ratio)];
+      const [w, h] = [Math.ceil((width + 10) * ratio), Math.ceil((height + 10) * ratio)];
+      const rows = [];
+      for (let row = top; row < top + h; row++)
+        rows.push(image.data.subarray(4 * (row * image.width + left), 4 * (row * image.width + left + w)));
+      return Buffer.concat(rows);
+    };
+    const [decomposedCaption, composedCaption, decomposedCallout, composedCallout] = boxes.map(crop);
+    expect(decomposedCaption.equals(composedCaption), 'the captions').toBe(true);
+    expect(decomposedCallout.equals(composedCallout), 'the callouts').toBe(true);
+  });
+
+  it('opens the inline editor on the text as typed and writes it back unchanged', async () => {
+    // The decomposed caption, at y 20.
+    await session.execute(
+      `const stage = window.Konva.stages.find((s) => s.container().isConnected);
+       stage.find('Text').find((t) => t.y() === 20).fire('dblclick');`,
+    );
+    await session.waitFor('document.activeElement?.className === "canvas-text-editor"');
+    expect(await session.execute<string>(`return document.querySelector('.canvas-text-editor').value;`)).toBe(
+      decomposed,
+    );
+    await session.execute(`document.querySelector('.canvas-text-editor').blur();`);
+    await session.waitFor('document.querySelector(".canvas-text-editor") === null');
+    expect((await readEditor(session)).elements[0]).toMatchObject({ id: 'kd', text: decomposed });
+  });
+
+  it('lists names composed and shortened at whole characters: no lone surrogate, no cut syllable', async () => {
+    const rows = await session.execute<{ name: string; title: string }[]>(
+      `return [...document.querySelectorAll('.layers-list .layer-row')].map((r) => ({ name: r.querySelector('.layer-name').textContent, title: r.title }));`,
+    );
+    const names = rows.map((r) => r.name);
+    expect(names).toEqual([`${letters.slice(1)}각한…`, rocketName, composed, composed, composed, composed]);
+    expect(rows.map((r) => r.title)).toEqual(names);
+    const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+    expect(names.filter((n) => loneSurrogate.test(n) || /[\u1100-\u11FF]/.test(n))).toEqual([]);
+    // And drawn in the packed faces, in no box.
+    const font = await session.execute<string>(
+      `const s = getComputedStyle(document.querySelector('.layers-list .layer-name'));
+       return s.fontStyle + ' ' + s.fontWeight + ' ' + s.fontSize + ' ' + s.fontFamily;`,
+    );
+    expect(
+      await boxes(
+        session,
+        names.map((text) => ({ font, text })),
+      ),
+    ).toEqual(names.map(() => []));
   });
 });

@@ -120,7 +120,7 @@ async function saveKey(provider: 'deepl' | 'claude', key: string) {
   await session.click(`.locales-dialog [data-provider=${provider}]`);
   await session.sendKeys('.locales-key', key);
   await session.click('[data-action=save-key]');
-  await session.waitFor("document.querySelector('.locales-dialog .status-ok')?.textContent === '✓ API key configured'");
+  await session.waitFor("document.querySelector('.locales-dialog .status-ok')?.textContent === 'API key configured'");
 }
 
 async function removeKey() {

@@ -3,7 +3,14 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { scriptSubsets } from '../../tools/fontFaces.ts';
-import { applyInterfaceFonts, fallbackFamilies, fallbackFontStack, interfaceFontStack, withFallback } from './fonts';
+import {
+  applyInterfaceFonts,
+  fallbackFamilies,
+  fallbackFontStack,
+  interfaceFontStack,
+  labelFontFamily,
+  withFallback,
+} from './fonts';
 
 // Happy DOM's URL is not the one the file system reads.
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -19,6 +26,11 @@ describe('the fallback list', () => {
     expect(withFallback('Playfair Display')).toBe(`Playfair Display, ${fallbackFontStack}`);
     expect(fallbackFontStack).toBe(`${fallbackFamilies.map((f) => `"${f}"`).join(', ')}, sans-serif`);
     expect(interfaceFontStack).toBe(`Inter, ${fallbackFontStack}`);
+  });
+
+  it('draws labels in Inter, then in the packed faces, and only then in what the machine has', () => {
+    const families = labelFontFamily.split(', ').map((f) => f.replace(/"/g, ''));
+    expect(families).toEqual(['Inter', ...fallbackFamilies, 'system-ui', 'sans-serif']);
   });
 
   it('keeps the faces packed before in their order, so what they drew stays as it was', () => {

@@ -40,15 +40,20 @@ export const fallbackFamilies: readonly string[] = Object.freeze([
 ]);
 
 // Every name quoted, as the canvas library and CSS both read it.
-export const fallbackFontStack = `${fallbackFamilies.map((f) => `"${f}"`).join(', ')}, sans-serif`;
+const packedFaces = fallbackFamilies.map((f) => `"${f}"`).join(', ');
+
+export const fallbackFontStack = `${packedFaces}, sans-serif`;
 
 export function withFallback(fontFamily: string): string {
   return `${fontFamily}, ${fallbackFontStack}`;
 }
 
 // Callouts, placeholder captions and the empty-canvas hint: the interface's
-// family in front of the packed faces.
-export const labelFontFamily = withFallback('Inter, system-ui, sans-serif');
+// family, then the packed faces, and only then the machine's own. A machine
+// font in front of the packed faces would draw the scripts it has (DejaVu Sans
+// has Arabic, Hebrew, Georgian, Armenian and Lao) unlike the same word in a
+// caption, and unlike it on another machine.
+export const labelFontFamily = `Inter, ${packedFaces}, system-ui, sans-serif`;
 
 export const interfaceFontStack = withFallback('Inter');
 
@@ -56,4 +61,12 @@ export const interfaceFontStack = withFallback('Inter');
 // falls back to the same faces as the canvas.
 export function applyInterfaceFonts(root: HTMLElement): void {
   root.style.setProperty('--interface-fonts', interfaceFontStack);
+}
+
+// The packed faces hold Hangul as whole syllables only: decomposed Korean
+// (conjoining jamo, as in text copied from some systems' file names) would
+// come out as a box per jamo. Texts are therefore drawn and measured composed,
+// while what is stored stays as it was typed.
+export function composedText(text: string): string {
+  return text.normalize('NFC');
 }

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as drag from '../editor/dragState';
 import { useEditorStore } from '../editor/store';
 import { cleanup, fire, press, render } from '../base/testing/render';
+import { iconIn } from '../base/testing/icons';
 import { darkCaptureBackground, lightCaptureBackground } from './captureImport';
 import { LibrarySidebar } from './LibrarySidebar';
 
@@ -257,7 +258,7 @@ describe('capturing from an emulator', () => {
     const diag = s.one('.emu-diag');
     expect(diag.textContent).toBe('Copy diagnostics');
     press(diag);
-    await vi.waitFor(() => expect(diag.textContent).toBe('Copied to clipboard ✓'));
+    await vi.waitFor(() => expect([diag.textContent, iconIn(diag)]).toEqual(['Copied to clipboard', 'check']));
     expect(writeText.mock.calls[0][0]).toContain('ADB: not found');
   });
 
@@ -353,7 +354,7 @@ describe('capturing from an emulator', () => {
     press(s.capture());
     await settle();
     press(s.one('.emu-diag'));
-    await vi.waitFor(() => expect(s.one('.emu-diag').textContent).toBe('Copied to clipboard ✓'));
+    await vi.waitFor(() => expect(s.one('.emu-diag').textContent).toBe('Copied to clipboard'));
     let resolve!: (v: unknown) => void;
     answer('list_emulators', () => new Promise((r) => (resolve = r)));
     press(s.capture());

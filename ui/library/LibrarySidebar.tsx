@@ -124,8 +124,9 @@ export function LibrarySidebar() {
                 <span className="emu-error-text">
                   {'key' in emulator.error ? t(emulator.error.key) : emulator.error.text}
                 </span>
-                <button type="button" className="emu-diag" onClick={emulator.copy}>
+                <button type="button" className="emu-diag with-icon" onClick={emulator.copy}>
                   {emulator.copied ? t('settings.copied') : t('settings.copyDiagnostics')}
+                  {emulator.copied && <Icon name="check" size={11} strokeWidth={2.4} />}
                 </button>
               </div>
             )}

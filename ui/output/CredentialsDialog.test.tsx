@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, press, render, typeInto } from '../base/testing/render';
+import { iconIn } from '../base/testing/icons';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn(), desktop: true }));
 vi.mock('../base/native', () => ({
@@ -45,7 +46,11 @@ async function open() {
     await settle();
   };
   const message = () => r.container.querySelector('.msg-busy, .msg-err')?.textContent ?? null;
-  const status = (store: string) => section(store).querySelector('.cred-head span')!.textContent;
+  // The status text, after the name of the icon that marks it.
+  const status = (store: string) => {
+    const span = section(store).querySelector('.cred-head span')!;
+    return [iconIn(span), span.textContent].filter((part) => part !== null).join(' ');
+  };
   const fill = (id: string, v: string) => typeInto(field(id), v);
   const reopen = async () => {
     r.rerender(<CredentialsDialog isOpen={false} onClose={onClose} />);
@@ -83,7 +88,7 @@ describe('the App Store Connect key', () => {
     await d.click('asc', 'save');
     expect(stored.get('asc')).toBe(JSON.stringify({ issuerId: '69a6de70-03db-47e3', keyId: 'KEY1234567', p8 }));
     expect(d.message()).toBe('Saved to keychain');
-    expect(d.status('asc')).toBe('✓ Configured');
+    expect(d.status('asc')).toBe('check Configured');
     for (const id of ['cred-issuer', 'cred-key-id', 'cred-p8']) expect(d.field(id).value).toBe('');
     expect(d.container.textContent).not.toContain('MIGHAgEAMBMG');
   });
@@ -106,7 +111,7 @@ describe('the Google Play key', () => {
     await d.click('play', 'save');
     expect(stored.get('play')).toBe(text);
     expect(d.field('cred-service-account').value).toBe('');
-    expect(d.status('play')).toBe('✓ Configured');
+    expect(d.status('play')).toBe('check Configured');
   });
 });
 
@@ -115,7 +120,7 @@ describe('the stored keys', () => {
     stored.set('play', '{"private_key":"SECRET-PLAY"}');
     const d = await open();
     expect(d.section('asc').querySelector('[data-action=remove]')).toBeNull();
-    expect(d.status('play')).toBe('✓ Configured');
+    expect(d.status('play')).toBe('check Configured');
     d.fill('cred-issuer', 'typed but not saved');
     await d.reopen();
     expect(d.field('cred-issuer').value).toBe('');

@@ -167,7 +167,10 @@ function CredHead({ title, configured }: { title: string; configured: boolean })
     <div className="cred-head">
       <h3>{title}</h3>
       {configured ? (
-        <span className="status-ok">{'✓ ' + t('cred.configured')}</span>
+        <span className="status-ok with-icon">
+          <Icon name="check" size={12} strokeWidth={2.4} />
+          {t('cred.configured')}
+        </span>
       ) : (
         <span className="status-off">{t('cred.notConfigured')}</span>
       )}

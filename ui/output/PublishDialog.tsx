@@ -178,7 +178,10 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
             Google Play
           </button>
         </div>
-        <p className="note-warn">{'⚠ ' + t('publish.draftNote') + ' ' + t('publish.betaNote')}</p>
+        <p className="note-warn with-icon">
+          <Icon name="warning" size={12} />
+          {t('publish.draftNote') + ' ' + t('publish.betaNote')}
+        </p>
 
         {tab === 'ios' ? (
           <StoreTab

@@ -4,6 +4,7 @@ import { defaultBackground, type Slide } from '../editor/model';
 import { defaultPreset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import { cleanup, fire, press, render, typeInto } from '../base/testing/render';
+import { iconIn } from '../base/testing/icons';
 import type { ProgressCallback } from './videoCapture';
 import * as videoExport from './videoExport';
 import { VideoDialog } from './VideoDialog';
@@ -68,13 +69,13 @@ describe('VideoDialog settings', () => {
   });
 
   it.each([
-    [1, 3, 'app-preview', 'Total: 3s ⚠', true],
-    [4, 3, 'app-preview', 'Total: 12s ⚠', true],
+    [1, 3, 'app-preview', 'Total: 3s', true],
+    [4, 3, 'app-preview', 'Total: 12s', true],
     [5, 3, 'app-preview', 'Total: 15s', false],
     [10, 3, 'app-preview', 'Total: 30s', false],
-    [11, 3, 'app-preview', 'Total: 33s ⚠', true],
+    [11, 3, 'app-preview', 'Total: 33s', true],
     [11, 3, 'feed-1x1', 'Total: 33s', false],
-    [4, 8, 'app-preview', 'Total: 32s ⚠', true],
+    [4, 8, 'app-preview', 'Total: 32s', true],
     [4, 5, 'app-preview', 'Total: 20s', false],
   ])('with %i slides at %i s as %s shows "%s"', (n, seconds, format, total, flagged) => {
     useEditorStore.getState().hydrate({ preset: defaultPreset, slides: slides(n), currentSlideIndex: 0 });
@@ -83,6 +84,7 @@ describe('VideoDialog settings', () => {
     typeInto(d.q<HTMLInputElement>('#video-seconds')!, String(seconds));
     expect(d.q('.video-summary')!.textContent).toBe(`Slides: ${n}${total}`);
     expect(d.q('.video-total')!.classList.contains('flagged')).toBe(flagged);
+    expect(iconIn(d.q('.video-total')!)).toBe(flagged ? 'warning' : null);
     expect(d.q('.video-seconds')!.textContent).toBe(`${seconds}s`);
   });
 

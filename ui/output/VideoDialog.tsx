@@ -104,8 +104,8 @@ export function VideoDialog({ isOpen, onClose }: VideoDialogProps) {
             <span>
               {t('video.slides')}: {slideCount}
             </span>
-            <span className={flagged ? 'video-total flagged' : 'video-total'}>
-              {t('video.total')}: {total}s{flagged ? ' ⚠' : ''}
+            <span className={flagged ? 'video-total flagged with-icon' : 'video-total'}>
+              {t('video.total')}: {total}s{flagged && <Icon name="warning" size={13} />}
             </span>
           </div>
 

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Element } from '../editor/model';
 import { useEditorStore } from '../editor/store';
 import { cleanup, fire, press, render, typeInto } from '../base/testing/render';
+import { iconIn } from '../base/testing/icons';
 import { caption as textFixture } from '../editor/testing/projectFixtures';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn() }));
@@ -105,7 +106,8 @@ describe('the translation key', () => {
     });
     expect(d.q('.locales-key')).toBeNull();
     expect(d.q('.seg')).toBeNull();
-    expect(d.container.textContent).toContain('✓ API key configured');
+    expect(d.container.textContent).toContain('API key configured');
+    expect(iconIn(d.q('.status-ok')!)).toBe('check');
     expect(d.container.textContent).not.toContain('sk-ant-secret');
   });
 

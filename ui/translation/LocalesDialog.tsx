@@ -200,7 +200,10 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
         <label className="field-label locales-ai-label">{t('locales.ai')}</label>
         {keyConfigured ? (
           <div className="locales-key-row">
-            <span className="status-ok">{'✓ ' + t('locales.aiConfigured')}</span>
+            <span className="status-ok with-icon">
+              <Icon name="check" size={12} strokeWidth={2.4} />
+              {t('locales.aiConfigured')}
+            </span>
             <button type="button" className="btn btn-danger" data-action="remove-key" onClick={removeKey}>
               {t('cred.remove')}
             </button>

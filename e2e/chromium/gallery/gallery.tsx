@@ -97,12 +97,18 @@ function Gallery() {
           </div>
         </div>
         <div style={{ display: 'grid', gap: 6, alignContent: 'start' }}>
-          <p className="note-warn">⚠ {t('publish.draftNote')}</p>
+          <p className="note-warn with-icon">
+            <Icon name="warning" size={12} />
+            {t('publish.draftNote')}
+          </p>
           <p className="msg-ok">{t('publish.done', { n: 3 })}</p>
           <p className="msg-err">{t('publish.pkgRequired')}</p>
           <p className="msg-busy">{t('publish.connecting')}…</p>
           <p>
-            <span className="status-ok">✓ {t('cred.configured')}</span>{' '}
+            <span className="status-ok with-icon">
+              <Icon name="check" size={12} strokeWidth={2.4} />
+              {t('cred.configured')}
+            </span>{' '}
             <span className="status-off">{t('cred.notConfigured')}</span>
           </p>
           <p className="intro-note">{t('cred.intro')}</p>

@@ -2,6 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useSettingsStore } from '../../base/i18n/settingsStore';
 import { cleanup, press, render } from '../../base/testing/render';
+import { iconIn } from '../../base/testing/icons';
 import { useUpdateStore, type UpdateState } from '../updates/updateStore';
 
 // Whether the page runs inside the desktop shell is decided per case.
@@ -134,7 +135,8 @@ describe('SettingsDialog', () => {
     act(() => useUpdateStore.setState({ status: 'checking' }));
     expect(button(container, 'Checking…').disabled).toBe(true);
     act(() => useUpdateStore.setState({ status: 'upToDate' }));
-    expect(text(container, '.settings-status')).toBe("You're on the latest version ✓");
+    expect(text(container, '.settings-status')).toBe("You're on the latest version");
+    expect(iconIn(container.querySelector('.settings-status')!)).toBe('check');
     expect(container.querySelector('.settings-status-error')).toBeNull();
     act(() => useUpdateStore.setState({ status: 'error' }));
     expect(text(container, '.settings-status-error')).toBe('Could not check for updates. Try again later.');
@@ -174,7 +176,7 @@ describe('SettingsDialog', () => {
     press(button(view.container, 'Copy diagnostics'));
     await settle();
     expect(writeText).toHaveBeenCalledTimes(1);
-    expect(text(view.container, '.settings-wide:last-child')).toBe('Copied to clipboard ✓');
+    expect(text(view.container, '.settings-wide:last-child')).toBe('Copied to clipboard');
 
     view.rerender(<SettingsDialog isOpen={false} onClose={() => {}} onOpenCredentials={() => {}} />);
     view.rerender(<SettingsDialog isOpen onClose={() => {}} onOpenCredentials={() => {}} />);

@@ -62,11 +62,18 @@ function UpdateSection() {
 function StatusLine({ appVersion }: { appVersion: string }) {
   const t = useTranslation();
   const status = useUpdateStore((s) => s.status);
+  const upToDate = status === 'upToDate';
   let text = '';
-  if (status === 'upToDate') text = t('settings.upToDate');
+  if (upToDate) text = t('settings.upToDate');
   else if (status === 'error') text = t('settings.updateError');
   else if (appVersion) text = t('settings.version', { version: appVersion });
-  return <div className={`settings-status${status === 'error' ? ' settings-status-error' : ''}`}>{text}</div>;
+  const className = `settings-status${status === 'error' ? ' settings-status-error' : ''}${upToDate ? ' with-icon' : ''}`;
+  return (
+    <div className={className}>
+      {text}
+      {upToDate && <Icon name="check" size={12} strokeWidth={2.4} />}
+    </div>
+  );
 }
 
 export function SettingsDialog({ isOpen, onClose, onOpenCredentials }: SettingsDialogProps) {
@@ -138,6 +145,7 @@ export function SettingsDialog({ isOpen, onClose, onOpenCredentials }: SettingsD
       <button type="button" className="btn btn-secondary settings-wide" onClick={() => void copy()}>
         <Icon name="copy" size={14} />
         {copied ? t('settings.copied') : t('settings.copyDiagnostics')}
+        {copied && <Icon name="check" size={14} strokeWidth={2.4} />}
       </button>
     </Modal>
   );

@@ -8,7 +8,7 @@ afterEach(cleanup);
 const svgOf = (node: React.ReactNode) => render(node).container.querySelector('svg')!;
 
 describe('icons', () => {
-  it('holds the 30 names of the set', () => {
+  it('holds the names of the set', () => {
     expect(iconNames).toEqual([
       'sparkle',
       'undo',
@@ -40,6 +40,16 @@ describe('icons', () => {
       'upload',
       'download',
       'refresh',
+      'chevronLeft',
+      'chevronRight',
+      'square',
+      'squareLowerLeft',
+      'squareLowerRight',
+      'turnLeft',
+      'turnRight',
+      'arrowLeftRight',
+      'check',
+      'warning',
     ]);
   });
 

@@ -117,6 +117,25 @@ export const icons = {
       path('M3.9 20.35L5.07 16l4.35 1.17'),
     ],
   },
+  // The interface's own marks, in place of symbol characters that its face
+  // lacks: the packed faces that hold those are CJK ones, which a page with
+  // Latin text only would otherwise fetch just for them.
+  chevronLeft: { shapes: [path('M15 18l-6-6 6-6')] },
+  chevronRight: { shapes: [path('M9 6l6 6-6 6')] },
+  square: { shapes: [rect(4, 4, 16, 16, 2)] },
+  squareLowerLeft: { shapes: [rect(4, 4, 16, 16, 2), path('M4 12h8v8')] },
+  squareLowerRight: { shapes: [rect(4, 4, 16, 16, 2), path('M20 12h-8v8')] },
+  turnLeft: { shapes: [path('M5.07 16A8 8 0 1 0 5.07 8'), path('M3.9 3.65L5.07 8l4.35-1.17')] },
+  turnRight: { shapes: [path('M18.93 16A8 8 0 1 1 18.93 8'), path('M20.1 3.65L18.93 8l-4.35-1.17')] },
+  arrowLeftRight: { shapes: [path('M3 12h18'), path('M7 8l-4 4 4 4'), path('M17 8l4 4-4 4')] },
+  check: { shapes: [path('M5 12.5l4.5 4.5L19 7.5')] },
+  warning: {
+    shapes: [
+      path('M10.27 4.5a2 2 0 0 1 3.46 0l7.8 13.5a2 2 0 0 1-1.73 3H4.2a2 2 0 0 1-1.73-3z'),
+      path('M12 9.5v4.5'),
+      path('M12 17.5h.01'),
+    ],
+  },
 } satisfies Record<string, IconDrawing>;
 
 export type IconName = keyof typeof icons;

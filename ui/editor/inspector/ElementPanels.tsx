@@ -8,6 +8,7 @@ import type {
   PointerDirection,
 } from '../model';
 import { useTranslation } from '../../base/i18n/useTranslation';
+import type { IconName } from '../../base/primitives/icons';
 import { ChoiceButtons, ColorField, NumberField, Prop } from './fields';
 import { TiltControl } from './TiltControl';
 
@@ -35,11 +36,11 @@ export function ArrowPanel({ el }: { el: ArrowElement }) {
   );
 }
 
-const pointerChoices: readonly (readonly [string, PointerDirection])[] = [
-  ['↑', 'up'],
-  ['↓', 'down'],
-  ['←', 'left'],
-  ['→', 'right'],
+const pointerChoices: readonly (readonly [IconName, PointerDirection])[] = [
+  ['chevronUp', 'up'],
+  ['chevronDown', 'down'],
+  ['chevronLeft', 'left'],
+  ['chevronRight', 'right'],
 ];
 
 export function CalloutPanel({ el }: { el: CalloutElement }) {
@@ -88,9 +89,9 @@ export function CalloutPanel({ el }: { el: CalloutElement }) {
 }
 
 const turnPresets = [
-  ['⟲', -18],
-  ['▢', 0],
-  ['⟳', 18],
+  ['turnLeft', -18],
+  ['square', 0],
+  ['turnRight', 18],
 ] as const;
 
 export function FrameImagePanel({ el }: { el: FrameElement | ImageElement }) {

@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { cleanup, fire, press, render } from '../../base/testing/render';
+import { iconIn } from '../../base/testing/icons';
 import { screenshotId, type Element, type Screenshot } from '../model';
 import { useEditorStore } from '../store';
 import { clampInspectorWidth, Inspector } from './Inspector';
@@ -208,9 +209,9 @@ describe('layer list', () => {
     expect(moves(top).map((b) => b.disabled)).toEqual([true, false]);
     expect(moves(middle).map((b) => b.disabled)).toEqual([false, false]);
     expect(moves(bottom).map((b) => b.disabled)).toEqual([false, true]);
-    expect(moves(top).map((b) => [b.textContent, b.title])).toEqual([
-      ['▲', 'Move up'],
-      ['▼', 'Move down'],
+    expect(moves(top).map((b) => [iconIn(b), b.textContent, b.title])).toEqual([
+      ['chevronUp', '', 'Move up'],
+      ['chevronDown', '', 'Move down'],
     ]);
     expect(top.title).toBe('Arrow');
   });
@@ -264,12 +265,30 @@ describe('layer list', () => {
 });
 
 describe('layerName', () => {
+  const letters = 'abcdefghijklmnopqrstuvwxyz1';
+  // "각" and "한" as conjoining jamo, as some systems' file names hold them.
+  const gak = '\u1100\u1161\u11a8';
+  const han = '\u1112\u1161\u11ab';
+  const family = '👨\u200d👩\u200d👧\u200d👦';
   const cases: [string, Element, string][] = [
     ['a short text', text('t', 'Hello'), 'Hello'],
     ['a text of 28', text('t', 'a'.repeat(28)), 'a'.repeat(28)],
     ['a text of 30', text('t', 'abcdefghijklmnopqrstuvwxyz1234'), 'abcdefghijklmnopqrstuvwxyz12…'],
     ['a callout of 24', callout('c', 'b'.repeat(24)), 'b'.repeat(24)],
     ['a callout of 25', callout('c', 'c'.repeat(25)), `${'c'.repeat(24)}…`],
+    // Counted and cut at whole characters, never inside one.
+    ['27 letters and an emoji', text('t', `${letters}🚀`), `${letters}🚀`],
+    ['27 letters and two emoji', text('t', `${letters}🚀🚀`), `${letters}🚀…`],
+    ['a family of four joined emoji', text('t', `${letters}${family}x`), `${letters}${family}…`],
+    ['flags', text('t', `${letters}🇩🇪🇫🇷`), `${letters}🇩🇪…`],
+    [
+      'letters with combining marks',
+      text('t', `${'e\u0301'.repeat(26)}n\u0303\u0323o\u0308x`),
+      `${'é'.repeat(26)}\u1e47\u0303ö…`,
+    ],
+    ['decomposed Hangul, composed', text('t', `${gak} ${han}`), '각 한'],
+    ['decomposed Hangul at the limit', text('t', `${letters}${gak}${han}`), `${letters}각…`],
+    ['a decomposed callout', callout('c', `${'c'.repeat(23)}${gak}${han}`), `${'c'.repeat(23)}각…`],
     ['an emoji', emoji('e'), '🔥'],
     ['a frame', frame('f'), 'iphone-17-pro'],
     ['an image', image('i'), 'Image'],

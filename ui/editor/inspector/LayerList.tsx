@@ -4,9 +4,21 @@ import { screenshotId, type Element } from '../model';
 import { Icon } from '../../base/primitives/Icon';
 import type { IconName } from '../../base/primitives/icons';
 import { useTranslation } from '../../base/i18n/useTranslation';
+import { composedText } from '../../base/fonts';
 
+const characters = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+// Counts what a reader sees as one character (an emoji with its joiners and
+// modifiers, a flag, a letter with its marks, a Hangul syllable), so a name is
+// never cut inside one; the text is composed first, as the canvas draws it.
 function cut(text: string, length: number): string {
-  return text.length > length ? `${text.slice(0, length)}…` : text;
+  const shown = composedText(text);
+  let count = 0;
+  for (const { index } of characters.segment(shown)) {
+    if (count === length) return `${shown.slice(0, index)}…`;
+    count += 1;
+  }
+  return shown;
 }
 
 // Fixed English names: they describe the content, not the interface. The
@@ -86,7 +98,7 @@ export function LayerList() {
                     disabled={index === last}
                     onClick={() => moveElementUp(el.id)}
                   >
-                    ▲
+                    <Icon name="chevronUp" size={12} strokeWidth={2.6} />
                   </button>
                   <button
                     type="button"
@@ -94,7 +106,7 @@ export function LayerList() {
                     disabled={index === 0}
                     onClick={() => moveElementDown(el.id)}
                   >
-                    ▼
+                    <Icon name="chevronDown" size={12} strokeWidth={2.6} />
                   </button>
                 </span>
               </div>

@@ -2,6 +2,7 @@ import { useEffect } from 'react';
 import { useEditorStore } from '../store';
 import type { TextElement } from '../model';
 import { useTranslation } from '../../base/i18n/useTranslation';
+import { Icon } from '../../base/primitives/Icon';
 import { ColorField, NumberField, Prop, PropLabel } from './fields';
 import {
   availableTextWidth,
@@ -122,7 +123,12 @@ export function TranslationsPanel({ el }: { el: TextElement }) {
           <div key={code} className="translation" data-locale={code}>
             <div className="translation-head">
               <span>{code}</span>
-              {pct < 100 && <span className="translation-warn">{'⚠ ' + t('locales.willShrink', { pct })}</span>}
+              {pct < 100 && (
+                <span className="translation-warn">
+                  <Icon name="warning" size={10} strokeWidth={2.2} />
+                  {t('locales.willShrink', { pct })}
+                </span>
+              )}
             </div>
             <textarea
               className="textarea"

@@ -8,9 +8,9 @@ export interface TiltControlProps {
 
 // The presets sit at a quarter either way; the slider reaches 0.40.
 const tiltPresets = [
-  ['◱', -0.25],
-  ['▢', 0],
-  ['◲', 0.25],
+  ['squareLowerLeft', -0.25],
+  ['square', 0],
+  ['squareLowerRight', 0.25],
 ] as const;
 
 export function TiltControl({ value, onChange }: TiltControlProps) {

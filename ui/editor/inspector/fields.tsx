@@ -2,6 +2,8 @@
 // store's value and hands every change straight back; none keeps a copy.
 
 import { useId, type ReactNode } from 'react';
+import { Icon } from '../../base/primitives/Icon';
+import type { IconName } from '../../base/primitives/icons';
 
 export function PropLabel({ htmlFor, children }: { htmlFor?: string; children: ReactNode }) {
   return (
@@ -68,24 +70,24 @@ function readNumber(text: string): number {
 }
 
 export interface ChoiceButtonsProps<T> {
-  choices: readonly (readonly [label: string, value: T])[];
+  choices: readonly (readonly [icon: IconName, value: T])[];
   isActive(value: T): boolean;
   onChoose(value: T): void;
   className?: string;
 }
 
-// A row of style-btn buttons, one per choice.
+// A row of style-btn buttons, one per choice, each showing its icon.
 export function ChoiceButtons<T>({ choices, isActive, onChoose, className = 'style-btn' }: ChoiceButtonsProps<T>) {
   return (
     <div className="prop-row">
-      {choices.map(([label, value]) => (
+      {choices.map(([icon, value]) => (
         <button
-          key={label}
+          key={icon}
           type="button"
           className={isActive(value) ? `${className} active` : className}
           onClick={() => onChoose(value)}
         >
-          {label}
+          <Icon name={icon} size={14} />
         </button>
       ))}
     </div>

@@ -1,6 +1,7 @@
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fire, press, render, typeInto } from '../../base/testing/render';
+import { iconIn } from '../../base/testing/icons';
 import type { ArrowElement, Background, CalloutElement, Element, FrameElement, TextElement } from '../model';
 import { useEditorStore } from '../store';
 import { BackgroundPanel, withStyle } from './BackgroundPanel';
@@ -162,7 +163,10 @@ describe('TranslationsPanel', () => {
     useEditorStore.setState({ projectLocales: ['pt-BR'], canvasWidth: 368 });
     fit.scale = 0.7649;
     const { q } = translations({ ...caption, localized: { 'pt-BR': 'Olá, mundo inteiro' } });
-    expect(q('.translation-warn').textContent).toBe('⚠ shrinks to 76% on export');
+    expect([iconIn(q('.translation-warn')), q('.translation-warn').textContent]).toEqual([
+      'warning',
+      'shrinks to 76% on export',
+    ]);
     // Measured as the canvas draws it: the caption's look, the room to its right.
     expect(fit.calls.at(-1)).toEqual(['Olá, mundo inteiro', 28, 'Inter', 'bold', 368 - 100 - 16]);
   });
@@ -170,7 +174,7 @@ describe('TranslationsPanel', () => {
   it.each([
     ['fits', 1, null],
     ['rounds to 100', 0.996, null],
-    ['shrinks', 0.65, '⚠ shrinks to 65% on export'],
+    ['shrinks', 0.65, 'shrinks to 65% on export'],
   ])('%s: no warning unless below 100', (_, scale, warning) => {
     useEditorStore.setState({ projectLocales: ['es'] });
     fit.scale = scale;
@@ -216,16 +220,16 @@ describe('TiltControl', () => {
       onChange,
       buttons,
       slider,
-      active: buttons.filter((b) => b.classList.contains('active')).map((b) => b.textContent),
+      active: buttons.filter((b) => b.classList.contains('active')).map(iconIn),
     };
   };
 
   it.each([
-    [0.25, ['◲'], '25'],
-    [0.2505, ['◲'], '25'],
+    [0.25, ['squareLowerRight'], '25'],
+    [0.2505, ['squareLowerRight'], '25'],
     [0.26, [], '26'],
-    [0, ['▢'], '0'],
-    [-0.25, ['◱'], '-25'],
+    [0, ['square'], '0'],
+    [-0.25, ['squareLowerLeft'], '-25'],
     [-0.4, [], '-40'],
   ])('a tilt of %d marks %j and the slider shows %s', (value, active, shown) => {
     const t = tilt(value);
@@ -258,10 +262,10 @@ describe('FrameImagePanel', () => {
 
   it('turns with the presets, marks the exact one and shows the note while turned', () => {
     const { all, q } = frame({ rotY: 18 });
-    expect(turnButtons(all).map((b) => [b.textContent, b.classList.contains('active')])).toEqual([
-      ['⟲', false],
-      ['▢', false],
-      ['⟳', true],
+    expect(turnButtons(all).map((b) => [iconIn(b), b.classList.contains('active')])).toEqual([
+      ['turnLeft', false],
+      ['square', false],
+      ['turnRight', true],
     ]);
     expect(q('.prop-note').textContent).toBe(
       'The screenshot inside is locked to the frame while rotated — set 0° to edit it separately.',
@@ -279,7 +283,7 @@ describe('FrameImagePanel', () => {
     expect(
       turnButtons(frame({ rotY: 17 }).all)
         .filter((b) => b.classList.contains('active'))
-        .map((b) => b.textContent),
+        .map(iconIn),
     ).toEqual([]);
     cleanup();
     const flat = frame();
@@ -338,12 +342,12 @@ describe('ArrowPanel and CalloutPanel', () => {
     expect(q('textarea').getAttribute('rows')).toBe('2');
     const size = q<HTMLInputElement>('.prop-number');
     expect([size.min, size.max]).toEqual(['8', '120']);
-    const pointer = () => all('.style-btn').map((b) => [b.textContent, b.classList.contains('active')]);
+    const pointer = () => all('.style-btn').map((b) => [iconIn(b), b.classList.contains('active')]);
     expect(pointer()).toEqual([
-      ['↑', false],
-      ['↓', true],
-      ['←', false],
-      ['→', false],
+      ['chevronUp', false],
+      ['chevronDown', true],
+      ['chevronLeft', false],
+      ['chevronRight', false],
     ]);
     press(all('.style-btn')[2]);
     const [bubble, label] = all('.prop-color') as HTMLInputElement[];
@@ -358,7 +362,7 @@ describe('ArrowPanel and CalloutPanel', () => {
       text: 'Swipe',
       fontSize: 30,
     });
-    expect(pointer()[2]).toEqual(['←', true]);
+    expect(pointer()[2]).toEqual(['chevronLeft', true]);
   });
 });
 

@@ -3,7 +3,7 @@ import type Konva from 'konva';
 import { Label, Tag, Text } from 'react-konva';
 import type { CalloutElement } from '../model';
 import { requestFonts } from '../../base/fontLoading';
-import { labelFontFamily } from '../../base/fonts';
+import { composedText, labelFontFamily } from '../../base/fonts';
 import { elementDragEnd, fontScaleTransformEnd, selectHandler } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
 
@@ -16,7 +16,8 @@ interface Props {
 
 export const CalloutNode = memo(function CalloutNode({ el, editingId, onDblClick, onDragEnd }: Props) {
   const ref = useRegisteredNode<Konva.Label>(el.id);
-  useEffect(() => requestFonts('bold', labelFontFamily, el.text), [el.text]);
+  const text = composedText(el.text);
+  useEffect(() => requestFonts('bold', labelFontFamily, text), [text]);
 
   const dragEnd = elementDragEnd(el.id, onDragEnd);
   const transformEnd = fontScaleTransformEnd(el.id, el.fontSize, 8);
@@ -51,7 +52,7 @@ export const CalloutNode = memo(function CalloutNode({ el, editingId, onDblClick
         shadowOpacity={0.25}
       />
       <Text
-        text={el.text}
+        text={text}
         fontSize={el.fontSize}
         fontFamily={labelFontFamily}
         fontStyle="bold"

@@ -1,11 +1,11 @@
 import Konva from 'konva';
 import type { FontStyle } from '../model';
-import { withFallback } from '../../base/fonts';
+import { composedText, withFallback } from '../../base/fonts';
 import { fitFactor } from './textLayout';
 
 // The factor that fits a caption into availableWidth, measured the way the
-// canvas draws it: a throw-away text node (its width is that of the longest
-// line), destroyed at once.
+// canvas draws it: composed, in a throw-away text node (its width is that of
+// the longest line), destroyed at once.
 export function fitScale(
   text: string,
   fontSize: number,
@@ -14,7 +14,7 @@ export function fitScale(
   availableWidth: number,
 ): number {
   if (text === '' || availableWidth <= 0) return 1;
-  const probe = new Konva.Text({ text, fontSize, fontStyle, fontFamily: withFallback(fontFamily) });
+  const probe = new Konva.Text({ text: composedText(text), fontSize, fontStyle, fontFamily: withFallback(fontFamily) });
   const measured = probe.width();
   probe.destroy();
   return fitFactor(measured, availableWidth);

@@ -63,6 +63,14 @@ describe('shownText', () => {
     expect(shownText(caption, locale, v)).toEqual(shown);
   });
 
+  it('shows a decomposed text composed, as the packed faces draw it', () => {
+    const gak = '\u1100\u1161\u11a8';
+    const el: TextElement = { ...caption, text: gak, localized: { ko: `${gak} \u1112\u1161\u11ab` } };
+    expect(shownText(el, null, null).text).toBe('각');
+    expect(shownText(el, 'ko', null).text).toBe('각 한');
+    expect(shownText(el, null, variant({ t1: `${gak}!` })).text).toBe('각!');
+  });
+
   it('shows an emoji as it is', () => {
     const e: EmojiElement = { id: 'e', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 };
     expect(shownText(e, 'ar', variant({ e: 'x' }))).toEqual({ text: '🔥', localized: false, rtl: false });

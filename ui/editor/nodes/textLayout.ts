@@ -3,6 +3,7 @@
 // and right-to-left drawing.
 
 import type { EmojiElement, FontStyle, TextElement, Variant } from '../model';
+import { composedText } from '../../base/fonts';
 
 export const rtlLanguages: readonly string[] = Object.freeze(['ar', 'he', 'fa', 'ur']);
 
@@ -53,15 +54,17 @@ function nonEmpty(v: unknown): v is string {
   return typeof v === 'string' && v !== '';
 }
 
+// The text as drawn: composed (composedText).
 export function shownText(el: TextElement | EmojiElement, locale: string | null, variant: Variant | null): ShownText {
-  if (el.type === 'emoji') return { text: el.emoji, localized: false, rtl: false };
+  const shown = (text: string, localized = false, rtl = false) => ({ text: composedText(text), localized, rtl });
+  if (el.type === 'emoji') return shown(el.emoji);
   const overrides = variant?.textOverrides;
   const override = overrides && Object.hasOwn(overrides, el.id) ? overrides[el.id] : undefined;
-  if (nonEmpty(override)) return { text: override, localized: false, rtl: false };
+  if (nonEmpty(override)) return shown(override);
   const translation =
     locale !== null && el.localized && Object.hasOwn(el.localized, locale) ? el.localized[locale] : undefined;
-  if (locale !== null && nonEmpty(translation)) return { text: translation, localized: true, rtl: isRtlLocale(locale) };
-  return { text: el.text, localized: false, rtl: false };
+  if (locale !== null && nonEmpty(translation)) return shown(translation, true, isRtlLocale(locale));
+  return shown(el.text);
 }
 
 export function toggleBold(style: FontStyle): FontStyle {

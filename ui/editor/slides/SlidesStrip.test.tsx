@@ -1,9 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { SaveTemplateButton } from '../../library/SaveTemplateButton';
 import { cleanup, press, render } from '../../base/testing/render';
+import { iconIn } from '../../base/testing/icons';
 import { defaultBackground, type Element, type Slide } from '../model';
 import { useEditorStore } from '../store';
 import { nextPano, SlidesStrip, thumbnailBackground, withAlpha } from './SlidesStrip';
+
+// A panoramic mark as "icon name, then its text".
+const mark = (e: globalThis.Element | null | undefined) => (e ? `${iconIn(e)} ${e.textContent}` : undefined);
 
 const S = () => useEditorStore.getState();
 
@@ -37,7 +41,7 @@ describe('SlidesStrip', () => {
     expect(s.add().querySelector('svg')!.getAttribute('width')).toBe('16');
     expect(s.groups()).toHaveLength(1);
     expect(s.titles()).toEqual(['Save slide as template', 'Panoramic: spans 1 store slot(s). Click to change.']);
-    expect(s.pano().textContent).toBe('⬌');
+    expect(mark(s.pano())).toBe('arrowLeftRight ');
   });
 
   it('adds slides, switches between them and writes the live slide back first', () => {
@@ -83,18 +87,13 @@ describe('SlidesStrip', () => {
     const widths: [number, number, string, string | undefined][] = [];
     for (let i = 0; i < 3; i++) {
       press(s.pano());
-      widths.push([
-        S().pano,
-        S().canvasWidth,
-        s.pano().textContent!,
-        s.thumbs()[0].querySelector('.slide-pano')?.textContent,
-      ]);
+      widths.push([S().pano, S().canvasWidth, mark(s.pano())!, mark(s.thumbs()[0].querySelector('.slide-pano'))]);
     }
     const w = S().preset.previewWidth;
     expect(widths).toEqual([
-      [2, 2 * w, '⬌2', '⬌2'],
-      [3, 3 * w, '⬌3', '⬌3'],
-      [1, w, '⬌', undefined],
+      [2, 2 * w, 'arrowLeftRight 2', 'arrowLeftRight 2'],
+      [3, 3 * w, 'arrowLeftRight 3', 'arrowLeftRight 3'],
+      [1, w, 'arrowLeftRight ', undefined],
     ]);
   });
 
@@ -109,8 +108,8 @@ describe('SlidesStrip', () => {
     };
     useEditorStore.setState({ slides: [...S().slides, wide] });
     const s = strip();
-    const mark = s.thumbs()[1].querySelector<HTMLElement>('.slide-pano')!;
-    expect([mark.textContent, mark.title]).toEqual(['⬌3', 'Panoramic slide']);
+    const wideMark = s.thumbs()[1].querySelector<HTMLElement>('.slide-pano')!;
+    expect([mark(wideMark), wideMark.title]).toEqual(['arrowLeftRight 3', 'Panoramic slide']);
     press(s.thumbs()[1]);
     expect(S().pano).toBe(3);
     expect(s.pano().title).toBe('Panoramic: spans 3 store slot(s). Click to change.');

@@ -79,7 +79,8 @@ export function SlidesStrip({ saveTemplateButton }: SlidesStripProps) {
             <span className="slide-num">{index + 1}</span>
             {width > 1 && (
               <span className="slide-pano" title={t('slides.panoTip')}>
-                ⬌{width}
+                <Icon name="arrowLeftRight" size={9} strokeWidth={2.6} />
+                {width}
               </span>
             )}
             <span className="slide-name">{slide.label}</span>
@@ -95,7 +96,8 @@ export function SlidesStrip({ saveTemplateButton }: SlidesStripProps) {
           title={t('slides.pano', { n: pano })}
           onClick={() => setPano(nextPano(pano))}
         >
-          ⬌{pano > 1 ? pano : ''}
+          <Icon name="arrowLeftRight" size={12} strokeWidth={2.2} />
+          {pano > 1 ? pano : ''}
         </button>
       </div>
       {slides.length >= 2 && (
