@@ -7,6 +7,7 @@ import { useEditorStore } from '../editor/store';
 import { useTranslation } from '../base/i18n/useTranslation';
 import type { StringKey } from '../base/i18n/stringTables';
 import { Icon } from '../base/primitives/Icon';
+import { MarkedText } from '../base/primitives/MarkedText';
 import type { IconName } from '../base/primitives/icons';
 import { isDesktop } from '../base/native';
 import { CaptureImportDialog } from './CaptureImportDialog';
@@ -125,8 +126,7 @@ export function LibrarySidebar() {
                   {'key' in emulator.error ? t(emulator.error.key) : emulator.error.text}
                 </span>
                 <button type="button" className="emu-diag with-icon" onClick={emulator.copy}>
-                  {emulator.copied ? t('settings.copied') : t('settings.copyDiagnostics')}
-                  {emulator.copied && <Icon name="check" size={11} strokeWidth={2.4} />}
+                  <MarkedText text={emulator.copied ? t('settings.copied') : t('settings.copyDiagnostics')} size={11} />
                 </button>
               </div>
             )}

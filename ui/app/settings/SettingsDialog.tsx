@@ -6,6 +6,7 @@ import { useSettingsStore } from '../../base/i18n/settingsStore';
 import { useTranslation } from '../../base/i18n/useTranslation';
 import { isDesktop } from '../../base/native';
 import { Icon } from '../../base/primitives/Icon';
+import { MarkedText } from '../../base/primitives/MarkedText';
 import { Modal } from '../../base/primitives/Modal';
 import { copyDiagnostics } from '../../editor/diagnostics';
 import { useUpdateStore } from '../updates/updateStore';
@@ -70,8 +71,7 @@ function StatusLine({ appVersion }: { appVersion: string }) {
   const className = `settings-status${status === 'error' ? ' settings-status-error' : ''}${upToDate ? ' with-icon' : ''}`;
   return (
     <div className={className}>
-      {text}
-      {upToDate && <Icon name="check" size={12} strokeWidth={2.4} />}
+      <MarkedText text={text} size={12} />
     </div>
   );
 }
@@ -144,8 +144,7 @@ export function SettingsDialog({ isOpen, onClose, onOpenCredentials }: SettingsD
       <div className="field-label settings-section">{t('settings.support')}</div>
       <button type="button" className="btn btn-secondary settings-wide" onClick={() => void copy()}>
         <Icon name="copy" size={14} />
-        {copied ? t('settings.copied') : t('settings.copyDiagnostics')}
-        {copied && <Icon name="check" size={14} strokeWidth={2.4} />}
+        <MarkedText text={copied ? t('settings.copied') : t('settings.copyDiagnostics')} size={14} />
       </button>
     </Modal>
   );
