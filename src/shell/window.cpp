@@ -123,6 +123,10 @@ void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason re
     g_printerr("tavro: the web view's process %s; the page is not loaded again\n", why);
     return;
   }
+  if (shell->page_reload_source) {
+    g_printerr("tavro: the web view's process %s; the page is already due to load again\n", why);
+    return;
+  }
   const gint64 wait =
       shell->page_reloaded_at ? shell->page_reloaded_at + kReloadQuietMicroseconds - g_get_monotonic_time() : 0;
   if (wait <= 0) {
