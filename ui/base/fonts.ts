@@ -70,3 +70,19 @@ export function applyInterfaceFonts(root: HTMLElement): void {
 export function composedText(text: string): string {
   return text.normalize('NFC');
 }
+
+const characters = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+// A text shortened to `length` characters and "…", composed first as it is
+// drawn. Characters are what a reader sees as one (an emoji with its joiners
+// and modifiers, a flag, a letter with its marks, a Hangul syllable), so a
+// text is never cut inside one.
+export function shortenedText(text: string, length: number): string {
+  const shown = composedText(text);
+  let count = 0;
+  for (const { index } of characters.segment(shown)) {
+    if (count === length) return `${shown.slice(0, index)}…`;
+    count += 1;
+  }
+  return shown;
+}

@@ -176,5 +176,9 @@ describe('dialog helpers', () => {
     expect(captionOf('a'.repeat(41))).toBe(`${'a'.repeat(40)}…`);
     // Characters, not UTF-16 units: an emoji is never split.
     expect(captionOf('😀'.repeat(41))).toBe(`${'😀'.repeat(40)}…`);
+    // Nor is a flag, a family joined by ZWJ, or a decomposed syllable.
+    expect(captionOf(`${'a'.repeat(39)}🇧🇷x`)).toBe(`${'a'.repeat(39)}🇧🇷…`);
+    expect(captionOf(`${'a'.repeat(39)}👨‍👩‍👧x`)).toBe(`${'a'.repeat(39)}👨‍👩‍👧…`);
+    expect(captionOf(`${'a'.repeat(39)}\u1100\u1161\u11a8x`)).toBe(`${'a'.repeat(39)}각…`);
   });
 });

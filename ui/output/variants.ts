@@ -5,6 +5,7 @@
 
 import { newId, type Background, type Variant } from '../editor/model';
 import { useEditorStore } from '../editor/store';
+import { shortenedText } from '../base/fonts';
 
 export const maxVariants = 3;
 
@@ -71,6 +72,5 @@ export function backgroundSwatch(bg: Background): string {
 
 // An element's text as a caption: cut after 40 characters.
 export function captionOf(text: string): string {
-  const chars = Array.from(text);
-  return chars.length > 40 ? `${chars.slice(0, 40).join('')}…` : text;
+  return shortenedText(text, 40);
 }

@@ -4,29 +4,14 @@ import { screenshotId, type Element } from '../model';
 import { Icon } from '../../base/primitives/Icon';
 import type { IconName } from '../../base/primitives/icons';
 import { useTranslation } from '../../base/i18n/useTranslation';
-import { composedText } from '../../base/fonts';
-
-const characters = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
-
-// Counts what a reader sees as one character (an emoji with its joiners and
-// modifiers, a flag, a letter with its marks, a Hangul syllable), so a name is
-// never cut inside one; the text is composed first, as the canvas draws it.
-function cut(text: string, length: number): string {
-  const shown = composedText(text);
-  let count = 0;
-  for (const { index } of characters.segment(shown)) {
-    if (count === length) return `${shown.slice(0, index)}…`;
-    count += 1;
-  }
-  return shown;
-}
+import { shortenedText } from '../../base/fonts';
 
 // Fixed English names: they describe the content, not the interface. The
 // element comes from stored data, so an unknown kind still gets a name.
 export function layerName(el: Element): string {
   switch (el.type) {
     case 'text':
-      return cut(el.text, 28);
+      return shortenedText(el.text, 28);
     case 'emoji':
       return el.emoji;
     case 'frame':
@@ -36,7 +21,7 @@ export function layerName(el: Element): string {
     case 'arrow':
       return 'Arrow';
     case 'callout':
-      return cut(el.text, 24);
+      return shortenedText(el.text, 24);
     case 'placeholder':
       return el.slot === 'screenshot' ? 'Screenshot slot' : 'Image slot';
     default:
