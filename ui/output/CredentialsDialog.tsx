@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useState, type ChangeEvent } from 'react';
 import { useTranslation } from '../base/i18n/useTranslation';
 import { Icon } from '../base/primitives/Icon';
+import { MarkedText } from '../base/primitives/MarkedText';
 import { Modal } from '../base/primitives/Modal';
 import { ascCredentialText, playCredentialText } from './credentialForms';
 import { clearCredential, hasCredential, saveCredential } from '../base/credentials';
@@ -168,8 +169,7 @@ function CredHead({ title, configured }: { title: string; configured: boolean })
       <h3>{title}</h3>
       {configured ? (
         <span className="status-ok with-icon">
-          <Icon name="check" size={12} strokeWidth={2.4} />
-          {t('cred.configured')}
+          <MarkedText text={'✓ ' + t('cred.configured')} size={12} />
         </span>
       ) : (
         <span className="status-off">{t('cred.notConfigured')}</span>

@@ -6,6 +6,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { invokeCommand } from '../base/native';
 import { useTranslation } from '../base/i18n/useTranslation';
 import { Icon } from '../base/primitives/Icon';
+import { MarkedText } from '../base/primitives/MarkedText';
 import { Modal } from '../base/primitives/Modal';
 import { errorText } from '../base/errorText';
 import { ChoiceField, plainOptions, TextField } from './dialogFields';
@@ -179,8 +180,7 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
           </button>
         </div>
         <p className="note-warn with-icon">
-          <Icon name="warning" size={12} />
-          {t('publish.draftNote') + ' ' + t('publish.betaNote')}
+          <MarkedText text={'⚠ ' + t('publish.draftNote') + ' ' + t('publish.betaNote')} size={12} />
         </p>
 
         {tab === 'ios' ? (

@@ -6,6 +6,7 @@ import { useEditorStore } from '../editor/store';
 import type { StringKey } from '../base/i18n/stringTables';
 import { useTranslation } from '../base/i18n/useTranslation';
 import { Icon } from '../base/primitives/Icon';
+import { MarkedText } from '../base/primitives/MarkedText';
 import { Modal } from '../base/primitives/Modal';
 import { motionPresets, type MotionPresetId } from './motion';
 import type { VideoProgress } from './videoCapture';
@@ -105,7 +106,7 @@ export function VideoDialog({ isOpen, onClose }: VideoDialogProps) {
               {t('video.slides')}: {slideCount}
             </span>
             <span className={flagged ? 'video-total flagged with-icon' : 'video-total'}>
-              {t('video.total')}: {total}s{flagged && <Icon name="warning" size={13} />}
+              <MarkedText text={`${t('video.total')}: ${total}s${flagged ? ' ⚠' : ''}`} size={13} />
             </span>
           </div>
 

@@ -8,6 +8,7 @@ import { clearCredential, hasCredential, saveCredential } from '../base/credenti
 import { errorText } from '../base/errorText';
 import { useTranslation } from '../base/i18n/useTranslation';
 import { Icon } from '../base/primitives/Icon';
+import { MarkedText } from '../base/primitives/MarkedText';
 import { Modal } from '../base/primitives/Modal';
 import { Tooltip } from '../base/primitives/Tooltip';
 import {
@@ -201,8 +202,7 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
         {keyConfigured ? (
           <div className="locales-key-row">
             <span className="status-ok with-icon">
-              <Icon name="check" size={12} strokeWidth={2.4} />
-              {t('locales.aiConfigured')}
+              <MarkedText text={'✓ ' + t('locales.aiConfigured')} size={12} />
             </span>
             <button type="button" className="btn btn-danger" data-action="remove-key" onClick={removeKey}>
               {t('cred.remove')}

@@ -2,7 +2,7 @@ import { useEffect } from 'react';
 import { useEditorStore } from '../store';
 import type { TextElement } from '../model';
 import { useTranslation } from '../../base/i18n/useTranslation';
-import { Icon } from '../../base/primitives/Icon';
+import { MarkedText } from '../../base/primitives/MarkedText';
 import { ColorField, NumberField, Prop, PropLabel } from './fields';
 import {
   availableTextWidth,
@@ -125,8 +125,7 @@ export function TranslationsPanel({ el }: { el: TextElement }) {
               <span>{code}</span>
               {pct < 100 && (
                 <span className="translation-warn">
-                  <Icon name="warning" size={10} strokeWidth={2.2} />
-                  {t('locales.willShrink', { pct })}
+                  <MarkedText text={'⚠ ' + t('locales.willShrink', { pct })} size={10} />
                 </span>
               )}
             </div>
