@@ -337,12 +337,14 @@ export async function fakeGooglePlay(options: { clientEmail: string; publicKey: 
 // "Hello" in the target language, as the tests expect to read it back.
 export const translatedText = (target: string, text: string) => `${text} (${target.toLowerCase()})`;
 
-// DeepL's /v2/translate for one key.
-export async function fakeDeepl(key: string) {
+// DeepL's /v2/translate for one key; the target codes in `refused` are
+// answered as DeepL answers a language it does not offer.
+export async function fakeDeepl(key: string, refused: readonly string[] = []) {
   return FakeService.start((r) => {
     if (r.method !== 'POST' || r.target !== '/v2/translate') return json(404, { message: 'Not found' });
     if (r.headers.authorization !== `DeepL-Auth-Key ${key}`) return { status: 403, body: '{"message":"Forbidden"}' };
     const request = JSON.parse(r.body.toString()) as { target_lang: string; text: string[] };
+    if (refused.includes(request.target_lang)) return json(400, { message: "Value for 'target_lang' not supported." });
     return json(200, {
       translations: request.text.map((text) => ({
         detected_source_language: 'EN',

@@ -16,15 +16,26 @@ export interface LaunchOptions {
   // An existing data folder (to start again on the same data); a new one by default.
   dataHome?: string;
   env?: Record<string, string>;
+  // Folders' modes count for the program as for any user, also when the tests
+  // run as root.
+  asPlainUser?: boolean;
 }
+
+// Root passes every permission check: without the two capabilities that do
+// it, a folder's mode binds the program as it binds a user.
+const plainUserWrapper = () =>
+  process.getuid?.() === 0
+    ? ['/usr/bin/setpriv', '--inh-caps=-all', '--bounding-set=-dac_override,-dac_read_search', '--']
+    : [];
 
 export async function launchTavro(options: LaunchOptions = {}): Promise<TavroApp> {
   const dataHome = options.dataHome ?? fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
   const env = { ...process.env, XDG_DATA_HOME: dataHome, ...options.env };
   const driver = await Driver.start('WebKitWebDriver', env);
+  const [binary, ...args] = [...(options.asPlainUser ? plainUserWrapper() : []), tavroBinary, '--automation'];
   const session = await driver.newSession({
     browserName: 'Tavro',
-    'webkitgtk:browserOptions': { binary: tavroBinary, args: ['--automation'] },
+    'webkitgtk:browserOptions': { binary, args },
   });
   await session.waitFor<boolean>("document.readyState === 'complete' && !!document.getElementById('root')");
   return {
@@ -64,6 +75,10 @@ export interface AttachedTavro {
 // The file service's refusal of a path outside the home folder.
 export const forbiddenPath = (file: string) =>
   `forbidden path: ${file} (Tavro reads and writes files only inside the home folder ${process.env.HOME})`;
+
+// Its refusal of a path inside the home folder that a link on it leads out of.
+export const leadsOutOfHome = (file: string, to: string) =>
+  `forbidden path: ${file} (a link on the way leads to ${to}, and Tavro reads and writes files only inside the home folder ${process.env.HOME})`;
 
 // Processes now running this executable file (the program restarted by
 // itself is no child of ours).

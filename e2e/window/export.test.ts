@@ -212,6 +212,40 @@ describe('a failed export in the real window', () => {
   });
 });
 
+// A drop box: the program may write into the folder but not list it, so the
+// left-over temporary files cannot be looked for there; the images still go in.
+describe('Export All into a folder that cannot be listed', () => {
+  let plain: TavroApp | undefined;
+  const dropBox = path.join(home, 'drop-box');
+  afterAll(async () => {
+    await plain?.close();
+    if (fs.existsSync(dropBox)) fs.chmodSync(dropBox, 0o700);
+  });
+
+  it('writes every image without sweeping it', async () => {
+    const file = path.join(home, 'one-slide.json');
+    const slide = { ...project.slides[1], pano: undefined };
+    fs.writeFileSync(file, JSON.stringify({ ...project, projectLocales: [], variants: [], slides: [slide] }));
+    fs.mkdirSync(dropBox, { mode: 0o300 });
+    fs.chmodSync(dropBox, 0o300);
+    plain = await launchTavro({ env: { TAVRO_DIALOG_ANSWERS: answers }, asPlainUser: true });
+    await plain.session.waitFor('document.querySelector(".konvajs-content")');
+    answerDialogs(file, dropBox);
+    await plain.session.click('.topbar-left [aria-label="Load project from JSON file"]');
+    await plain.session.waitFor('document.querySelectorAll(".slide-thumb").length === 1');
+    await plain.session.click('[data-action="export-all"]');
+    // One slide: the file names carry no slide number.
+    const names = sizes.map(([id]) => `tavro-${id}.png`);
+    await until(() => names.every((name) => fs.existsSync(path.join(dropBox, name))), 'the exported files', 60_000);
+    await plain.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
+    expect(await plain.session.execute('return document.querySelector(".export-error")?.textContent ?? null;')).toBe(
+      null,
+    );
+    fs.chmodSync(dropBox, 0o700);
+    expect(listFiles(dropBox)).toEqual([...names].sort());
+  }, 90_000);
+});
+
 describe('the single export in the real window', () => {
   it('saves the panoramic slide as one wide image, once for two quick shortcuts', async () => {
     await app.session.click('.slide-thumb:nth-child(2)');

@@ -287,6 +287,35 @@ describe('importing a capture folder', () => {
     expect(await texts('.modal-footer .btn-primary')).toEqual(['Create 500 slides']);
     await app.session.click('.modal-close');
   });
+
+  // What a snapshot run over two devices writes: the iPad sorts first in en-US.
+  it('keeps the capture of the frame the slide gets in every language of a two-device run', async () => {
+    const iphone = path.join(fixtures, 'capture_light.png');
+    const ipad = path.join(fixtures, 'capture_dark.png');
+    await importFolder(
+      'two-devices',
+      (dir) => {
+        for (const lang of ['de-DE', 'en-US', 'ja']) {
+          fs.mkdirSync(path.join(dir, lang));
+          fs.copyFileSync(iphone, path.join(dir, lang, 'iPhone 17 Pro Max-01Home.png'));
+        }
+        fs.copyFileSync(ipad, path.join(dir, 'en-US', 'iPad Pro 13-inch (M4)-01Home.png'));
+      },
+      1,
+    );
+    await app.session.waitFor<boolean>("document.querySelector('.modal') === null");
+    const slide = (await readEditor(app.session)).slides.at(-1)!;
+    expect(slide.label).toBe('Home');
+    expect(slide.elements.map((e) => e.type === 'frame' && e.device)).toEqual(['iphone-17-pro-max']);
+    expect(slide.screenshot!.url).toBe(pngUrl(iphone));
+    expect(Object.keys(slide.screenshotLocalized!).sort()).toEqual(['de-DE', 'en-US', 'ja']);
+    for (const ref of Object.values(slide.screenshotLocalized!)) {
+      expect(await invokeInPage(app.session, 'read_asset', { reference: ref })).toEqual({
+        ok: true,
+        value: pngUrl(iphone),
+      });
+    }
+  });
 });
 
 describe('templates', () => {

@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { forbiddenPath, invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
+import { forbiddenPath, invokeInPage, launchTavro, leadsOutOfHome, type TavroApp } from '../support/tavro';
 
 let app: TavroApp;
 
@@ -165,6 +165,24 @@ describe('the command bridge from the page', () => {
     const written = fs.readFileSync(file);
     expect(written.length).toBe(3 * 1024 * 1024);
     expect(written.every((b, i) => b === (i * 7) % 256)).toBe(true);
+  });
+
+  // A picture folder kept on another disk, linked into the home folder.
+  it('refuses a write through a link out of the home folder, saying where it leads', async () => {
+    const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-e2e-photos-'));
+    const link = path.join(process.env.HOME!, 'tavro-e2e-pictures');
+    fs.symlinkSync(outside, link);
+    try {
+      const file = path.join(link, 'x.png');
+      expect(await invokeInPage(app.session, 'plugin:fs|write_text_file', { path: file, data: 'png' })).toEqual({
+        ok: false,
+        value: leadsOutOfHome(file, path.join(fs.realpathSync(outside), 'x.png')),
+      });
+      expect(fs.readdirSync(outside)).toEqual([]);
+    } finally {
+      fs.rmSync(link);
+      fs.rmSync(outside, { recursive: true });
+    }
   });
 
   it('answers a binary payload with the bytes-payload error', async () => {

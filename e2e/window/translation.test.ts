@@ -78,7 +78,7 @@ function answerDialogs(...paths: string[]) {
 }
 
 beforeAll(async () => {
-  deeplFree = await fakeDeepl(deeplKey);
+  deeplFree = await fakeDeepl(deeplKey, ['SR']);
   deeplPro = await fakeDeepl('only-for-paid-keys');
   claude = await fakeClaude(claudeKey);
   fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(project, null, 2));
@@ -204,6 +204,13 @@ describe('the languages dialog', () => {
       ['no', 'NB'],
       ['nb', 'NB'],
       ['nl-NL', 'NL'],
+      // A project file may carry a script and a region, or "_".
+      ['zh-Hant-TW', 'ZH-HANT'],
+      ['zh-Hant-HK', 'ZH-HANT'],
+      ['zh-Hans-CN', 'ZH-HANS'],
+      ['zh_TW', 'ZH-HANT'],
+      ['pt_BR', 'PT-BR'],
+      ['en_GB', 'EN-GB'],
     ];
     const before = deeplFree.received.length;
     const answer = await invokeInPage(session, 'ai_translate', {
@@ -218,6 +225,23 @@ describe('the languages dialog', () => {
     );
   });
 
+  it('names the project language DeepL does not offer', async () => {
+    await addLanguage('sr-Latn');
+    expect(await chips()).toEqual(['de', 'fr', 'sr-Latn']);
+    const before = deeplFree.received.length;
+    await translate();
+    expect(await session.execute('return document.querySelector(".locales-error")?.textContent;')).toBe(
+      `sr-Latn: DeepL error 400 Bad Request: {"message":"Value for 'target_lang' not supported."}`,
+    );
+    // Each language once, and the refused one once more before giving up.
+    expect(
+      requests(deeplFree)
+        .slice(before)
+        .map(([lang]) => lang),
+    ).toEqual(['DE', 'FR', 'SR', 'SR']);
+    await removeLanguage('sr-Latn');
+  });
+
   it("shows a refused key with the provider's text and leaves the captions", async () => {
     await removeKey();
     expect(keyring()).toBeNull();
@@ -225,7 +249,7 @@ describe('the languages dialog', () => {
     const before = deeplFree.received.length;
     await translate();
     expect(await session.execute('return document.querySelector(".locales-error")?.textContent;')).toBe(
-      'DeepL: invalid API key',
+      'de: DeepL: invalid API key',
     );
     // The language was asked once more before giving up.
     expect(deeplFree.received.length - before).toBe(2);

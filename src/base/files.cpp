@@ -155,6 +155,10 @@ Result<std::size_t> remove_temp_files_where(const std::filesystem::path& folder,
   std::size_t removed = 0;
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
+  // A folder that may be written but not listed (a drop box) shows us none of
+  // its names, so nothing in it can be found to sweep; the writes into it go
+  // on and answer for themselves.
+  if (error == std::errc::permission_denied) return removed;
   for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!ours(name)) continue;

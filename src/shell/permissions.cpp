@@ -87,10 +87,19 @@ Result<ScopedPath> check_fs_path(const AppCapability& capability, std::string_vi
   std::error_code home_ec;
   auto canonical_home = std::filesystem::weakly_canonical(home, home_ec);
   if (home_ec) canonical_home = home.lexically_normal();
-  for (const auto& pattern : capability.fs_allow) {
-    if (path_matches(scoped.path, pattern, canonical_home)) return scoped;
-  }
+  const auto in_scope = [&](const std::filesystem::path& candidate, const std::filesystem::path& base) {
+    return std::any_of(capability.fs_allow.begin(), capability.fs_allow.end(),
+                       [&](const std::string& pattern) { return path_matches(candidate, pattern, base); });
+  };
+  if (in_scope(scoped.path, canonical_home)) return scoped;
   // A folder chosen in a save or export dialog lands here: the text says why.
+  // A path that reads as inside the home folder went out through a link on
+  // it (a picture folder on another disk): the text says where it leads.
+  const std::filesystem::path written = requested.lexically_normal();
+  if (in_scope(written, home.lexically_normal()) || in_scope(written, canonical_home)) {
+    return fail("forbidden path: " + shown + " (a link on the way leads to " + scoped.path.string() +
+                ", and Tavro reads and writes files only inside the home folder " + home.string() + ")");
+  }
   return fail("forbidden path: " + shown + " (Tavro reads and writes files only inside the home folder " +
               home.string() + ")");
 }

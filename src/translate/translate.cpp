@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "base/http_client.hpp"
@@ -63,20 +65,38 @@ std::string upper_case(std::string_view text) {
 
 // DeepL takes a region or a script only for the variants it names and refuses
 // any other regional code, so the rest go as the language alone; a Chinese or
-// English region goes to the variant its readers use. Matched without regard
-// to case: project codes carry the region in either case.
+// English region goes to the variant its readers use, and a Chinese script
+// decides over the region after it. Subtags are split at "-" or "_" (a code
+// written the POSIX way) and matched without regard to case: project codes
+// carry the region in either case.
 std::string deepl_target(std::string_view code) {
-  static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-      {"en-us", "EN-US"},     {"en-gb", "EN-GB"},     {"pt-br", "PT-BR"},   {"pt-pt", "PT-PT"},
-      {"zh-hans", "ZH-HANS"}, {"zh-hant", "ZH-HANT"}, {"zh-cn", "ZH-HANS"}, {"zh-sg", "ZH-HANS"},
-      {"zh-tw", "ZH-HANT"},   {"zh-hk", "ZH-HANT"},   {"zh-mo", "ZH-HANT"},
-  };
-  const std::string folded = ascii_lower(std::string(code));
-  for (const auto& [project, deepl] : kNamed) {
-    if (folded == project) return std::string(deepl);
+  std::vector<std::string> tags;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = code.find_first_of("-_", start);
+    tags.push_back(ascii_lower(std::string(code.substr(start, end - start))));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
-  const std::string_view language = std::string_view(folded).substr(0, folded.find('-'));
-  if (language == "en" && language.size() < folded.size()) return "EN-GB";
+  const std::string& language = tags.front();
+  std::size_t next = 1;
+  const bool has_script =
+      tags.size() > next && tags[next].size() == 4 &&
+      std::all_of(tags[next].begin(), tags[next].end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const std::string script = has_script ? tags[next++] : "";
+  const std::string region = tags.size() > next ? tags[next] : "";
+  if (language == "zh") {
+    if (script == "hant") return "ZH-HANT";
+    if (script == "hans") return "ZH-HANS";
+    if (region == "cn" || region == "sg") return "ZH-HANS";
+    if (region == "tw" || region == "hk" || region == "mo") return "ZH-HANT";
+    return "ZH";
+  }
+  if (language == "en") {
+    if (region == "us") return "EN-US";
+    return tags.size() > 1 ? "EN-GB" : "EN";
+  }
+  if (language == "pt" && region == "br") return "PT-BR";
+  if (language == "pt" && region == "pt") return "PT-PT";
   if (language == "no" || language == "nb") return "NB";
   return upper_case(code.substr(0, language.size()));
 }

@@ -67,6 +67,11 @@ class FsScope : public ::testing::Test {
            ")";
   }
 
+  std::string leads_out(const std::string& path, const fs::path& to, const fs::path& home) const {
+    return "forbidden path: " + path + " (a link on the way leads to " + to.string() +
+           ", and Tavro reads and writes files only inside the home folder " + home.string() + ")";
+  }
+
   fs::path root_, home_;
 };
 
@@ -108,27 +113,57 @@ TEST_F(FsScope, APathTheSystemCannotLookAtIsPlacedByWhereItLeads) {
     std::string path;
     bool inside;
     std::string unreachable;  // the system's reason, inside the scope
+    fs::path leads_to;        // outside, through a link on the way
   };
   const Case cases[] = {
-      {(home_ / long_name).string(), true, "File name too long"},
-      {(home_ / "docs" / long_name / "a.json").string(), true, "File name too long"},
-      {(home_ / "link-in" / long_name).string(), true, "File name too long"},
-      {long_path, true, ""},  // no folder on the way exists: the operation meets the length
-      {(home_ / "loop").string(), true, "Too many levels of symbolic links"},
-      {(home_ / "loop" / "x.json").string(), true, "Too many levels of symbolic links"},
-      {(home_ / "link-out" / long_name).string(), false, ""},
-      {(root_ / "outside" / long_name).string(), false, ""},
-      {(home_ / "loop" / ".." / ".." / "outside" / "secret.txt").string(), false, ""},
-      {(home_ / long_name / ".." / ".." / "outside").string(), false, ""},
+      {(home_ / long_name).string(), true, "File name too long", {}},
+      {(home_ / "docs" / long_name / "a.json").string(), true, "File name too long", {}},
+      {(home_ / "link-in" / long_name).string(), true, "File name too long", {}},
+      {long_path, true, "", {}},  // no folder on the way exists: the operation meets the length
+      {(home_ / "loop").string(), true, "Too many levels of symbolic links", {}},
+      {(home_ / "loop" / "x.json").string(), true, "Too many levels of symbolic links", {}},
+      {(home_ / "link-out" / long_name).string(), false, "", root_ / "outside" / long_name},
+      {(root_ / "outside" / long_name).string(), false, "", {}},
+      {(home_ / "loop" / ".." / ".." / "outside" / "secret.txt").string(), false, "", {}},
+      {(home_ / long_name / ".." / ".." / "outside").string(), false, "", {}},
   };
   for (const auto& c : cases) {
     const auto checked = check_fs_path(capability(), c.path, home_);
     ASSERT_EQ(checked.has_value(), c.inside) << c.path;
     if (!c.inside) {
-      EXPECT_EQ(checked.error().message, forbidden(c.path, home_));
+      EXPECT_EQ(checked.error().message,
+                c.leads_to.empty() ? forbidden(c.path, home_) : leads_out(c.path, c.leads_to, home_));
       continue;
     }
     EXPECT_EQ(checked->unreachable ? checked->unreachable.message() : "", c.unreachable) << c.path;
+  }
+}
+
+// A path that reads as inside the home folder but leaves it through a link
+// is refused with where it leads; one that is outside as written, or climbs
+// out with "..", gets the plain refusal.
+TEST_F(FsScope, ARefusalThroughALinkSaysWhereItLeads) {
+  const fs::path written = home_ / "link-out" / "x.png";
+  const std::pair<fs::path, std::string> cases[] = {
+      {written, leads_out(written.string(), root_ / "outside" / "x.png", home_)},
+      {home_ / "link-out" / "secret.txt",
+       leads_out((home_ / "link-out" / "secret.txt").string(), root_ / "outside" / "secret.txt", home_)},
+      {home_ / "docs" / ".." / "link-out",
+       leads_out((home_ / "docs" / ".." / "link-out").string(), root_ / "outside", home_)},
+      {root_ / "outside" / "x.png", forbidden((root_ / "outside" / "x.png").string(), home_)},
+      {home_ / ".." / "outside" / "x.png", forbidden((home_ / ".." / "outside" / "x.png").string(), home_)},
+  };
+  for (const auto& [path, text] : cases) {
+    auto refused = check_fs_path(capability(), path.string(), home_);
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.error().message, text);
+  }
+  // HOME may be a link: a path written through either spelling of it counts.
+  const fs::path alias = root_ / "home-link";
+  for (const auto& [path, home] : {std::pair{written, alias}, std::pair{alias / "link-out" / "x.png", alias}}) {
+    auto refused = check_fs_path(capability(), path.string(), home);
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(refused.error().message, leads_out(path.string(), root_ / "outside" / "x.png", home));
   }
 }
 

@@ -1,8 +1,12 @@
 #include "shell/services.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -252,6 +256,50 @@ TEST_F(PlainServices, RemovesWhatKilledWritesOfTheGivenNamesLeft) {
             "invalid args: missing `names`");
   EXPECT_EQ(call("plugin:fs|remove_left_over_writes", "{\"path\":" + quoted(folder / "B") + ",\"names\":[]}").text,
             "failed to read directory at path: " + (folder / "B").string() + ": No such file or directory");
+}
+
+// Root passes every permission check: a child that gives up the two
+// capabilities doing it meets a folder's mode as any other user does.
+bool drop_permission_override() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) data[cap / 32].effective &= ~(1u << (cap % 32));
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A folder that can be written but not listed (a drop box): nothing is swept
+// there and the export's write into it still succeeds.
+TEST_F(PlainServices, AFolderThatCannotBeListedIsNotSweptAndTakesTheWrite) {
+  const fs::path folder = home_ / "drop-box";
+  fs::create_directories(folder);
+  ASSERT_TRUE(write_file_atomic(folder / ".tavro-iphone-69.png.0123456789abcdef.tmp", "partial").has_value());
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = 0;
+    if (!drop_permission_override()) status |= 1;
+    if (DIR* listed = ::opendir(folder.c_str())) {
+      ::closedir(listed);
+      status |= 2;  // the folder can be listed after all: nothing is shown
+    }
+    const Answer sweep = call("plugin:fs|remove_left_over_writes",
+                              "{\"path\":" + quoted(folder) + ",\"names\":[\"tavro-iphone-69.png\"]}");
+    if (!sweep.ok || sweep.text != "0") status |= 4;
+    if (!call("plugin:fs|write_text_file", "{\"path\":" + quoted(folder / "tavro-iphone-69.png") + ",\"data\":\"png\"}")
+             .ok) {
+      status |= 8;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(folder, fs::perms::owner_all);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 capabilities, 2 listed, 4 sweep, 8 write";
+  EXPECT_TRUE(fs::exists(folder / ".tavro-iphone-69.png.0123456789abcdef.tmp"));
+  EXPECT_EQ(read_whole_file(folder / "tavro-iphone-69.png").value_or(""), "png");
 }
 
 TEST_F(PlainServices, JoinsPathsAndAnswersTheVersion) {

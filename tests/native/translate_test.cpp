@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "base/http_client.hpp"
 #include "commands/command_table.hpp"
@@ -68,6 +71,25 @@ class Translation : public ::testing::Test {
                           const std::vector<std::string>& targets) {
     return run_command("ai_translate", Json{{"texts", texts}, {"source", source}, {"targets", targets}}.dump(),
                        AppHandle{});
+  }
+
+  // Each project code is asked once under the code DeepL takes and answered
+  // under its own.
+  void expect_deepl_targets(std::span<const std::pair<const char*, const char*>> cases) {
+    std::vector<std::string> targets;
+    for (const auto& [code, sent] : cases) targets.push_back(code);
+    use("deepl", "key");
+    Answer answer = translate({"Hi"}, "en", targets);
+    ASSERT_TRUE(answer.ok) << answer.text;
+    const Json members = Json::parse(answer.text);
+    const auto received = service.received();
+    ASSERT_EQ(received.size(), cases.size());
+    ASSERT_EQ(members.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const auto& [code, sent] = cases[i];
+      EXPECT_EQ(Json::parse(received[i].body)["target_lang"], std::string(sent)) << code;
+      EXPECT_EQ(members.value(code, Json()), Json::array({std::string("[") + sent + "] Hi"})) << code;
+    }
   }
 
   std::function<fake::Reply(const fake::Received&)> responder;
@@ -137,8 +159,7 @@ TEST_F(Translation, DeeplRequestsPerTargetOnTheHostTheKeyBelongsTo) {
   EXPECT_EQ(service.received().back().body, R"({"target_lang":"STRASSE","text":["Hi"]})");
 }
 
-// DeepL refuses a region it does not name ("de-DE"); each project code is
-// asked once under the code DeepL takes and answered under its own.
+// DeepL refuses a region it does not name ("de-DE").
 TEST_F(Translation, DeeplGetsTheCodesItAccepts) {
   const std::pair<const char*, const char*> cases[] = {
       {"en-US", "EN-US"},     {"en-GB", "EN-GB"},     {"pt-BR", "PT-BR"},     {"pt-PT", "PT-PT"},
@@ -150,20 +171,21 @@ TEST_F(Translation, DeeplGetsTheCodesItAccepts) {
       {"nl-NL", "NL"},        {"pt-AO", "PT"},        {"de", "DE"},           {"en", "EN"},
       {"pt", "PT"},           {"zh", "ZH"},           {"ja", "JA"},
   };
-  std::vector<std::string> targets;
-  for (const auto& [code, sent] : cases) targets.push_back(code);
-  use("deepl", "key");
-  Answer answer = translate({"Hi"}, "en", targets);
-  ASSERT_TRUE(answer.ok) << answer.text;
-  const Json members = Json::parse(answer.text);
-  const auto received = service.received();
-  ASSERT_EQ(received.size(), std::size(cases));
-  ASSERT_EQ(members.size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto& [code, sent] = cases[i];
-    EXPECT_EQ(Json::parse(received[i].body)["target_lang"], std::string(sent)) << code;
-    EXPECT_EQ(members.value(code, Json()), Json::array({std::string("[") + sent + "] Hi"})) << code;
-  }
+  expect_deepl_targets(cases);
+}
+
+// A project file may carry a script and a region, or a code written the POSIX
+// way: the script decides Chinese whatever region follows, "_" counts as "-",
+// and what follows a named variant does not change it.
+TEST_F(Translation, DeeplReadsScriptsAndUnderscores) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"zh-Hant-TW", "ZH-HANT"}, {"zh-Hant-HK", "ZH-HANT"}, {"zh-Hans-CN", "ZH-HANS"}, {"zh-Hans-TW", "ZH-HANS"},
+      {"zh-hant-cn", "ZH-HANT"}, {"zh_TW", "ZH-HANT"},      {"zh_Hans", "ZH-HANS"},    {"zh-Latn", "ZH"},
+      {"pt_BR", "PT-BR"},        {"pt-BR-x", "PT-BR"},      {"pt-Latn-BR", "PT-BR"},   {"en_GB", "EN-GB"},
+      {"en_US", "EN-US"},        {"en-US-x", "EN-US"},      {"en-Latn-US", "EN-US"},   {"de_DE", "DE"},
+      {"sr-Latn", "SR"},         {"sr-Cyrl-RS", "SR"},      {"no_NO", "NB"},           {"pt_PT", "PT-PT"},
+  };
+  expect_deepl_targets(cases);
 }
 
 // A Turkish system language, built for the test into a temporary folder.

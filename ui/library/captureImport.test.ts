@@ -71,7 +71,7 @@ describe('frameForDeviceName', () => {
 });
 
 describe('groupCaptures', () => {
-  it('makes one group per screen, keeps the first path of each language and lets the most files decide the frame', () => {
+  it('makes one group per screen, lets the most files decide the frame and keeps that device in each language', () => {
     const groups = groupCaptures([
       'de-DE/iPhone 15 Pro-01Home.png',
       'en-US/Pixel 8-01Home.png',
@@ -85,9 +85,56 @@ describe('groupCaptures', () => {
         screen: 'Home',
         device: 'iPhone 15 Pro',
         frame: 'iphone-17-pro',
-        perLocale: { 'de-DE': 'de-DE/iPhone 15 Pro-01Home.png', 'en-US': 'en-US/Pixel 8-01Home.png' },
+        perLocale: { 'de-DE': 'de-DE/iPhone 15 Pro-01Home.png', 'en-US': 'en-US/iPhone 15 Pro-01Home.png' },
       },
     ]);
+  });
+
+  // A snapshot run over two devices: the iPad sorts first in en-US.
+  it.each([
+    {
+      what: 'each language keeps the winning device even where another sorts first',
+      paths: [
+        'de-DE/iPhone 17 Pro Max-01Home.png',
+        'en-US/iPad Pro 13-inch (M4)-01Home.png',
+        'en-US/iPhone 17 Pro Max-01Home.png',
+        'ja/iPhone 17 Pro Max-01Home.png',
+      ],
+      device: 'iPhone 17 Pro Max',
+      perLocale: {
+        'de-DE': 'de-DE/iPhone 17 Pro Max-01Home.png',
+        'en-US': 'en-US/iPhone 17 Pro Max-01Home.png',
+        ja: 'ja/iPhone 17 Pro Max-01Home.png',
+      },
+    },
+    {
+      what: 'a language without the winning device keeps its first path',
+      paths: [
+        'de-DE/iPhone 17-2 List.png',
+        'en-US/iPhone 17-2 List.png',
+        'fr-FR/iPad Air-2 List.png',
+        'fr-FR/Pixel 9-2 List.png',
+        'it/-2 List.png',
+      ],
+      device: 'iPhone 17',
+      perLocale: {
+        'de-DE': 'de-DE/iPhone 17-2 List.png',
+        'en-US': 'en-US/iPhone 17-2 List.png',
+        'fr-FR': 'fr-FR/iPad Air-2 List.png',
+        it: 'it/-2 List.png',
+      },
+    },
+    {
+      what: 'without device names the first path of each language stays',
+      paths: ['en-US/-1 Home.png', 'en-US/-01 Home.png', 'fr-FR/-1 Home.png'],
+      device: null,
+      perLocale: { 'en-US': 'en-US/-1 Home.png', 'fr-FR': 'fr-FR/-1 Home.png' },
+    },
+  ])('$what', ({ paths, device, perLocale }) => {
+    const [group, ...rest] = groupCaptures(paths);
+    expect(rest).toEqual([]);
+    expect(group.device).toBe(device);
+    expect(group.perLocale).toEqual(perLocale);
   });
 
   it('gives a tie to the name voted for first', () => {

@@ -90,8 +90,15 @@ export function frameForDeviceName(name: string | null | undefined): string | nu
 }
 
 // The paths in their sorted order, grouped by order number and screen name.
+// A language keeps the capture of the device the group's frame is for: a
+// snapshot run over several devices writes one file per device into each
+// language folder, and the first of them may be another device's.
 export function groupCaptures(paths: readonly string[]): CaptureGroup[] {
-  const groups = new Map<string, CaptureGroup & { deviceVotes: Map<string, number> }>();
+  type Candidate = { rel: string; device: string | null };
+  const groups = new Map<
+    string,
+    Omit<CaptureGroup, 'perLocale'> & { candidates: Map<string, Candidate[]>; deviceVotes: Map<string, number> }
+  >();
   for (const rel of paths) {
     const info = parseCapturePath(rel);
     const key = `${info.order}::${info.screen.toLowerCase()}`;
@@ -103,16 +110,18 @@ export function groupCaptures(paths: readonly string[]): CaptureGroup[] {
         screen: info.screen,
         device: null,
         frame: null,
-        perLocale: {},
+        candidates: new Map(),
         deviceVotes: new Map(),
       };
       groups.set(key, group);
     }
     const lang = info.locale ?? '';
-    if (!Object.hasOwn(group.perLocale, lang)) group.perLocale[lang] = rel;
+    const candidates = group.candidates.get(lang) ?? [];
+    candidates.push({ rel, device: info.device });
+    group.candidates.set(lang, candidates);
     if (info.device !== null) group.deviceVotes.set(info.device, (group.deviceVotes.get(info.device) ?? 0) + 1);
   }
-  const finished = [...groups.values()].map(({ deviceVotes, ...group }) => {
+  const finished = [...groups.values()].map(({ deviceVotes, candidates, ...group }): CaptureGroup => {
     // Map order is the order of first votes, so a strict comparison leaves a
     // tie with the name voted for first.
     let device: string | null = null;
@@ -123,7 +132,9 @@ export function groupCaptures(paths: readonly string[]): CaptureGroup[] {
         best = votes;
       }
     }
-    return { ...group, device, frame: frameForDeviceName(device) };
+    const perLocale: Record<string, string> = {};
+    for (const [lang, list] of candidates) perLocale[lang] = (list.find((c) => c.device === device) ?? list[0]).rel;
+    return { ...group, device, frame: frameForDeviceName(device), perLocale };
   });
   return finished.sort((a, b) => {
     if (a.order !== b.order) return a.order < b.order ? -1 : 1;

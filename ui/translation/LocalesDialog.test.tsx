@@ -175,7 +175,7 @@ describe('the translate button', () => {
     expect(bridge.invoke.mock.calls.filter(([name]) => name === 'ai_translate')).toHaveLength(2);
   });
 
-  it('shows the failure text of a language whose repeat fails too', async () => {
+  it('shows the failure text of a language whose repeat fails too, naming the language', async () => {
     S().addElement(caption('t', 'Hello'));
     S().setProjectLocales(['de']);
     answers.has_credential = true;
@@ -183,7 +183,7 @@ describe('the translate button', () => {
     const d = await open();
     press(d.translateButton());
     await settle();
-    expect(d.q('.locales-error')!.textContent).toBe('DeepL: quota exceeded');
+    expect(d.q('.locales-error')!.textContent).toBe('de: DeepL: quota exceeded');
     expect(S().elements[0]).not.toHaveProperty('localized');
   });
 });

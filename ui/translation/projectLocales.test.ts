@@ -194,9 +194,23 @@ describe('translating the project', () => {
       .mockResolvedValueOnce({ de: ['Hallo', 'Schnell'] })
       .mockRejectedValueOnce('first')
       .mockRejectedValueOnce('DeepL: invalid API key');
-    await expect(translateProject(() => {})).rejects.toBe('DeepL: invalid API key');
+    await expect(translateProject(() => {})).rejects.toBe('fr: DeepL: invalid API key');
     expect(S().elements[0]).not.toHaveProperty('localized');
     expect(S().canUndo).toBe(false);
+  });
+
+  it.each([
+    ['sr-Latn', 'DeepL error 400 Bad Request: {"message":"Value for \'target_lang\' not supported."}'],
+    ['sr-Latn', 'sr-Latn: provider returned 1 texts for 2 inputs'],
+  ])('names the language a failure is about, once: %s, %s', async (language, failure) => {
+    setUp();
+    S().setProjectLocales(['de', language]);
+    bridge.invoke.mockImplementation((_: string, args: { targets: string[] }) =>
+      args.targets[0] === 'de' ? answer('de', ['Hallo', 'Schnell']) : Promise.reject(failure),
+    );
+    const shown = `${language}: ${failure.replace(`${language}: `, '')}`;
+    await expect(translateProject(() => {})).rejects.toBe(shown);
+    expect(bridge.invoke).toHaveBeenCalledTimes(3);
   });
 
   it('sends nothing without texts or without languages', async () => {

@@ -3,6 +3,7 @@
 
 import type { Element, Slide } from '../editor/model';
 import { useEditorStore } from '../editor/store';
+import { errorText } from '../base/errorText';
 import { invokeCommand } from '../base/native';
 
 export const localeCodePattern = /^[a-z]{2}(-[A-Za-z]{2,4})?$/;
@@ -72,7 +73,14 @@ async function translateInto(texts: string[], language: string): Promise<Transla
   try {
     return await call();
   } catch {
-    return call();
+    try {
+      return await call();
+    } catch (e) {
+      // The provider's own text seldom says which of the project's languages
+      // it refused.
+      const text = errorText(e);
+      throw text.startsWith(`${language}: `) ? text : `${language}: ${text}`;
+    }
   }
 }
 
