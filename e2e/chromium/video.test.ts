@@ -125,7 +125,7 @@ describe('the App Preview', () => {
     const stream = probe(file);
     expect(stream).toMatchObject({
       codec: 'h264',
-      width: 884,
+      width: 886,
       height: 1920,
       frameRate: '30/1',
       averageFrameRate: '30/1',
@@ -135,15 +135,16 @@ describe('the App Preview', () => {
     expect(stream.keyFrames.slice(0, 5)).toEqual([0, 60, 120, 180, 240]);
 
     const [red, green, blue] = colors.map(hex);
-    const corner = (n: number) => decodeFrame(file, n, 884, 1920, shot(`preview-${n}.png`)).pixel(30, 30);
+    const corner = (n: number) => decodeFrame(file, n, 886, 1920, shot(`preview-${n}.png`)).pixel(30, 30);
     expect(near(corner(10), red)).toBe(true);
     // Frame 80 of the first slide: the second at 8/18 over it.
     const a = 8 / 18;
     expect(near(corner(80), red.map((c, i) => c * (1 - a) + green[i] * a) as [number, number, number])).toBe(true);
     expect(near(corner(100), green)).toBe(true);
     expect(near(corner(269), blue)).toBe(true);
-    // The screenshot sits in the middle, the selection frame nowhere.
-    expect(near(decodeFrame(file, 45, 884, 1920).pixel(442, 1060), hex(yellow))).toBe(true);
+    // The screenshot sits in the middle (184, 440) of the slide, drawn
+    // 883 × 1920 at x 2; the selection frame is nowhere.
+    expect(near(decodeFrame(file, 45, 886, 1920).pixel(2 + 184 * 2.4, 440 * 2.4), hex(yellow))).toBe(true);
     expect(errors).toEqual([]);
   });
 });
@@ -180,6 +181,45 @@ describe('a social video', () => {
     expect(near(at(30), green)).toBe(true);
     expect(near(at(59), hex(yellow))).toBe(true);
     expect(errors).toEqual([]);
+  });
+});
+
+describe('composing an App Preview frame', () => {
+  it('draws a 16:10 Mac slide unstretched between black bars, the incoming slide in the same box', async () => {
+    const rows = await page.evaluate(() => {
+      const { drawAppPreviewFrame } = window.videoPage.compose;
+      const slide = (fill: string) => {
+        const c = document.createElement('canvas');
+        c.width = 2880;
+        c.height = 1800;
+        const ctx = c.getContext('2d')!;
+        ctx.fillStyle = fill;
+        ctx.fillRect(0, 0, 2880, 1800);
+        return c;
+      };
+      // A canvas that keeps its alpha: bars left merely cleared would read as transparent.
+      const c = document.createElement('canvas');
+      c.width = 1920;
+      c.height = 1080;
+      const ctx = c.getContext('2d')!;
+      const row = (layers: Parameters<typeof drawAppPreviewFrame>[2]) => {
+        drawAppPreviewFrame(ctx, [slide('#2563eb'), slide('#e11d48')], layers, 1920, 1080);
+        return [0, 95, 96, 960, 1823, 1824, 1919].map((x) => [...ctx.getImageData(x, 540, 1, 1).data]);
+      };
+      return [
+        row([{ slide: 0, scale: 1, alpha: 1 }]),
+        row([
+          { slide: 0, scale: 1, alpha: 1 },
+          { slide: 1, scale: 1, alpha: 1 },
+        ]),
+      ];
+    });
+    const black = [0, 0, 0, 255];
+    const [blue, red] = ['#2563eb', '#e11d48'].map((c) => [...hex(c), 255]);
+    expect(rows).toEqual([
+      [black, black, blue, blue, blue, black, black],
+      [black, black, red, red, red, black, black],
+    ]);
   });
 });
 

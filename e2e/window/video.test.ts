@@ -32,7 +32,7 @@ const caption = (id: string, text: string, y: number) => ({
   fontStyle: 'bold',
 });
 
-function projectFile(slides: unknown[], variants: unknown[] = []) {
+function projectFile<S extends { label: string }>(slides: S[], variants: unknown[] = []) {
   return { version: 4, preset: presets[0], currentSlideIndex: 1 % slides.length, projectLocales: [], variants, slides };
 }
 
@@ -85,12 +85,24 @@ function lastDialog(): { operation: string; args: Record<string, unknown> } {
   return JSON.parse(lines[lines.length - 1]);
 }
 
-async function openProject(name: string, project: unknown, slides: number) {
+interface Project {
+  preset: { id: string };
+  slides: Array<{ label: string }>;
+}
+
+// Waits for this project's own slides and preset: the one open before may
+// have as many slides.
+async function openProject(name: string, project: Project) {
   const file = path.join(home, name);
   fs.writeFileSync(file, JSON.stringify(project));
   answerDialogs(file);
   await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
-  await app.session.waitFor(`document.querySelectorAll(".slide-thumb").length === ${slides}`);
+  const labels = JSON.stringify(project.slides.map((s) => s.label));
+  await app.session.waitFor(
+    `((labels, thumbs) => document.querySelector(".preset-select").value === ${JSON.stringify(project.preset.id)} &&
+       thumbs.length === labels.length && thumbs.every((t, i) => t.textContent.endsWith(labels[i])))
+     (${labels}, [...document.querySelectorAll(".slide-thumb")])`,
+  );
 }
 
 // A page-side change of a controlled field, through the element's own value
@@ -107,7 +119,11 @@ async function setField(css: string, value: string) {
   );
 }
 
+const thumbClasses = () =>
+  app.session.execute<string[]>("return [...document.querySelectorAll('.slide-thumb')].map((t) => t.className);");
+
 async function exportVideo(file: string, choose: () => Promise<void> = async () => {}) {
+  const current = await thumbClasses();
   await app.session.click('.split-caret');
   await app.session.execute(
     "[...document.querySelectorAll('.menu-item')].find((b) => b.textContent.includes('Video')).click();",
@@ -121,11 +137,7 @@ async function exportVideo(file: string, choose: () => Promise<void> = async () 
   await until(() => fs.existsSync(file), 'the saved video', 150_000);
   await app.session.waitFor("document.querySelector('.modal') === null", 20_000);
   // Back on the slide that was current.
-  expect(
-    await app.session.execute<string[]>(
-      "return [...document.querySelectorAll('.slide-thumb')].map((t) => t.className);",
-    ),
-  ).toEqual(['slide-thumb', 'slide-thumb active', 'slide-thumb']);
+  expect(await thumbClasses()).toEqual(current);
 }
 
 const shot = (name: string) => (shots ? path.join(shots, `window-${name}`) : undefined);
@@ -140,7 +152,7 @@ function expectFastStart(file: string) {
 beforeAll(async () => {
   app = await launchTavro({ env: { TAVRO_DIALOG_ANSWERS: answers } });
   await app.session.waitFor('document.querySelector(".konvajs-content")');
-  await openProject('video.json', videoProject, 3);
+  await openProject('video.json', videoProject);
 });
 
 afterAll(async () => {
@@ -151,6 +163,7 @@ afterAll(async () => {
 describe('video in the desktop web view', () => {
   it('saves a 3-slide App Preview as a fast-start H.264 MP4 at 30 fps', async () => {
     const file = path.join(home, 'preview.mp4');
+    expect(await thumbClasses()).toEqual(['slide-thumb', 'slide-thumb active', 'slide-thumb']);
     await exportVideo(file);
     expect(lastDialog()).toEqual({
       operation: 'save',
@@ -164,7 +177,7 @@ describe('video in the desktop web view', () => {
     const stream = probe(file);
     expect(stream).toMatchObject({
       codec: 'h264',
-      width: 884,
+      width: 886,
       height: 1920,
       frameRate: '30/1',
       averageFrameRate: '30/1',
@@ -179,7 +192,7 @@ describe('video in the desktop web view', () => {
     expect(Math.max(...gaps)).toBeLessThanOrEqual(60);
 
     const [red, green, blue] = colors.map(hex);
-    const frame = (n: number) => decodeFrame(file, n, 884, 1920, shot(`preview-${n}.png`));
+    const frame = (n: number) => decodeFrame(file, n, 886, 1920, shot(`preview-${n}.png`));
     expect(near(frame(10).pixel(30, 30), red)).toBe(true);
     const a = 8 / 18;
     expect(
@@ -187,7 +200,8 @@ describe('video in the desktop web view', () => {
     ).toBe(true);
     expect(near(frame(100).pixel(30, 30), green)).toBe(true);
     expect(near(frame(269).pixel(30, 30), blue)).toBe(true);
-    expect(near(frame(45).pixel(442, 1060), hex(yellow))).toBe(true);
+    // The screenshot's middle (184, 440) in the slide drawn 883 × 1920 at x 2.
+    expect(near(frame(45).pixel(2 + 184 * 2.4, 440 * 2.4), hex(yellow))).toBe(true);
   }, 180_000);
 
   it('saves the upright social format with its layers rising in', async () => {
@@ -219,6 +233,71 @@ describe('video in the desktop web view', () => {
   }, 180_000);
 });
 
+describe('App Preview sizes App Store Connect takes', () => {
+  const slideColor = '#2563eb';
+  const black: [number, number, number] = [0, 0, 0];
+
+  // One slide of one colour, named after the preset.
+  const oneColour = (id: string) => ({
+    ...projectFile([
+      {
+        id: 'only',
+        label: `${id} slide`,
+        elements: [],
+        screenshot: null,
+        background: { type: 'solid', color: slideColor },
+      },
+    ]),
+    preset: presets.find((p) => p.id === id)!,
+  });
+
+  async function oneSecondPreview(id: string): Promise<string> {
+    await openProject(`${id}.json`, oneColour(id));
+    const file = path.join(home, `${id}.mp4`);
+    await exportVideo(file, async () => {
+      await setField('#video-format', 'app-preview');
+      await setField('#video-seconds', '1');
+    });
+    expect(lastDialog().args.defaultPath).toBe(`tavro-preview-${id}.mp4`);
+    return file;
+  }
+
+  it.each([
+    ['iphone-69', 886, 1920],
+    ['iphone-61', 886, 1920],
+    ['ipad-pro-13', 1200, 1600],
+  ])(
+    'saves the %s preview at %i × %i',
+    async (id, width, height) => {
+      const file = await oneSecondPreview(id);
+      expect(probe(file)).toMatchObject({ codec: 'h264', width, height, frames: 30 });
+      const frame = decodeFrame(file, 0, width, height, shot(`store-${id}.png`));
+      expect(near(frame.pixel(width / 2, height / 2), hex(slideColor))).toBe(true);
+    },
+    120_000,
+  );
+
+  it('saves the Mac preview at 1920 × 1080 with the 16:10 slide between black bars, also while it zooms', async () => {
+    const file = await oneSecondPreview('macos');
+    expect(probe(file)).toMatchObject({ codec: 'h264', width: 1920, height: 1080, frames: 30 });
+    const blue = hex(slideColor);
+    // Frame 0: the slide 1728 × 1080 at x 96. Frame 29: zoomed by 1 + 0.08 × 29/30
+    // about the middle, so 1862 px wide from x 29.
+    for (const [n, edge] of [
+      [0, 96],
+      [29, 29],
+    ]) {
+      const frame = decodeFrame(file, n, 1920, 1080, shot(`store-macos-${n}.png`));
+      for (const y of [60, 540, 1020]) {
+        expect(near(frame.pixel(edge - 20, y), black)).toBe(true);
+        expect(near(frame.pixel(1919 - (edge - 20), y), black)).toBe(true);
+        expect(near(frame.pixel(edge + 20, y), blue)).toBe(true);
+        expect(near(frame.pixel(1919 - (edge + 20), y), blue)).toBe(true);
+      }
+    }
+  }, 120_000);
+});
+
 describe('a variant in Export All', () => {
   // White pixels of a caption's band (canvas y from top to bottom) in an image
   // of the 368 × 800 canvas scaled to the image's width.
@@ -235,7 +314,7 @@ describe('a variant in Export All', () => {
   }
 
   it('writes the project into A and the variant, with its background and both overrides, into its own folder', async () => {
-    await openProject('variant.json', variantProject, 1);
+    await openProject('variant.json', variantProject);
     const out = path.join(home, 'all');
     fs.mkdirSync(out);
     answerDialogs(out);

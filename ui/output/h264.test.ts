@@ -7,7 +7,8 @@ describe('H.264 level for a frame', () => {
   it.each([
     [640, 360, 30, 30],
     [1280, 720, 30, 31],
-    [884, 1920, 30, 40],
+    [886, 1920, 30, 40],
+    [1200, 1600, 30, 40],
     [1080, 1920, 30, 40],
     [1920, 1080, 30, 40],
     [1080, 1080, 30, 32],
@@ -57,12 +58,12 @@ describe('pickH264Codec', () => {
 
   it('counts a configuration the encoder throws on as unsupported', async () => {
     const { support } = encoder((c) => (c.startsWith('avc1.64') ? new TypeError('bad codec') : true));
-    expect(await pickH264Codec(884, 1920, 30, support)).toBe('avc1.4D0028');
+    expect(await pickH264Codec(886, 1920, 30, support)).toBe('avc1.4D0028');
   });
 
   it('fails when nothing is supported', async () => {
     const { support, asked } = encoder(() => false);
-    await expect(pickH264Codec(884, 1920, 30, support)).rejects.toThrow(noCodecMessage);
+    await expect(pickH264Codec(886, 1920, 30, support)).rejects.toThrow(noCodecMessage);
     expect(asked).toHaveLength(3);
   });
 

@@ -1,10 +1,10 @@
 // Choosing the H.264 configuration the web view's encoder will take.
 //
 // A codec string names a profile and a level, and an encoder refuses a level
-// too small for the frame: Chromium turns down level 4.0 for 1440 × 1920 (an
-// iPad preview) and level 3.1 already at 1080 × 1920. So every profile is
-// asked for at the lowest level that holds the frame, never below the level
-// that profile is normally asked for.
+// too small for the frame: Chromium turns down level 4.0 for 1440 × 1920 and
+// level 3.1 already at 1080 × 1920. So every profile is asked for at the
+// lowest level that holds the frame, never below the level that profile is
+// normally asked for.
 
 export const videoBitrate = 8_000_000;
 

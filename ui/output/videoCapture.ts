@@ -65,12 +65,20 @@ async function eachSlide<T>(onProgress: ProgressCallback, render: (stage: Konva.
   return out;
 }
 
-// The whole of every slide at the pixel ratio that makes one preset width
-// `width` pixels.
-export function captureSlides(width: number, onProgress: ProgressCallback): Promise<HTMLCanvasElement[]> {
-  // A preset width, not the current canvas width: a panoramic current slide
-  // must not halve the resolution of every other slide.
-  const pixelRatio = width / useEditorStore.getState().preset.previewWidth;
+// The whole of every slide at the pixel ratio that makes one preset slide
+// `width` × `height` pixels: the box it fills in the video, so that it is
+// drawn there without being scaled.
+export function captureSlides(
+  width: number,
+  height: number,
+  onProgress: ProgressCallback,
+): Promise<HTMLCanvasElement[]> {
+  // A preset slide, not the current canvas: a panoramic current slide must
+  // not halve the resolution of every other slide. The larger ratio, because
+  // the rendered canvas is cut down to whole pixels and the box is rounded to
+  // them: the other could leave the capture a row short of the box.
+  const { previewWidth, previewHeight } = useEditorStore.getState().preset;
+  const pixelRatio = Math.max(width / previewWidth, height / previewHeight);
   return eachSlide(onProgress, async (s) => s.toCanvas({ pixelRatio }));
 }
 

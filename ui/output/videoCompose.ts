@@ -3,31 +3,31 @@
 import { renderRotY } from '../editor/nodes/rotY';
 import { layerTransform, motionLayers, rotate3dAngle, type MotionPreset } from './motion';
 import type { LayerCapture } from './videoCapture';
-import type { ContentBox, PlannedLayer } from './videoTiming';
+import { fittedBox, type Box, type ContentBox, type PlannedLayer } from './videoTiming';
 
 type Picture = CanvasImageSource & { width: number; height: number };
 
-// The image stretched to W × s by H × s, centred in W × H.
-export function drawCentered(
-  ctx: CanvasRenderingContext2D,
-  image: CanvasImageSource,
-  W: number,
-  H: number,
-  s: number,
-): void {
-  const w = W * s;
-  const h = H * s;
-  ctx.drawImage(image, (W - w) / 2, (H - h) / 2, w, h);
+// The image fitted inside W × H with its aspect kept, then scaled by s about
+// the middle of that box.
+export function drawCentered(ctx: CanvasRenderingContext2D, image: Picture, W: number, H: number, s: number): void {
+  const box = fittedBox(image.width, image.height, W, H);
+  const w = box.w * s;
+  const h = box.h * s;
+  ctx.drawImage(image, box.x + (box.w - w) / 2, box.y + (box.h - h) / 2, w, h);
 }
 
 export function drawAppPreviewFrame(
   ctx: CanvasRenderingContext2D,
-  slides: readonly CanvasImageSource[],
+  slides: readonly Picture[],
   layers: readonly PlannedLayer[],
   W: number,
   H: number,
 ): void {
-  ctx.clearRect(0, 0, W, H);
+  // Black, not cleared: a slide of another aspect than the video leaves bars,
+  // and they must be black whatever canvas the frame is drawn on.
+  ctx.globalAlpha = 1;
+  ctx.fillStyle = '#000000';
+  ctx.fillRect(0, 0, W, H);
   for (const layer of layers) {
     ctx.globalAlpha = layer.alpha;
     drawCentered(ctx, slides[layer.slide], W, H, layer.scale);
@@ -35,12 +35,7 @@ export function drawAppPreviewFrame(
   ctx.globalAlpha = 1;
 }
 
-export interface Bounds {
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
+export type Bounds = Box;
 
 const edgeMargin = 2;
 

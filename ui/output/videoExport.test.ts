@@ -4,14 +4,14 @@
 import type Konva from 'konva';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultBackground, type CaptureLayer, type Slide } from '../editor/model';
-import { defaultPreset } from '../editor/presets';
+import { defaultPreset, presets } from '../editor/presets';
 import { setActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { noCodecMessage, noEncoderMessage } from './h264';
 import { useExportStatus } from './exportStatus';
 import { exportRunningMessage, type VideoProgress } from './videoCapture';
 import { encodeAppPreview, encodeSocialVideo } from './videoExport';
-import { defaultAppPreviewOptions, socialFormats } from './videoTiming';
+import { appPreviewSize, defaultAppPreviewOptions, fittedBox, socialFormats } from './videoTiming';
 
 const S = () => useEditorStore.getState();
 const slide = (id: string): Slide => ({
@@ -51,8 +51,9 @@ function fakeStage(failOn = -1) {
       });
       if (renders.length - 1 === failOn) throw new Error('stage render failed');
       const c = document.createElement('canvas');
-      c.width = Math.round(s.canvasWidth * pixelRatio);
-      c.height = Math.round(s.canvasHeight * pixelRatio);
+      // Whole pixels, cut down as the canvas library cuts them.
+      c.width = Math.floor(s.canvasWidth * pixelRatio);
+      c.height = Math.floor(s.canvasHeight * pixelRatio);
       return c;
     },
   };
@@ -99,9 +100,30 @@ function fakeEncoder(options: { supported?: boolean; failure?: Error } = {}) {
   }
   vi.stubGlobal('VideoEncoder', Encoder);
   vi.stubGlobal('VideoFrame', Frame);
-  const ctx = { clearRect() {}, drawImage() {}, globalAlpha: 1 };
-  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(ctx as unknown as CanvasRenderingContext2D);
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(
+    recordingContext() as unknown as CanvasRenderingContext2D,
+  );
   return configs;
+}
+
+type Draw =
+  ['fill', string, number, number, number, number] | ['image', HTMLCanvasElement, number, number, number, number];
+
+// A composing context that keeps what each frame drew.
+function recordingContext() {
+  const draws: Draw[] = [];
+  return {
+    draws,
+    globalAlpha: 1,
+    fillStyle: '',
+    clearRect() {},
+    fillRect(x: number, y: number, w: number, h: number) {
+      draws.push(['fill', this.fillStyle, x, y, w, h]);
+    },
+    drawImage(image: HTMLCanvasElement, x: number, y: number, w: number, h: number) {
+      draws.push(['image', image, x, y, w, h]);
+    },
+  };
 }
 
 beforeEach(() => {
@@ -117,7 +139,6 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const W = 884;
 const social = socialFormats[0];
 const quick = { ...defaultAppPreviewOptions, secondsPerSlide: 1 };
 
@@ -157,12 +178,13 @@ describe('capturing', () => {
     expect(useExportStatus.getState()).toMatchObject({ exportAllBusy: true, exportBusy: false });
   });
 
-  it('renders every slide once without selection while capturing, at one preset width of the video', async () => {
+  it('renders every slide once without selection while capturing, at the size it fills in the video', async () => {
     fakeEncoder();
     const renders = fakeStage();
     const progress: VideoProgress[] = [];
     const video = await encodeAppPreview(quick, (p) => progress.push(p));
-    const ratio = W / defaultPreset.previewWidth;
+    // The iPhone 6.9" slide fills the height of the video.
+    const ratio = 1920 / defaultPreset.previewHeight;
     expect(renders).toEqual(
       [0, 1, 2].map((i) => ({ busy: true, slide: i, layer: null, capturing: true, selected: null, pixelRatio: ratio })),
     );
@@ -202,6 +224,29 @@ describe('capturing', () => {
   });
 });
 
+describe('composing the App Preview', () => {
+  it.each(presets.map((p) => [p.id, p] as const))(
+    'draws each %s slide unscaled in the middle of the video, on black',
+    async (_, preset) => {
+      const configs = fakeEncoder();
+      const ctx = recordingContext();
+      vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(ctx as unknown as CanvasRenderingContext2D);
+      S().setPreset(preset);
+      fakeStage();
+      await encodeAppPreview({ ...quick, transition: 'none', kenBurns: false }, () => {});
+      const { width, height } = appPreviewSize(preset);
+      expect(configs[0]).toMatchObject({ width, height });
+      const box = fittedBox(preset.previewWidth, preset.previewHeight, width, height);
+      const first = ctx.draws.slice(0, 2);
+      expect(first[0]).toEqual(['fill', '#000000', 0, 0, width, height]);
+      const [kind, image, x, y, w, h] = first[1];
+      expect(kind).toBe('image');
+      expect([x, y, w, h]).toEqual([box.x, box.y, box.w, box.h]);
+      expect([(image as HTMLCanvasElement).width, (image as HTMLCanvasElement).height]).toEqual([box.w, box.h]);
+    },
+  );
+});
+
 describe('encoding', () => {
   it('configures H.264 at the video size, 8 Mbit/s and 30 fps', async () => {
     const configs = fakeEncoder();
@@ -209,7 +254,7 @@ describe('encoding', () => {
     await encodeAppPreview(quick, () => {});
     await encodeSocialVideo(socialFormats[2], 'none', 1, 30, () => {});
     expect(configs).toMatchObject([
-      { codec: 'avc1.640028', width: 884, height: 1920, bitrate: 8_000_000, framerate: 30 },
+      { codec: 'avc1.640028', width: 886, height: 1920, bitrate: 8_000_000, framerate: 30 },
       { codec: 'avc1.640028', width: 1920, height: 1080, bitrate: 8_000_000, framerate: 30 },
     ]);
   });

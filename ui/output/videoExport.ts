@@ -16,6 +16,7 @@ import {
   appPreviewFrame,
   appPreviewSize,
   crossfadeFrames,
+  fittedBox,
   framesPerSlide,
   socialContentBox,
   socialFileName,
@@ -41,7 +42,8 @@ export async function encodeAppPreview(
   requireEncoder();
   const { preset } = useEditorStore.getState();
   const { width: W, height: H } = appPreviewSize(preset);
-  const slides = await captureSlides(W, onProgress);
+  const box = fittedBox(preset.previewWidth, preset.previewHeight, W, H);
+  const slides = await captureSlides(box.w, box.h, onProgress);
   if (slides.length === 0) throw new Error(noSlidesMessage);
   const fps = options.fps;
   const F = framesPerSlide(options.secondsPerSlide, fps);

@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { presets } from '../editor/presets';
+import { makePreset, presets } from '../editor/presets';
 import {
   appPreviewFileName,
   appPreviewFrame,
   appPreviewSize,
   crossfadeFrames,
+  fittedBox,
   frameDurationUs,
   framesPerSlide,
   frameTimestampUs,
@@ -17,20 +18,57 @@ import {
 
 describe('App Preview size', () => {
   it.each([
-    ['iphone-69', 884, 1920],
+    ['iphone-69', 886, 1920],
     ['iphone-67', 886, 1920],
     ['iphone-61', 886, 1920],
-    ['ipad-pro-13', 1440, 1920],
+    ['ipad-pro-13', 1200, 1600],
     ['android-phone', 886, 1920],
     ['android-tablet', 1920, 1200],
-    ['macos', 1920, 1200],
+    ['macos', 1920, 1080],
   ])('%s gives %i x %i', (id, width, height) => {
     const preset = presets.find((p) => p.id === id)!;
     expect(appPreviewSize(preset)).toEqual({ width, height });
   });
 
-  it('keeps small sizes and makes odd sides even', () => {
-    expect(appPreviewSize({ exportWidth: 641, exportHeight: 1003 })).toEqual({ width: 642, height: 1004 });
+  it('turns the Apple sizes for a landscape preset', () => {
+    expect(appPreviewSize(makePreset('iphone-land', 'iPhone landscape', 'ios', 2868, 1320))).toEqual({
+      width: 1920,
+      height: 886,
+    });
+    expect(appPreviewSize(makePreset('ipad-pro-13', 'iPad landscape', 'ios', 2752, 2064))).toEqual({
+      width: 1600,
+      height: 1200,
+    });
+  });
+
+  it('keeps small Android sizes and makes odd sides even', () => {
+    expect(appPreviewSize(makePreset('small', 'Small', 'android', 641, 1003))).toEqual({ width: 642, height: 1004 });
+  });
+});
+
+describe('the box a slide fills in the App Preview', () => {
+  it('keeps a 16:10 Mac slide 16:10 in the 16:9 video, with a 96 px bar at each side', () => {
+    expect(fittedBox(2880, 1800, 1920, 1080)).toEqual({ x: 96, y: 0, w: 1728, h: 1080 });
+    expect(fittedBox(800, 500, 1920, 1080)).toEqual({ x: 96, y: 0, w: 1728, h: 1080 });
+  });
+
+  it.each([
+    ['iphone-69', { x: 2, y: 0, w: 883, h: 1920 }],
+    ['iphone-67', { x: 0, y: 0, w: 886, h: 1920 }],
+    ['iphone-61', { x: 0, y: 0, w: 886, h: 1920 }],
+    ['ipad-pro-13', { x: 0, y: 0, w: 1200, h: 1600 }],
+    ['android-phone', { x: 0, y: 0, w: 886, h: 1920 }],
+    ['android-tablet', { x: 0, y: 0, w: 1920, h: 1200 }],
+    ['macos', { x: 96, y: 0, w: 1728, h: 1080 }],
+  ])('puts a %s slide in its box', (id, box) => {
+    const preset = presets.find((p) => p.id === id)!;
+    const { width, height } = appPreviewSize(preset);
+    expect(fittedBox(preset.previewWidth, preset.previewHeight, width, height)).toEqual(box);
+  });
+
+  it('fits a slide wider than the video to its width, centred vertically', () => {
+    // A three-slot panorama of the 6.7" iPhone.
+    expect(fittedBox(2658, 1920, 886, 1920)).toEqual({ x: 0, y: 640, w: 886, h: 640 });
   });
 });
 

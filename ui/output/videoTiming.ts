@@ -42,11 +42,43 @@ export interface Size {
 
 const evenRound = (v: number) => 2 * Math.round(v / 2);
 
-// The preset's export size scaled down to at most 1920 px on its longer side,
-// both sides even (the encoder works in 2 × 2 colour blocks).
-export function appPreviewSize(preset: Pick<Preset, 'exportWidth' | 'exportHeight'>): Size {
+// Sizes App Store Connect takes for previews of these devices, upright. A
+// preview scaled from the screenshot size (884 × 1920 for the 6.9" iPhone) is
+// refused, so these are fixed.
+const iPhonePreview: Size = { width: 886, height: 1920 };
+const iPadPreview: Size = { width: 1200, height: 1600 };
+const macPreview: Size = { width: 1920, height: 1080 };
+
+const turned = (size: Size): Size => ({ width: size.height, height: size.width });
+
+// The App Store sizes for the Apple presets, upright or turned like the
+// preset; elsewhere the preset's export size scaled down to at most 1920 px on
+// its longer side, both sides even (the encoder works in 2 × 2 colour blocks).
+export function appPreviewSize(preset: Pick<Preset, 'id' | 'platform' | 'exportWidth' | 'exportHeight'>): Size {
+  if (preset.platform === 'macos') return macPreview;
+  if (preset.platform === 'ios') {
+    const upright = preset.id === 'ipad-pro-13' ? iPadPreview : iPhonePreview;
+    return preset.exportWidth > preset.exportHeight ? turned(upright) : upright;
+  }
   const k = Math.min(1, 1920 / Math.max(preset.exportWidth, preset.exportHeight));
   return { width: evenRound(preset.exportWidth * k), height: evenRound(preset.exportHeight * k) };
+}
+
+export interface Box {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+// The largest box of a picture's aspect inside W × H, centred, in whole
+// pixels: where a slide of another aspect than the video goes, black around
+// it.
+export function fittedBox(width: number, height: number, W: number, H: number): Box {
+  const k = Math.min(W / width, H / height);
+  const w = Math.min(W, Math.round(width * k));
+  const h = Math.min(H, Math.round(height * k));
+  return { x: Math.round((W - w) / 2), y: Math.round((H - h) / 2), w, h };
 }
 
 export interface ContentBox {

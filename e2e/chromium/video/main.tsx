@@ -11,7 +11,7 @@ import { getActiveStage } from '../../../ui/editor/stageHolder';
 import { useEditorStore } from '../../../ui/editor/store';
 import { presets } from '../../../ui/editor/presets';
 import { motionPreset } from '../../../ui/output/motion';
-import { drawSocialFrame, layerBounds, visibleBounds } from '../../../ui/output/videoCompose';
+import { drawAppPreviewFrame, drawSocialFrame, layerBounds, visibleBounds } from '../../../ui/output/videoCompose';
 import { encodeAppPreview, encodeSocialVideo } from '../../../ui/output/videoExport';
 import { socialContentBox } from '../../../ui/output/videoTiming';
 import { socialFormats } from '../../../ui/output/videoTiming';
@@ -33,7 +33,7 @@ const page = {
   reset,
   encodeAppPreview,
   encodeSocialVideo,
-  compose: { drawSocialFrame, layerBounds, visibleBounds, motionPreset, socialContentBox },
+  compose: { drawAppPreviewFrame, drawSocialFrame, layerBounds, visibleBounds, motionPreset, socialContentBox },
 };
 declare global {
   interface Window {
