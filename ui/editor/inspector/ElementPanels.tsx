@@ -9,7 +9,7 @@ import type {
 } from '../model';
 import { useTranslation } from '../../base/i18n/useTranslation';
 import type { IconName } from '../../base/primitives/icons';
-import { ChoiceButtons, ColorField, NumberField, Prop } from './fields';
+import { ChoiceButtons, ColorField, ComposedTextArea, NumberField, Prop } from './fields';
 import { TiltControl } from './TiltControl';
 
 const update = (id: string, patch: ElementPatch) => useEditorStore.getState().updateElement(id, patch);
@@ -49,12 +49,12 @@ export function CalloutPanel({ el }: { el: CalloutElement }) {
     <>
       <Prop label={t('sidebar.content')}>
         {(id) => (
-          <textarea
+          <ComposedTextArea
             id={id}
             className="textarea"
             rows={2}
             value={el.text}
-            onChange={(e) => update(el.id, { text: e.target.value })}
+            onChange={(text) => update(el.id, { text })}
           />
         )}
       </Prop>

@@ -1,7 +1,8 @@
 // The small controls every inspector panel is built from. Each shows the
 // store's value and hands every change straight back; none keeps a copy.
 
-import { useId, type ReactNode } from 'react';
+import { useId, useLayoutEffect, useRef, type ReactNode, type TextareaHTMLAttributes } from 'react';
+import { composedText } from '../../base/fonts';
 import { Icon } from '../../base/primitives/Icon';
 import type { IconName } from '../../base/primitives/icons';
 
@@ -91,5 +92,44 @@ export function ChoiceButtons<T>({ choices, isActive, onChoose, className = 'sty
         </button>
       ))}
     </div>
+  );
+}
+
+export interface ComposedTextAreaProps extends Omit<
+  TextareaHTMLAttributes<HTMLTextAreaElement>,
+  'value' | 'defaultValue' | 'placeholder' | 'onChange'
+> {
+  value: string;
+  placeholder?: string;
+  onChange(typed: string): void;
+}
+
+// A field over a stored caption. It shows the text composed, as the canvas
+// draws it (decomposed Hangul would be a box per jamo), but writes only what
+// the user types: a text nobody edits stays stored exactly as it came.
+export function ComposedTextArea({ value, placeholder, onChange, ...rest }: ComposedTextAreaProps) {
+  const ref = useRef<HTMLTextAreaElement>(null);
+  // Where the caret belongs after typing that composes otherwise (a paste of
+  // decomposed text): the field then takes the composed value, which would
+  // put the caret at its end.
+  const caret = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const at = caret.current;
+    caret.current = null;
+    const area = ref.current;
+    if (at !== null && area && document.activeElement === area) area.setSelectionRange(at, at);
+  });
+  return (
+    <textarea
+      ref={ref}
+      {...rest}
+      value={composedText(value)}
+      placeholder={placeholder === undefined ? undefined : composedText(placeholder)}
+      onChange={(e) => {
+        const typed = e.target.value;
+        if (composedText(typed) !== typed) caret.current = composedText(typed.slice(0, e.target.selectionEnd)).length;
+        onChange(typed);
+      }}
+    />
   );
 }
