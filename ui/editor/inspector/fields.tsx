@@ -3,6 +3,8 @@
 
 import { useId, useLayoutEffect, useRef, type ReactNode, type TextareaHTMLAttributes } from 'react';
 import { composedText } from '../../base/fonts';
+import { useTranslation } from '../../base/i18n/useTranslation';
+import type { StringKey } from '../../base/i18n/stringTables';
 import { Icon } from '../../base/primitives/Icon';
 import type { IconName } from '../../base/primitives/icons';
 
@@ -71,21 +73,26 @@ function readNumber(text: string): number {
 }
 
 export interface ChoiceButtonsProps<T> {
-  choices: readonly (readonly [icon: IconName, value: T])[];
+  choices: readonly (readonly [icon: IconName, value: T, name: StringKey])[];
   isActive(value: T): boolean;
   onChoose(value: T): void;
   className?: string;
 }
 
-// A row of style-btn buttons, one per choice, each showing its icon.
+// A row of style-btn buttons, one per choice, each showing its icon. An icon
+// says nothing to a screen reader and little to a newcomer, so every choice
+// carries its name as the button's label and hover hint.
 export function ChoiceButtons<T>({ choices, isActive, onChoose, className = 'style-btn' }: ChoiceButtonsProps<T>) {
+  const t = useTranslation();
   return (
     <div className="prop-row">
-      {choices.map(([icon, value]) => (
+      {choices.map(([icon, value, name]) => (
         <button
           key={icon}
           type="button"
           className={isActive(value) ? `${className} active` : className}
+          aria-label={t(name)}
+          title={t(name)}
           onClick={() => onChoose(value)}
         >
           <Icon name={icon} size={14} />

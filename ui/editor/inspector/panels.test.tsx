@@ -4,6 +4,7 @@ import { cleanup, fire, press, render, typeInto } from '../../base/testing/rende
 import { iconIn } from '../../base/testing/icons';
 import type { ArrowElement, Background, CalloutElement, Element, FrameElement, TextElement } from '../model';
 import { useEditorStore } from '../store';
+import { useSettingsStore } from '../../base/i18n/settingsStore';
 import { BackgroundPanel, withStyle } from './BackgroundPanel';
 import { ArrowPanel, CalloutPanel, FrameImagePanel, ScreenshotTiltPanel } from './ElementPanels';
 import { TextPanel, TranslationsPanel, withTranslation } from './TextPanel';
@@ -39,6 +40,7 @@ const caption: TextElement = {
 
 beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
+  useSettingsStore.setState({ locale: 'en' });
   fit.scale = 1;
   fit.calls = [];
 });
@@ -298,6 +300,22 @@ describe('TiltControl', () => {
     expect(t.slider.value).toBe(shown);
   });
 
+  it('names the presets', () => {
+    const names = (t: ReturnType<typeof tilt>) => t.buttons.map((b) => [b.getAttribute('aria-label'), b.title]);
+    expect(names(tilt(0))).toEqual([
+      ['Tilt left', 'Tilt left'],
+      ['Flat', 'Flat'],
+      ['Tilt right', 'Tilt right'],
+    ]);
+    cleanup();
+    useSettingsStore.setState({ locale: 'pt' });
+    expect(names(tilt(0)).map(([label]) => label)).toEqual([
+      'Inclinar para a esquerda',
+      'Sem inclinação',
+      'Inclinar para a direita',
+    ]);
+  });
+
   it('answers the presets and the slider in shear units', () => {
     const t = tilt(0);
     expect([t.slider.min, t.slider.max, t.slider.step]).toEqual(['-40', '40', '1']);
@@ -338,6 +356,15 @@ describe('FrameImagePanel', () => {
     expect(q('.prop-note')).toBeNull();
     press(turnButtons(all)[0]);
     expect(el('f')).toMatchObject({ rotY: -18 });
+  });
+
+  it('names the turns', () => {
+    const { all } = frame();
+    expect(turnButtons(all).map((b) => [b.getAttribute('aria-label'), b.title])).toEqual([
+      ['Turn left', 'Turn left'],
+      ['Flat', 'Flat'],
+      ['Turn right', 'Turn right'],
+    ]);
   });
 
   it('marks no preset between them and reads an absent turn as flat', () => {
@@ -413,6 +440,9 @@ describe('ArrowPanel and CalloutPanel', () => {
       fontSize: 30,
     });
     expect(pointer()[2]).toEqual(['chevronLeft', true]);
+    expect(all('.style-btn').map((b) => [b.getAttribute('aria-label'), b.title])).toEqual(
+      ['Pointer up', 'Pointer down', 'Pointer left', 'Pointer right'].map((name) => [name, name]),
+    );
   });
 });
 
