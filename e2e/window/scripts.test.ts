@@ -268,6 +268,22 @@ const fontsSettled = (session: Session) =>
       done();
     })();`);
 
+// Opens the inline editor on the stage's text node of that text: a caption's
+// node answers the double click, a callout's label.
+async function openInlineEditor(session: Session, text: string) {
+  await session.execute(
+    `const stage = window.Konva.stages.find((s) => s.container().isConnected);
+     const node = stage.find('Text').find((t) => t.text() === arguments[0]);
+     (node.getParent().getClassName() === 'Label' ? node.getParent() : node).fire('dblclick');`,
+    text,
+  );
+  await session.waitFor('document.activeElement?.className === "canvas-text-editor"');
+}
+
+// Whether anything was written since the project was opened.
+const canUndo = (session: Session) =>
+  session.execute<boolean>(`return !document.querySelector('.topbar-left [aria-label="Undo"]').disabled;`);
+
 function answerDialogs(...paths: string[]) {
   fs.writeFileSync(answers, paths.map((p) => `${JSON.stringify(p)}\n`).join(''));
 }
@@ -416,14 +432,7 @@ describe('a caption, a callout and a placeholder in every script', () => {
     const texts = await stageTexts(session);
     for (const text of [...scripts.map((s) => s.sample), calloutText]) {
       const drawn = textOf(texts, text);
-      // A caption's text node answers the double click; a callout's label.
-      await session.execute(
-        `const stage = window.Konva.stages.find((s) => s.container().isConnected);
-         const node = stage.find('Text').find((t) => t.text() === arguments[0]);
-         (node.getParent().getClassName() === 'Label' ? node.getParent() : node).fire('dblclick');`,
-        text,
-      );
-      await session.waitFor('document.activeElement?.className === "canvas-text-editor"');
+      await openInlineEditor(session, text);
       // The editor's font, and the widest line of its content laid out in it.
       const editor = await session.execute<{ font: string; family: string; value: string; width: number }>(
         `const area = document.querySelector('.canvas-text-editor');
@@ -613,19 +622,18 @@ describe('decomposed Korean and long names', () => {
     expect(decomposedCallout.equals(composedCallout), 'the callouts').toBe(true);
   });
 
-  it('opens the inline editor on the text as typed and writes it back unchanged', async () => {
+  it('opens the inline editor composed and leaves the text as typed when it closes unchanged', async () => {
     // The decomposed caption, at y 20.
     await session.execute(
       `const stage = window.Konva.stages.find((s) => s.container().isConnected);
        stage.find('Text').find((t) => t.y() === 20).fire('dblclick');`,
     );
     await session.waitFor('document.activeElement?.className === "canvas-text-editor"');
-    expect(await session.execute<string>(`return document.querySelector('.canvas-text-editor').value;`)).toBe(
-      decomposed,
-    );
+    expect(await session.execute<string>(`return document.querySelector('.canvas-text-editor').value;`)).toBe(composed);
     await session.execute(`document.querySelector('.canvas-text-editor').blur();`);
     await session.waitFor('document.querySelector(".canvas-text-editor") === null');
     expect((await readEditor(session)).elements[0]).toMatchObject({ id: 'kd', text: decomposed });
+    expect(await canUndo(session)).toBe(false);
   });
 
   it('lists names composed and shortened at whole characters: no lone surrogate, no cut syllable', async () => {
@@ -648,5 +656,124 @@ describe('decomposed Korean and long names', () => {
         names.map((text) => ({ font, text })),
       ),
     ).toEqual(names.map(() => []));
+  });
+});
+
+describe('decomposed Korean in the editors', () => {
+  const caption = '각 한국어';
+  const bubble = '읽기 한국어';
+  const jamo = (text: string) => text.normalize('NFD');
+  const project = {
+    ...projectOf([
+      {
+        id: 'kd',
+        type: 'text',
+        x: 20,
+        y: 20,
+        text: jamo(caption),
+        fontSize: 40,
+        fontFamily: 'Inter',
+        fill: '#ffffff',
+        fontStyle: 'normal',
+        localized: { ko: jamo(caption) },
+      },
+      {
+        id: 'cd',
+        type: 'callout',
+        x: 500,
+        y: 100,
+        text: jamo(bubble),
+        fontSize: 20,
+        fill: '#6366f1',
+        textColor: '#ffffff',
+        pointerDirection: 'down',
+      },
+    ]),
+    projectLocales: ['ko', 'ja'],
+  };
+  const stored = async () => Object.fromEntries((await readEditor(session)).elements.map((e) => [e.id, e]));
+  const select = (name: string) =>
+    session.execute(
+      `[...document.querySelectorAll('.layers-list .layer-row')].find((r) => r.querySelector('.layer-name').textContent === arguments[0]).click();`,
+      name,
+    );
+  const content = '.insp-props .prop > textarea';
+  const translation = (code: string) => `.translation[data-locale="${code}"] textarea`;
+  // The field focused with the caret at its end, as a click after the text leaves it.
+  const caretAtEnd = (css: string) =>
+    session.execute(
+      `const area = document.querySelector(arguments[0]);
+       area.focus();
+       area.setSelectionRange(area.value.length, area.value.length);`,
+      css,
+    );
+  const openEditor = async (text: string) => {
+    await openInlineEditor(session, text);
+    return session.execute<string>(`return document.querySelector('.canvas-text-editor').value;`);
+  };
+  const closeEditor = async () => {
+    await session.execute(`document.querySelector('.canvas-text-editor').blur();`);
+    await session.waitFor('document.querySelector(".canvas-text-editor") === null');
+  };
+
+  beforeAll(async () => {
+    await openProject(project, project.slides[0].elements.length);
+    await fontsSettled(session);
+  });
+
+  it('shows a decomposed caption composed in its Content and translation fields, and focusing them writes nothing', async () => {
+    await select(caption);
+    await session.waitFor(`document.querySelectorAll('.insp-props textarea').length === 3`);
+    await fontsSettled(session);
+    const fields = await session.execute<{ value: string; placeholder: string; font: string }[]>(
+      `return arguments[0].map((css) => {
+         const area = document.querySelector(css);
+         const s = getComputedStyle(area);
+         return { value: area.value, placeholder: area.placeholder,
+                  font: s.fontStyle + ' ' + s.fontWeight + ' ' + s.fontSize + ' ' + s.fontFamily };
+       });`,
+      [content, translation('ko'), translation('ja')],
+    );
+    expect(fields.map((f) => [f.value, f.placeholder])).toEqual([
+      [caption, ''],
+      [caption, caption],
+      ['', caption],
+    ]);
+    // Each syllable drawn whole, never a box per jamo.
+    const shown = [fields[0].value, fields[1].value, fields[2].placeholder];
+    expect(
+      await boxes(
+        session,
+        shown.map((text, i) => ({ font: fields[i].font, text })),
+      ),
+    ).toEqual([[], [], []]);
+
+    for (const css of [content, translation('ko'), translation('ja')]) await session.click(css);
+    await session.execute(`document.activeElement.blur();`);
+    expect(await stored()).toMatchObject({ kd: { text: jamo(caption), localized: { ko: jamo(caption) } } });
+    expect(await canUndo(session)).toBe(false);
+  });
+
+  it('opens the inline editor composed on a decomposed callout and leaves it as typed', async () => {
+    expect(await openEditor(bubble)).toBe(bubble);
+    await closeEditor();
+    expect(await stored()).toMatchObject({ cd: { text: jamo(bubble) } });
+    expect(await canUndo(session)).toBe(false);
+  });
+
+  it('stores what is typed: in the Content field, a translation and the inline editor', async () => {
+    await select(caption);
+    await session.waitFor(`document.querySelector('${content}') !== null`);
+    await caretAtEnd(content);
+    await session.sendKeys(content, '!');
+    await caretAtEnd(translation('ko'));
+    await session.sendKeys(translation('ko'), '?');
+    expect(await stored()).toMatchObject({ kd: { text: `${caption}!`, localized: { ko: `${caption}?` } } });
+
+    expect(await openEditor(bubble)).toBe(bubble);
+    await session.sendKeys('.canvas-text-editor', '#');
+    await closeEditor();
+    expect(await stored()).toMatchObject({ cd: { text: `${bubble}#` } });
+    expect(await canUndo(session)).toBe(true);
   });
 });

@@ -10,6 +10,7 @@ export function SaveTemplateButton() {
     <button
       type="button"
       className="slide-action-btn"
+      aria-label={t('templates.saveAs')}
       title={t('templates.saveAs')}
       onClick={() => void saveSlideAsTemplate()}
     >

@@ -242,6 +242,7 @@ export function TemplatesDialog({ isOpen, onClose }: TemplatesDialogProps) {
                     <button
                       type="button"
                       className="slide-action-btn danger tpl-delete"
+                      aria-label={t('templates.delete')}
                       title={t('templates.delete')}
                       onClick={(e) => {
                         e.stopPropagation();

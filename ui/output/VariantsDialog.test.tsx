@@ -121,6 +121,19 @@ describe('VariantsDialog', () => {
     expect(S().variants[0].textOverrides).toEqual({});
   });
 
+  it('shows a decomposed caption and its override composed, storing only what is typed', () => {
+    // Conjoining jamo, as text copied from some systems' file names arrives.
+    const decomposed = '\u1100\u1161\u11A8';
+    S().addElement(caption('t1', decomposed));
+    const d = open();
+    press(d.button('Add variant')[0]);
+    const field = () => d.q<HTMLTextAreaElement>('.variant-text textarea')!;
+    expect(field().placeholder).toBe('각');
+    typeInto(field(), `${decomposed}!`);
+    expect(S().variants[0].textOverrides).toEqual({ t1: `${decomposed}!` });
+    expect(field().value).toBe('각!');
+  });
+
   it('says so when the slide has no texts, and removes a variant', () => {
     const d = open();
     press(d.button('Add variant')[0]);

@@ -4,6 +4,7 @@
 import { useEffect, useState } from 'react';
 import type { TextElement } from '../editor/model';
 import { useEditorStore } from '../editor/store';
+import { ComposedTextArea } from '../editor/inspector/fields';
 import { useTranslation } from '../base/i18n/useTranslation';
 import { Icon } from '../base/primitives/Icon';
 import { Modal } from '../base/primitives/Modal';
@@ -148,12 +149,12 @@ export function VariantsDialog({ isOpen, onClose }: VariantsDialogProps) {
                   texts.map((el) => (
                     <div key={el.id} className="variant-text">
                       <div className="variant-caption">{captionOf(el.text)}</div>
-                      <textarea
+                      <ComposedTextArea
                         className="textarea"
                         rows={1}
                         placeholder={el.text}
                         value={v.textOverrides && Object.hasOwn(v.textOverrides, el.id) ? v.textOverrides[el.id] : ''}
-                        onChange={(e) => setTextOverride(v, el.id, e.target.value)}
+                        onChange={(typed) => setTextOverride(v, el.id, typed)}
                       />
                     </div>
                   ))

@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 216 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(216);
+  it('holds 226 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(226);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -31,7 +31,7 @@ describe('stringTables', () => {
       ['publish', 18],
       ['video', 23],
       ['cred', 13],
-      ['sidebar', 33],
+      ['sidebar', 43],
       ['platform', 3],
       ['inspector', 2],
       ['layers', 5],

@@ -1,6 +1,6 @@
-import { useLayoutEffect, useRef, type CSSProperties } from 'react';
+import { useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import type { CalloutElement, EmojiElement, TextElement } from '../model';
-import { labelFontFamily, withFallback } from '../../base/fonts';
+import { composedText, labelFontFamily, withFallback } from '../../base/fonts';
 
 export type EditableElement = TextElement | EmojiElement | CalloutElement;
 
@@ -36,12 +36,23 @@ function fitToContent(area: HTMLTextAreaElement) {
 interface Props {
   el: EditableElement;
   // The typed content when the editor loses the focus; null when Escape
-  // closed it, which leaves the element as it was.
+  // closed it or the text was left as shown, either of which leaves the
+  // element as it was.
   onClose(content: string | null): void;
+}
+
+// The editor shows the text composed, as the canvas draws it: decomposed
+// Hangul would otherwise show a box per jamo where the canvas shows syllables.
+// So that merely opening and leaving the editor does not store the composed
+// form in place of what was typed, a text left as shown is not written back.
+function editorText(el: EditableElement): string {
+  return composedText(el.type === 'emoji' ? el.emoji : el.text);
 }
 
 export function InlineTextEditor({ el, onClose }: Props) {
   const ref = useRef<HTMLTextAreaElement>(null);
+  // What the editor opened with, which is what "unchanged" is measured against.
+  const [shown] = useState(() => editorText(el));
   const closed = useRef(false);
   const close = (content: string | null) => {
     if (closed.current) return;
@@ -61,7 +72,7 @@ export function InlineTextEditor({ el, onClose }: Props) {
       ref={ref}
       className="canvas-text-editor"
       style={editorStyle(el)}
-      defaultValue={el.type === 'emoji' ? el.emoji : el.text}
+      defaultValue={shown}
       spellCheck={false}
       onInput={(e) => fitToContent(e.currentTarget)}
       onKeyDown={(e) => {
@@ -69,7 +80,7 @@ export function InlineTextEditor({ el, onClose }: Props) {
         e.stopPropagation();
         if (e.key === 'Escape') close(null);
       }}
-      onBlur={(e) => close(e.currentTarget.value)}
+      onBlur={(e) => close(e.currentTarget.value === shown ? null : e.currentTarget.value)}
     />
   );
 }

@@ -8,8 +8,9 @@ import type {
   PointerDirection,
 } from '../model';
 import { useTranslation } from '../../base/i18n/useTranslation';
+import type { StringKey } from '../../base/i18n/stringTables';
 import type { IconName } from '../../base/primitives/icons';
-import { ChoiceButtons, ColorField, NumberField, Prop } from './fields';
+import { ChoiceButtons, ColorField, ComposedTextArea, NumberField, Prop } from './fields';
 import { TiltControl } from './TiltControl';
 
 const update = (id: string, patch: ElementPatch) => useEditorStore.getState().updateElement(id, patch);
@@ -36,11 +37,11 @@ export function ArrowPanel({ el }: { el: ArrowElement }) {
   );
 }
 
-const pointerChoices: readonly (readonly [IconName, PointerDirection])[] = [
-  ['chevronUp', 'up'],
-  ['chevronDown', 'down'],
-  ['chevronLeft', 'left'],
-  ['chevronRight', 'right'],
+const pointerChoices: readonly (readonly [IconName, PointerDirection, StringKey])[] = [
+  ['chevronUp', 'up', 'sidebar.pointerUp'],
+  ['chevronDown', 'down', 'sidebar.pointerDown'],
+  ['chevronLeft', 'left', 'sidebar.pointerLeft'],
+  ['chevronRight', 'right', 'sidebar.pointerRight'],
 ];
 
 export function CalloutPanel({ el }: { el: CalloutElement }) {
@@ -49,12 +50,12 @@ export function CalloutPanel({ el }: { el: CalloutElement }) {
     <>
       <Prop label={t('sidebar.content')}>
         {(id) => (
-          <textarea
+          <ComposedTextArea
             id={id}
             className="textarea"
             rows={2}
             value={el.text}
-            onChange={(e) => update(el.id, { text: e.target.value })}
+            onChange={(text) => update(el.id, { text })}
           />
         )}
       </Prop>
@@ -89,9 +90,9 @@ export function CalloutPanel({ el }: { el: CalloutElement }) {
 }
 
 const turnPresets = [
-  ['turnLeft', -18],
-  ['square', 0],
-  ['turnRight', 18],
+  ['turnLeft', -18, 'sidebar.turnLeft'],
+  ['square', 0, 'sidebar.turnFlat'],
+  ['turnRight', 18, 'sidebar.turnRight'],
 ] as const;
 
 export function FrameImagePanel({ el }: { el: FrameElement | ImageElement }) {

@@ -127,6 +127,39 @@ describe('Inspector content per selection', () => {
   });
 });
 
+describe('Inspector button names', () => {
+  const label = (b: HTMLElement) => b.getAttribute('aria-label') ?? '';
+  const shown = (b: HTMLElement) => b.textContent!.trim();
+
+  it.each([
+    ['a frame', 'f'],
+    ['a callout', 'c'],
+    ['an image', 'i'],
+    ['the screenshot', screenshotId],
+    ['nothing', null],
+  ])('with %s selected, every button has a name, and every icon-only one a label and a hint', (_, selectedId) => {
+    useEditorStore.setState({
+      elements: [frame('f'), callout('c'), text('t'), image('i')],
+      screenshot: shot,
+      selectedId,
+    });
+    const buttons = [...render(<Inspector />).container.querySelectorAll<HTMLElement>('button')];
+    expect(buttons.length).toBeGreaterThanOrEqual(8);
+    expect(buttons.filter((b) => !shown(b) && (!label(b) || !b.title)).map((b) => b.outerHTML)).toEqual([]);
+  });
+
+  it('names the layer moves', () => {
+    useEditorStore.setState({ elements: [text('t'), arrow('a')] });
+    const moves = [...render(<Inspector />).container.querySelectorAll<HTMLElement>('.layer-moves button')];
+    expect(moves.map((b) => [b.getAttribute('aria-label'), b.title])).toEqual([
+      ['Move up', 'Move up'],
+      ['Move down', 'Move down'],
+      ['Move up', 'Move up'],
+      ['Move down', 'Move down'],
+    ]);
+  });
+});
+
 describe('Inspector width', () => {
   it('starts at 260 and applies the width as width, minimum and maximum', () => {
     const { aside } = view(render(<Inspector />).container);

@@ -79,6 +79,7 @@ export function LayerList() {
                 <span className="layer-moves" onClick={(e) => e.stopPropagation()}>
                   <button
                     type="button"
+                    aria-label={t('layers.moveUp')}
                     title={t('layers.moveUp')}
                     disabled={index === last}
                     onClick={() => moveElementUp(el.id)}
@@ -87,6 +88,7 @@ export function LayerList() {
                   </button>
                   <button
                     type="button"
+                    aria-label={t('layers.moveDown')}
                     title={t('layers.moveDown')}
                     disabled={index === 0}
                     onClick={() => moveElementDown(el.id)}

@@ -3,7 +3,7 @@ import { useEditorStore } from '../store';
 import type { TextElement } from '../model';
 import { useTranslation } from '../../base/i18n/useTranslation';
 import { MarkedText } from '../../base/primitives/MarkedText';
-import { ColorField, NumberField, Prop, PropLabel } from './fields';
+import { ColorField, ComposedTextArea, NumberField, Prop, PropLabel } from './fields';
 import {
   availableTextWidth,
   fitScale,
@@ -69,12 +69,12 @@ export function TextPanel({ el }: { el: TextElement }) {
       </Prop>
       <Prop label={t('sidebar.content')}>
         {(id) => (
-          <textarea
+          <ComposedTextArea
             id={id}
             className="textarea"
             rows={3}
             value={el.text}
-            onChange={(e) => update(el.id, { text: e.target.value })}
+            onChange={(text) => update(el.id, { text })}
           />
         )}
       </Prop>
@@ -129,13 +129,13 @@ export function TranslationsPanel({ el }: { el: TextElement }) {
                 </span>
               )}
             </div>
-            <textarea
+            <ComposedTextArea
               className="textarea"
               rows={1}
               placeholder={el.text}
               aria-label={code}
               value={value}
-              onChange={(e) => update(el.id, { localized: withTranslation(el.localized, code, e.target.value) })}
+              onChange={(typed) => update(el.id, { localized: withTranslation(el.localized, code, typed) })}
             />
           </div>
         );

@@ -8,9 +8,9 @@ export interface TiltControlProps {
 
 // The presets sit at a quarter either way; the slider reaches 0.40.
 const tiltPresets = [
-  ['squareLowerLeft', -0.25],
-  ['square', 0],
-  ['squareLowerRight', 0.25],
+  ['squareLowerLeft', -0.25, 'sidebar.tiltLeft'],
+  ['square', 0, 'sidebar.tiltFlat'],
+  ['squareLowerRight', 0.25, 'sidebar.tiltRight'],
 ] as const;
 
 export function TiltControl({ value, onChange }: TiltControlProps) {

@@ -1,7 +1,10 @@
 // The small controls every inspector panel is built from. Each shows the
 // store's value and hands every change straight back; none keeps a copy.
 
-import { useId, type ReactNode } from 'react';
+import { useId, useLayoutEffect, useRef, type ReactNode, type TextareaHTMLAttributes } from 'react';
+import { composedText } from '../../base/fonts';
+import { useTranslation } from '../../base/i18n/useTranslation';
+import type { StringKey } from '../../base/i18n/stringTables';
 import { Icon } from '../../base/primitives/Icon';
 import type { IconName } from '../../base/primitives/icons';
 
@@ -70,26 +73,70 @@ function readNumber(text: string): number {
 }
 
 export interface ChoiceButtonsProps<T> {
-  choices: readonly (readonly [icon: IconName, value: T])[];
+  choices: readonly (readonly [icon: IconName, value: T, name: StringKey])[];
   isActive(value: T): boolean;
   onChoose(value: T): void;
   className?: string;
 }
 
-// A row of style-btn buttons, one per choice, each showing its icon.
+// A row of style-btn buttons, one per choice, each showing its icon. An icon
+// says nothing to a screen reader and little to a newcomer, so every choice
+// carries its name as the button's label and hover hint.
 export function ChoiceButtons<T>({ choices, isActive, onChoose, className = 'style-btn' }: ChoiceButtonsProps<T>) {
+  const t = useTranslation();
   return (
     <div className="prop-row">
-      {choices.map(([icon, value]) => (
+      {choices.map(([icon, value, name]) => (
         <button
           key={icon}
           type="button"
           className={isActive(value) ? `${className} active` : className}
+          aria-label={t(name)}
+          title={t(name)}
           onClick={() => onChoose(value)}
         >
           <Icon name={icon} size={14} />
         </button>
       ))}
     </div>
+  );
+}
+
+export interface ComposedTextAreaProps extends Omit<
+  TextareaHTMLAttributes<HTMLTextAreaElement>,
+  'value' | 'defaultValue' | 'placeholder' | 'onChange'
+> {
+  value: string;
+  placeholder?: string;
+  onChange(typed: string): void;
+}
+
+// A field over a stored caption. It shows the text composed, as the canvas
+// draws it (decomposed Hangul would be a box per jamo), but writes only what
+// the user types: a text nobody edits stays stored exactly as it came.
+export function ComposedTextArea({ value, placeholder, onChange, ...rest }: ComposedTextAreaProps) {
+  const ref = useRef<HTMLTextAreaElement>(null);
+  // Where the caret belongs after typing that composes otherwise (a paste of
+  // decomposed text): the field then takes the composed value, which would
+  // put the caret at its end.
+  const caret = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const at = caret.current;
+    caret.current = null;
+    const area = ref.current;
+    if (at !== null && area && document.activeElement === area) area.setSelectionRange(at, at);
+  });
+  return (
+    <textarea
+      ref={ref}
+      {...rest}
+      value={composedText(value)}
+      placeholder={placeholder === undefined ? undefined : composedText(placeholder)}
+      onChange={(e) => {
+        const typed = e.target.value;
+        if (composedText(typed) !== typed) caret.current = composedText(typed.slice(0, e.target.selectionEnd)).length;
+        onChange(typed);
+      }}
+    />
   );
 }

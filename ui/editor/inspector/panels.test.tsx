@@ -1,14 +1,16 @@
-import type { ReactNode } from 'react';
+import { act, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fire, press, render, typeInto } from '../../base/testing/render';
 import { iconIn } from '../../base/testing/icons';
 import type { ArrowElement, Background, CalloutElement, Element, FrameElement, TextElement } from '../model';
 import { useEditorStore } from '../store';
+import { useSettingsStore } from '../../base/i18n/settingsStore';
 import { BackgroundPanel, withStyle } from './BackgroundPanel';
 import { ArrowPanel, CalloutPanel, FrameImagePanel, ScreenshotTiltPanel } from './ElementPanels';
 import { TextPanel, TranslationsPanel, withTranslation } from './TextPanel';
 import { TiltControl } from './TiltControl';
 import { fontFamilies } from '../nodes/textLayout';
+import { callout } from '../testing/projectFixtures';
 
 // The canvas library measures text only where there is a 2D canvas (the
 // browser); here the factor is given.
@@ -38,6 +40,7 @@ const caption: TextElement = {
 
 beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
+  useSettingsStore.setState({ locale: 'en' });
   fit.scale = 1;
   fit.calls = [];
 });
@@ -134,6 +137,66 @@ describe('TextPanel', () => {
     expect(q('.prop-color-value').textContent).toBe('#ff0000');
     expect(q('textarea').getAttribute('rows')).toBe('3');
     expect(S()._past).toHaveLength(2);
+  });
+});
+
+// As text copied from some systems' file names arrives: conjoining jamo.
+const decomposed = '\u1100\u1161\u11A8 \u1112\u1161\u11AB';
+const composed = '각 한';
+
+describe('fields over decomposed text', () => {
+  const stored = { ...caption, text: decomposed, localized: { ko: decomposed } };
+
+  it('shows the caption, its translation and their placeholder composed, and stores nothing on focus and blur', () => {
+    useEditorStore.setState({ projectLocales: ['ko', 'ja'] });
+    const { all } = mount(stored, (e) => <TextPanel el={e as TextElement} />);
+    const [content, ko, ja] = all('textarea') as HTMLTextAreaElement[];
+    expect([content.value, ko.value, ko.placeholder, ja.value, ja.placeholder]).toEqual([
+      composed,
+      composed,
+      composed,
+      '',
+      composed,
+    ]);
+    for (const field of [content, ko, ja]) {
+      act(() => field.focus());
+      act(() => field.blur());
+    }
+    expect(el('t')).toEqual(stored);
+    expect(S()._past).toHaveLength(0);
+  });
+
+  it('stores an edit as typed', () => {
+    useEditorStore.setState({ projectLocales: ['ko'] });
+    const { all } = mount(stored, (e) => <TextPanel el={e as TextElement} />);
+    typeInto(all('textarea')[0] as HTMLTextAreaElement, `${composed}!`);
+    typeInto(all('textarea')[1] as HTMLTextAreaElement, `${decomposed}?`);
+    expect(el('t')).toMatchObject({ text: `${composed}!`, localized: { ko: `${decomposed}?` } });
+    expect((all('textarea') as HTMLTextAreaElement[]).map((f) => f.value)).toEqual([`${composed}!`, `${composed}?`]);
+  });
+
+  it('keeps the caret where a pasted decomposed text left it', () => {
+    const { q } = mount({ ...caption, text: 'ab' }, (e) => <TextPanel el={e as TextElement} />);
+    const field = q<HTMLTextAreaElement>('textarea');
+    act(() => field.focus());
+    // "a", the pasted jamo, the caret, then "b".
+    const pasted = `a${decomposed}b`;
+    act(() => {
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!.call(field, pasted);
+      field.setSelectionRange(1 + decomposed.length, 1 + decomposed.length);
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    expect(el('t')).toMatchObject({ text: pasted });
+    expect([field.value, field.selectionStart, field.selectionEnd]).toEqual([`a${composed}b`, 4, 4]);
+  });
+
+  it('shows a callout composed and stores its edit', () => {
+    const bubble = callout('c', decomposed);
+    const { q } = mount(bubble, (e) => <CalloutPanel el={e as CalloutElement} />);
+    expect(q<HTMLTextAreaElement>('textarea').value).toBe(composed);
+    expect(el('c')).toMatchObject({ text: decomposed });
+    typeInto(q<HTMLTextAreaElement>('textarea'), `${composed} 2`);
+    expect(el('c')).toMatchObject({ text: `${composed} 2` });
   });
 });
 
@@ -237,6 +300,22 @@ describe('TiltControl', () => {
     expect(t.slider.value).toBe(shown);
   });
 
+  it('names the presets', () => {
+    const names = (t: ReturnType<typeof tilt>) => t.buttons.map((b) => [b.getAttribute('aria-label'), b.title]);
+    expect(names(tilt(0))).toEqual([
+      ['Tilt left', 'Tilt left'],
+      ['Flat', 'Flat'],
+      ['Tilt right', 'Tilt right'],
+    ]);
+    cleanup();
+    useSettingsStore.setState({ locale: 'pt' });
+    expect(names(tilt(0)).map(([label]) => label)).toEqual([
+      'Inclinar para a esquerda',
+      'Sem inclinação',
+      'Inclinar para a direita',
+    ]);
+  });
+
   it('answers the presets and the slider in shear units', () => {
     const t = tilt(0);
     expect([t.slider.min, t.slider.max, t.slider.step]).toEqual(['-40', '40', '1']);
@@ -277,6 +356,15 @@ describe('FrameImagePanel', () => {
     expect(q('.prop-note')).toBeNull();
     press(turnButtons(all)[0]);
     expect(el('f')).toMatchObject({ rotY: -18 });
+  });
+
+  it('names the turns', () => {
+    const { all } = frame();
+    expect(turnButtons(all).map((b) => [b.getAttribute('aria-label'), b.title])).toEqual([
+      ['Turn left', 'Turn left'],
+      ['Flat', 'Flat'],
+      ['Turn right', 'Turn right'],
+    ]);
   });
 
   it('marks no preset between them and reads an absent turn as flat', () => {
@@ -327,18 +415,7 @@ describe('ArrowPanel and CalloutPanel', () => {
   });
 
   it('writes the callout fields and points the bubble', () => {
-    const callout: CalloutElement = {
-      id: 'c',
-      type: 'callout',
-      x: 0,
-      y: 0,
-      text: 'Tap here',
-      fontSize: 20,
-      fill: '#6366f1',
-      textColor: '#ffffff',
-      pointerDirection: 'down',
-    };
-    const { q, all } = mount(callout, (e) => <CalloutPanel el={e as CalloutElement} />);
+    const { q, all } = mount(callout('c', 'Tap here'), (e) => <CalloutPanel el={e as CalloutElement} />);
     expect(q('textarea').getAttribute('rows')).toBe('2');
     const size = q<HTMLInputElement>('.prop-number');
     expect([size.min, size.max]).toEqual(['8', '120']);
@@ -363,6 +440,9 @@ describe('ArrowPanel and CalloutPanel', () => {
       fontSize: 30,
     });
     expect(pointer()[2]).toEqual(['chevronLeft', true]);
+    expect(all('.style-btn').map((b) => [b.getAttribute('aria-label'), b.title])).toEqual(
+      ['Pointer up', 'Pointer down', 'Pointer left', 'Pointer right'].map((name) => [name, name]),
+    );
   });
 });
 

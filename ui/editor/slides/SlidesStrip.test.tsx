@@ -44,6 +44,22 @@ describe('SlidesStrip', () => {
     expect(mark(s.pano())).toBe('arrowLeftRight ');
   });
 
+  it('names every icon button for screen readers as its hint does', () => {
+    S().addSlide();
+    useEditorStore.setState({ pano: 2 });
+    const s = strip();
+    const buttons = [s.add(), ...s.groups().flatMap((g) => [...g.querySelectorAll('button')])];
+    expect(buttons.map((b) => [b.getAttribute('aria-label'), b.title])).toEqual(
+      [
+        'Add slide',
+        'Save slide as template',
+        'Panoramic: spans 2 store slot(s). Click to change.',
+        'Duplicate current slide',
+        'Remove current slide',
+      ].map((name) => [name, name]),
+    );
+  });
+
   it('adds slides, switches between them and writes the live slide back first', () => {
     const s = strip();
     useEditorStore.setState({ elements: [emoji] });

@@ -45,7 +45,13 @@ export function SlidesStrip({ saveTemplateButton }: SlidesStripProps) {
   const { addSlide, switchSlide, duplicateSlide, removeSlide, setPano } = useEditorStore.getState();
 
   const addButton = (
-    <button type="button" className="slide-add" title={t('slides.addSlide')} onClick={addSlide}>
+    <button
+      type="button"
+      className="slide-add"
+      aria-label={t('slides.addSlide')}
+      title={t('slides.addSlide')}
+      onClick={addSlide}
+    >
       <Icon name="plus" size={16} />
     </button>
   );
@@ -93,6 +99,7 @@ export function SlidesStrip({ saveTemplateButton }: SlidesStripProps) {
         <button
           type="button"
           className="slide-action-btn slide-pano-btn"
+          aria-label={t('slides.pano', { n: pano })}
           title={t('slides.pano', { n: pano })}
           onClick={() => setPano(nextPano(pano))}
         >
@@ -105,6 +112,7 @@ export function SlidesStrip({ saveTemplateButton }: SlidesStripProps) {
           <button
             type="button"
             className="slide-action-btn"
+            aria-label={t('slides.duplicate')}
             title={t('slides.duplicate')}
             onClick={() => duplicateSlide(current)}
           >
@@ -113,6 +121,7 @@ export function SlidesStrip({ saveTemplateButton }: SlidesStripProps) {
           <button
             type="button"
             className="slide-action-btn danger"
+            aria-label={t('slides.remove')}
             title={t('slides.remove')}
             onClick={() => removeSlide(current)}
           >

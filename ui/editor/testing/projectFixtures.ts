@@ -1,5 +1,6 @@
-// Small records for the tests of project files, the automatic save and export.
-import type { Element, Slide, TextElement } from '../model';
+// Small records for the tests of project files, the automatic save, export and
+// the editors.
+import type { CalloutElement, Element, Slide, TextElement } from '../model';
 
 export const png = 'data:image/png;base64,iVBORw0KGgo=';
 
@@ -22,6 +23,17 @@ export const caption = (id: string, text: string): TextElement => ({
   fontFamily: 'Inter',
   fill: '#ffffff',
   fontStyle: 'bold',
+});
+export const callout = (id: string, text: string): CalloutElement => ({
+  id,
+  type: 'callout',
+  x: 0,
+  y: 0,
+  text,
+  fontSize: 20,
+  fill: '#6366f1',
+  textColor: '#ffffff',
+  pointerDirection: 'down',
 });
 export const emoji = (id: string): Element => ({ id, type: 'emoji', x: 1, y: 2, emoji: '🔥', fontSize: 52 });
 
