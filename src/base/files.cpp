@@ -149,7 +149,7 @@ Result<bool> regular_file_present(const std::filesystem::path& path) {
   return false;
 }
 
-// Fails only when the folder cannot be listed.
+// Fails only when listing the folder fails for another reason than a refusal.
 Result<std::size_t> remove_temp_files_where(const std::filesystem::path& folder,
                                             const std::function<bool(std::string_view)>& ours) {
   std::size_t removed = 0;

@@ -80,8 +80,7 @@ std::string deepl_target(std::string_view code) {
   const std::string& language = tags.front();
   std::size_t next = 1;
   const bool has_script =
-      tags.size() > next && tags[next].size() == 4 &&
-      std::all_of(tags[next].begin(), tags[next].end(), [](char c) { return c >= 'a' && c <= 'z'; });
+      tags.size() > next && tags[next].size() == 4 && std::all_of(tags[next].begin(), tags[next].end(), is_ascii_alpha);
   const std::string script = has_script ? tags[next++] : "";
   const std::string region = tags.size() > next ? tags[next] : "";
   if (language == "zh") {

@@ -94,10 +94,9 @@ export function frameForDeviceName(name: string | null | undefined): string | nu
 // snapshot run over several devices writes one file per device into each
 // language folder, and the first of them may be another device's.
 export function groupCaptures(paths: readonly string[]): CaptureGroup[] {
-  type Candidate = { rel: string; device: string | null };
   const groups = new Map<
     string,
-    Omit<CaptureGroup, 'perLocale'> & { candidates: Map<string, Candidate[]>; deviceVotes: Map<string, number> }
+    Omit<CaptureGroup, 'perLocale'> & { candidates: Map<string, CaptureFileInfo[]>; deviceVotes: Map<string, number> }
   >();
   for (const rel of paths) {
     const info = parseCapturePath(rel);
@@ -117,7 +116,7 @@ export function groupCaptures(paths: readonly string[]): CaptureGroup[] {
     }
     const lang = info.locale ?? '';
     const candidates = group.candidates.get(lang) ?? [];
-    candidates.push({ rel, device: info.device });
+    candidates.push(info);
     group.candidates.set(lang, candidates);
     if (info.device !== null) group.deviceVotes.set(info.device, (group.deviceVotes.get(info.device) ?? 0) + 1);
   }

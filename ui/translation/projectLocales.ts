@@ -73,14 +73,15 @@ async function translateInto(texts: string[], language: string): Promise<Transla
   try {
     return await call();
   } catch {
-    try {
-      return await call();
-    } catch (e) {
-      // The provider's own text seldom says which of the project's languages
-      // it refused.
-      const text = errorText(e);
-      throw text.startsWith(`${language}: `) ? text : `${language}: ${text}`;
-    }
+    // asked once more below
+  }
+  try {
+    return await call();
+  } catch (e) {
+    // The provider's own text seldom says which of the project's languages
+    // it refused.
+    const text = errorText(e);
+    throw text.startsWith(`${language}: `) ? text : `${language}: ${text}`;
   }
 }
 
