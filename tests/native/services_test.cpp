@@ -110,9 +110,11 @@ TEST_F(PlainServices, RefusesBeforeTouchingAnythingOutsideHome) {
   EXPECT_EQ(write.text, forbidden(outside));
   EXPECT_FALSE(fs::exists(outside));
 
-  const Answer climb = call("plugin:fs|mkdir", "{\"path\":" + quoted(home_ / ".." / "x") + "}");
+  // A name of the test's own beside home: the temp folder may hold anything else.
+  const std::string beside = "tavro-climb-" + std::to_string(::getpid());
+  const Answer climb = call("plugin:fs|mkdir", "{\"path\":" + quoted(home_ / ".." / beside) + "}");
   EXPECT_FALSE(climb.ok);
-  EXPECT_FALSE(fs::exists(home_.parent_path() / "x"));
+  EXPECT_FALSE(fs::exists(home_.parent_path() / beside));
 
   const Answer bad = call("plugin:fs|write_file", "{\"path\":" + quoted(home_ / "a.png") + ",\"data\":\"iVBORw=\"}");
   EXPECT_FALSE(bad.ok);
