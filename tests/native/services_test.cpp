@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +194,77 @@ TEST_F(PlainServices, AnswersAPathInsideHomeWithTheSystemsReason) {
     EXPECT_EQ(raw.text, "failed to write file at path: " + path + ": " + why);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(home_), fs::directory_iterator()), 1);
+}
+
+// However a path is spelled, an operation walks no link out of the home
+// folder: a ".." after a name that does not exist is not folded away so that
+// the link behind it goes unlooked at, and a link whose target is missing
+// does not create that target outside. A ".." that stays inside still works.
+TEST_F(PlainServices, NoSpellingOfAPathReachesOutsideHome) {
+  const fs::path outside = home_.parent_path() / ("tavro-spelling-outside-" + std::to_string(::getpid()));
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  ASSERT_TRUE(write_file_atomic(outside / "secret.txt", "secret").has_value());
+  ASSERT_TRUE(write_file_atomic(outside / ".a.png.0123456789abcdef.tmp", "partial").has_value());
+  fs::create_directories(home_ / "Docs");
+  fs::create_directory_symlink(outside, home_ / "link");
+  fs::create_directory_symlink(fs::path("..") / outside.filename(), home_ / "relative-link");
+  fs::create_symlink(outside / "made-through-dangling.txt", home_ / "dangling");
+  const std::string h = home_.string();
+  const std::string spellings[] = {
+      h + "/link/x",
+      h + "/missing/../link/x",
+      h + "/missing/./../link/x",
+      h + "//missing//..//link//x",
+      h + "/./missing/../link/x",
+      h + "/Docs/missing/../../link/x",
+      h + "/missing/deeper/../../link/x",
+      h + "/missing/../relative-link/x",
+      h + "/link/../" + home_.filename().string() + "/missing/../link/x",
+      h + "/dangling",
+      h + "/missing/../dangling",
+  };
+  const std::string operations[] = {"write_text_file", "write_file", "mkdir", "read_text_file",
+                                    "remove_left_over_writes"};
+  const auto outside_now = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(outside)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = outside_now();
+  for (const auto& spelled : spellings) {
+    for (const auto& operation : operations) {
+      for (const std::string leaf : {"", "/secret.txt", "/made/deeper"}) {
+        const std::string path = spelled + leaf;
+        const Answer answer = call(
+            "plugin:fs|" + operation,
+            "{\"path\":" + quoted(path) + ",\"data\":\"AA==\",\"names\":[\"a.png\"],\"options\":{\"recursive\":true}}");
+        EXPECT_FALSE(answer.ok) << operation << " " << path;
+        EXPECT_NE(answer.text, "\"secret\"") << operation << " " << path;
+      }
+    }
+  }
+  EXPECT_EQ(outside_now(), before);
+  EXPECT_EQ(read_whole_file(outside / "secret.txt").value_or(""), "secret");
+
+  // A ".." that stays inside the home folder.
+  const Answer fine =
+      call("plugin:fs|write_text_file", "{\"path\":" + quoted(h + "/Docs/../fine.txt") + ",\"data\":\"ok\"}");
+  EXPECT_TRUE(fine.ok) << fine.text;
+  EXPECT_EQ(read_whole_file(home_ / "fine.txt").value_or(""), "ok");
+  EXPECT_TRUE(
+      call("plugin:fs|mkdir", "{\"path\":" + quoted(h + "/Docs/../made/inside") + ",\"options\":{\"recursive\":true}}")
+          .ok);
+  EXPECT_TRUE(fs::is_directory(home_ / "made" / "inside"));
+  // One after a name that does not exist is answered as the system answers
+  // it, wherever it would lead, and nothing is made on the way.
+  const std::string climb = h + "/nope/../Docs/a.txt";
+  EXPECT_EQ(call("plugin:fs|write_text_file", "{\"path\":" + quoted(climb) + ",\"data\":\"x\"}").text,
+            "failed to write file at path: " + climb + ": No such file or directory");
+  EXPECT_FALSE(fs::exists(home_ / "nope"));
+  EXPECT_FALSE(fs::exists(home_ / "Docs" / "a.txt"));
+  fs::remove_all(outside);
 }
 
 // A refused raw write never reads its body, and a body that fails on the
