@@ -157,8 +157,9 @@ Result<std::size_t> remove_temp_files_where(const std::filesystem::path& folder,
   std::filesystem::directory_iterator it(folder, error);
   // A folder that may be written but not listed (a drop box) shows us none of
   // its names, so nothing in it can be found to sweep; the writes into it go
-  // on and answer for themselves.
-  if (error == std::errc::permission_denied) return removed;
+  // on and answer for themselves. Some file systems give that refusal as
+  // EPERM rather than EACCES.
+  if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) return removed;
   for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!ours(name)) continue;

@@ -65,9 +65,9 @@ std::string_view temp_file_stem(std::string_view name);
 std::size_t remove_left_over_temp_files(const std::filesystem::path& folder);
 
 // The same for the writes of these file names only: temporary files of
-// other names stay. A folder that may be written but not listed (a drop box)
-// is not swept (0); any other failure to list it fails with the system's
-// reason.
+// other names stay. A folder that may be written but not listed (a drop box;
+// the refusal is EACCES or EPERM) is not swept (0); any other failure to list
+// it fails with the system's reason.
 Result<std::size_t> remove_left_over_temp_files(const std::filesystem::path& folder,
                                                 std::span<const std::string> names);
 

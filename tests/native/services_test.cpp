@@ -345,38 +345,67 @@ bool drop_permission_override() {
   return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-// A folder that can be written but not listed (a drop box): nothing is swept
-// there and the export's write into it still succeeds.
+// Some file systems refuse a listing with EPERM rather than EACCES: this
+// child's listings of folders (opens with O_DIRECTORY) are refused so.
+bool refuse_listings_as_not_permitted() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A folder that can be written but not listed (a drop box, or a file system
+// that does not let this user list it): nothing is swept there and the
+// export's write into it still succeeds.
 TEST_F(PlainServices, AFolderThatCannotBeListedIsNotSweptAndTakesTheWrite) {
   const fs::path folder = home_ / "drop-box";
   fs::create_directories(folder);
   ASSERT_TRUE(write_file_atomic(folder / ".tavro-iphone-69.png.0123456789abcdef.tmp", "partial").has_value());
-  fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  struct Refusal {
+    const char* what;
+    fs::perms mode;
+    bool (*in_child)();
+  };
+  const Refusal refusals[] = {
+      {"write-only folder", fs::perms::owner_write | fs::perms::owner_exec, drop_permission_override},
+      {"listing not permitted", fs::perms::owner_all, refuse_listings_as_not_permitted},
+  };
+  for (const auto& refusal : refusals) {
+    fs::remove(folder / "tavro-iphone-69.png");
+    fs::permissions(folder, refusal.mode);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int status = 0;
+      if (!refusal.in_child()) status |= 1;
+      if (DIR* listed = ::opendir(folder.c_str())) {
+        ::closedir(listed);
+        status |= 2;  // the folder can be listed after all: nothing is shown
+      }
+      const Answer sweep = call("plugin:fs|remove_left_over_writes",
+                                "{\"path\":" + quoted(folder) + ",\"names\":[\"tavro-iphone-69.png\"]}");
+      if (!sweep.ok || sweep.text != "0") status |= 4;
+      if (!call("plugin:fs|write_text_file",
+                "{\"path\":" + quoted(folder / "tavro-iphone-69.png") + ",\"data\":\"png\"}")
+               .ok) {
+        status |= 8;
+      }
+      ::_exit(status);
+    }
     int status = 0;
-    if (!drop_permission_override()) status |= 1;
-    if (DIR* listed = ::opendir(folder.c_str())) {
-      ::closedir(listed);
-      status |= 2;  // the folder can be listed after all: nothing is shown
-    }
-    const Answer sweep = call("plugin:fs|remove_left_over_writes",
-                              "{\"path\":" + quoted(folder) + ",\"names\":[\"tavro-iphone-69.png\"]}");
-    if (!sweep.ok || sweep.text != "0") status |= 4;
-    if (!call("plugin:fs|write_text_file", "{\"path\":" + quoted(folder / "tavro-iphone-69.png") + ",\"data\":\"png\"}")
-             .ok) {
-      status |= 8;
-    }
-    ::_exit(status);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status)) << refusal.what;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << refusal.what << ": 1 refusal not set up, 2 listed, 4 sweep, 8 write";
+    EXPECT_TRUE(fs::exists(folder / ".tavro-iphone-69.png.0123456789abcdef.tmp")) << refusal.what;
+    EXPECT_EQ(read_whole_file(folder / "tavro-iphone-69.png").value_or(""), "png") << refusal.what;
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  fs::permissions(folder, fs::perms::owner_all);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 capabilities, 2 listed, 4 sweep, 8 write";
-  EXPECT_TRUE(fs::exists(folder / ".tavro-iphone-69.png.0123456789abcdef.tmp"));
-  EXPECT_EQ(read_whole_file(folder / "tavro-iphone-69.png").value_or(""), "png");
 }
 
 TEST_F(PlainServices, JoinsPathsAndAnswersTheVersion) {
