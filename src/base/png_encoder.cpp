@@ -35,6 +35,22 @@ void chunk(std::string& out, const char (&type)[5], const void* data, std::size_
   put32(out, libdeflate_crc32(0, out.data() + start, size + 4));
 }
 
+// One row of RGBA pixels as RGB over white. The canvas keeps its colours
+// multiplied by their alpha and reads them back divided; multiplied again,
+// each is what the canvas shows on white (and a clear pixel is white).
+void flatten_row(const std::uint8_t* rgba, std::size_t width, std::uint8_t* rgb) {
+  for (std::size_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
+    const unsigned a = rgba[3];
+    if (a == 255) {
+      rgb[0] = rgba[0];
+      rgb[1] = rgba[1];
+      rgb[2] = rgba[2];
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<std::uint8_t>((rgba[c] * a + 127) / 255 + (255 - a));
+  }
+}
+
 struct FreeCompressor {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -50,17 +66,16 @@ Result<std::string> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t
     return fail("PNG encoding failed: " + std::to_string(rgba.size()) + " bytes are not the pixels of " +
                 std::to_string(width) + " × " + std::to_string(height));
   try {
-    std::vector<std::uint8_t> filtered((stride + 1) * height);
+    const std::size_t row_bytes = std::size_t{width} * 3;
+    std::vector<std::uint8_t> filtered((row_bytes + 1) * height);
+    std::vector<std::uint8_t> row(row_bytes);
+    std::vector<std::uint8_t> above(row_bytes);  // the row before, flattened; nothing above the first
     for (std::size_t y = 0; y < height; ++y) {
-      std::uint8_t* out = filtered.data() + y * (stride + 1);
-      const std::uint8_t* row = rgba.data() + y * stride;
+      flatten_row(rgba.data() + y * stride, width, row.data());
+      std::uint8_t* out = filtered.data() + y * (row_bytes + 1);
       *out++ = kFilterUp;
-      if (y == 0) {
-        std::memcpy(out, row, stride);
-      } else {
-        const std::uint8_t* above = row - stride;
-        for (std::size_t x = 0; x < stride; ++x) out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
-      }
+      for (std::size_t x = 0; x < row_bytes; ++x) out[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+      row.swap(above);
     }
     std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(kLevel));
     if (!compressor) throw std::bad_alloc();
@@ -76,7 +91,7 @@ Result<std::string> encode_png(std::span<const std::uint8_t> rgba, std::uint32_t
     std::string header;
     put32(header, width);
     put32(header, height);
-    header.append({8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    header.append({8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
     chunk(png, "IHDR", header.data(), header.size());
     // The pixels are the canvas's, which are sRGB: said so, as the web view's
     // own PNG files say it, so that viewers show the colours as drawn.

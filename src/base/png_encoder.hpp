@@ -1,6 +1,9 @@
 #pragma once
-// PNG files of drawn pixels: 8-bit RGBA, unassociated alpha, rows from the top,
-// as a canvas reads its pixels back; the file says its colours are sRGB.
+// PNG files of drawn pixels, for the stores: the pixels come as a canvas reads
+// them back (8-bit RGBA, unassociated alpha, rows from the top) and are
+// written as 24-bit RGB without alpha, which is what both stores take; a
+// pixel that is not opaque is written as it shows on white. The file says
+// its colours are sRGB.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -10,7 +10,7 @@
 #include "base/files.hpp"
 #include "base/json.hpp"
 #include "base/json_text.hpp"
-#include "shell/canvas_png.hpp"
+#include "base/png_encoder.hpp"
 #include "shell/permissions.hpp"
 
 namespace tavro {
@@ -128,7 +128,7 @@ Answer run_fs(const AppContext& context, const std::string& op, const Args& args
     if (!body) return error("invalid args: no pixels");
     auto pixels = read_all(*body);
     if (!pixels) return error(failed + path.string() + ": " + pixels.error().message);
-    auto png = canvas_png(std::move(*pixels), *width, *height);
+    auto png = encode_png(*pixels, *width, *height);
     if (!png) return error(png.error().message);
     return written(write_file_atomic(path, *png));
   }

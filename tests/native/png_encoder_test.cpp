@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -33,33 +34,68 @@ std::vector<std::uint8_t> picture(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-TEST(PngEncoder, DecodesToThePixelsItWasGiven) {
+// Opaque pixels: what a drawn store screenshot is made of.
+std::vector<std::uint8_t> opaque(std::vector<std::uint8_t> rgba) {
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return rgba;
+}
+
+// The colour type in the header: 2 is RGB, 6 RGB with alpha.
+int colour_type(const std::string& png) { return png.size() > 25 ? static_cast<unsigned char>(png[25]) : -1; }
+
+TEST(PngEncoder, WritesOpaquePixelsAsTheyCameInRgb) {
   struct Case {
     const char* what;
     std::uint32_t width, height;
     std::vector<std::uint8_t> rgba;
   };
   const std::vector<Case> cases = {
-      {"one pixel", 1, 1, {10, 20, 30, 40}},
-      // Unassociated alpha: colour kept under every alpha, clear pixels too.
-      {"alpha of every kind", 4, 1, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 64, 9, 8, 7, 0}},
-      {"rows that differ by wrap-around", 2, 3, {0, 0, 0, 0, 255, 255, 255, 255, 1, 2, 3, 4,
-                                                 0, 0, 0, 0, 255, 1,   255, 1,   7, 7, 7, 7}},
-      {"one row", 777, 1, noise(777 * 4, 1)},
-      {"one column", 1, 999, noise(999 * 4, 2)},
-      {"odd width", 333, 41, noise(333 * 41 * 4, 3)},
+      {"one pixel", 1, 1, {10, 20, 30, 255}},
+      {"rows that differ by wrap-around", 2, 3, {0, 0, 0, 255, 255, 255, 255, 255, 1, 2, 3, 255,
+                                                 0, 0, 0, 255, 255, 1,   255, 255, 7, 7, 7, 255}},
+      {"one row", 777, 1, opaque(noise(777 * 4, 1))},
+      {"one column", 1, 999, opaque(noise(999 * 4, 2))},
+      {"odd width", 333, 41, opaque(noise(333 * 41 * 4, 3))},
       // Noise hardly compresses: several image data chunks.
-      {"several chunks", 700, 600, noise(700 * 600 * 4, 4)},
+      {"several chunks", 700, 600, opaque(noise(700 * 600 * 4, 4))},
       {"a screenshot's size", 1320, 2868, picture(1320, 2868)},
   };
   for (const auto& c : cases) {
     auto png = encode_png(c.rgba, c.width, c.height);
     ASSERT_TRUE(png) << c.what << ": " << png.error().message;
+    EXPECT_EQ(colour_type(*png), 2) << c.what;
     const auto back = testing::decode_png(*png);
     ASSERT_EQ(back.error, "") << c.what;
     EXPECT_EQ(back.width, c.width) << c.what;
     EXPECT_EQ(back.height, c.height) << c.what;
     EXPECT_TRUE(back.rgba == c.rgba) << c.what << ": pixels differ";
+  }
+}
+
+// The stores take no transparency: a pixel that is not opaque is written as
+// the canvas shows it on white, a clear one white, whatever colour it keeps.
+TEST(PngEncoder, FlattensWhatIsNotOpaqueOverWhite) {
+  struct Case {
+    std::array<std::uint8_t, 4> rgba;
+    std::array<std::uint8_t, 3> written;
+  };
+  const Case cases[] = {
+      {{255, 0, 0, 255}, {255, 0, 0}},       {{0, 255, 0, 128}, {127, 255, 127}},    {{0, 0, 255, 64}, {191, 191, 255}},
+      {{9, 8, 7, 0}, {255, 255, 255}},       {{0, 0, 0, 0}, {255, 255, 255}},        {{0, 0, 0, 1}, {254, 254, 254}},
+      {{200, 100, 50, 254}, {200, 101, 51}}, {{255, 255, 255, 30}, {255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    // Below an opaque row, so that the filter's row above is a flattened one.
+    std::vector<std::uint8_t> rgba = {40, 50, 60, 255};
+    rgba.insert(rgba.end(), c.rgba.begin(), c.rgba.end());
+    auto png = encode_png(rgba, 1, 2);
+    ASSERT_TRUE(png) << png.error().message;
+    EXPECT_EQ(colour_type(*png), 2);
+    const auto back = testing::decode_png(*png);
+    ASSERT_EQ(back.error, "");
+    const std::vector<std::uint8_t> expected = {40, 50, 60, 255, c.written[0], c.written[1], c.written[2], 255};
+    EXPECT_EQ(back.rgba, expected) << int(c.rgba[0]) << "," << int(c.rgba[1]) << "," << int(c.rgba[2]) << " under "
+                                   << int(c.rgba[3]);
   }
 }
 
