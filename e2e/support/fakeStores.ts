@@ -142,6 +142,18 @@ export interface AscUpload {
   checksum?: string;
 }
 
+export const ascConflict = {
+  errors: [
+    {
+      id: '5b1ac4d2-3f0e-4c1a-9d3e-2c4b1e0f7a11',
+      status: '409',
+      code: 'STATE_ERROR',
+      title: 'The request cannot be fulfilled because of the state of another resource.',
+      detail: 'The screenshot set already holds the most screenshots it can.',
+    },
+  ],
+};
+
 // App Store Connect's REST interface, version 1, for one account with one
 // editable version per app and an en-US localization.
 export async function fakeAppStoreConnect(options: {
@@ -152,6 +164,9 @@ export async function fakeAppStoreConnect(options: {
 }) {
   const uploads: AscUpload[] = [];
   const sets: { id: string; displayType: string }[] = [];
+  // The reservation (from 1, counted over the service's life) that the
+  // service refuses as a conflict, when set.
+  const control = { refuseReservation: null as number | null, reservations: 0 };
   const refusal = {
     errors: [
       {
@@ -231,6 +246,7 @@ export async function fakeAppStoreConnect(options: {
       });
     }
     if (r.method === 'POST' && path === '/v1/appScreenshots') {
+      if (++control.reservations === control.refuseReservation) return json(409, ascConflict);
       const { fileName, fileSize } = body!.data.attributes as { fileName: string; fileSize: number };
       const id = `SHOT${uploads.length + 1}`;
       uploads.push({ id, fileName, fileSize, parts: [], committed: false });
@@ -265,7 +281,7 @@ export async function fakeAppStoreConnect(options: {
       errors: [{ status: '404', code: 'NOT_FOUND', title: 'The specified resource does not exist' }],
     });
   });
-  return { service, uploads, sets };
+  return { service, uploads, sets, control };
 }
 
 export interface PlayEdit {

@@ -78,8 +78,10 @@ interface Shown {
   count: number;
   // The visible buttons with no text, no aria-label and no title.
   unnamed: string[];
-  // The inspector's choice buttons: label and hover hint.
-  choices: [string | null, string][];
+  // The inspector's choice buttons: label, hover hint and whether it is the chosen one.
+  choices: [string | null, string, string | null][];
+  // The names the inspector's buttons without text share.
+  sharedNames: string[];
 }
 
 // Every visible button within the scope, with what names it.
@@ -96,7 +98,17 @@ const buttons = (scope = 'body') =>
     return {
       count: shown.length,
       unnamed: shown.filter((b) => !named(b)).map((b) => b.outerHTML.slice(0, 300)),
-      choices: [...document.querySelectorAll('.insp-props .style-btn')].map((b) => [b.getAttribute('aria-label'), b.title]),
+      choices: [...document.querySelectorAll('.insp-props .style-btn')].map((b) => [
+        b.getAttribute('aria-label'),
+        b.title,
+        b.getAttribute('aria-pressed'),
+      ]),
+      sharedNames: (() => {
+        const names = [...document.querySelectorAll('.insp-props button')]
+          .filter((b) => visible(b) && b.textContent.trim() === '')
+          .map((b) => b.getAttribute('aria-label') || b.title);
+        return [...new Set(names.filter((n, i) => names.indexOf(n) !== i))];
+      })(),
     };`,
     scope,
   );
@@ -115,9 +127,16 @@ describe('every visible button has a name', () => {
     expect(shown.unnamed).toEqual([]);
     // The top bar, the layer moves, the strip and the inspector's presets at least.
     expect(shown.count).toBeGreaterThan(25);
-    expect(shown.choices).toEqual(
-      ['Tilt left', 'Flat', 'Tilt right', 'Turn left', 'Flat', 'Turn right'].map((name) => [name, name]),
-    );
+    // Level and facing ahead, as drawn.
+    expect(shown.choices).toEqual([
+      ['Tilt left', 'Tilt left', 'false'],
+      ['No tilt', 'No tilt', 'true'],
+      ['Tilt right', 'Tilt right', 'false'],
+      ['Turn left', 'Turn left', 'false'],
+      ['No turn', 'No turn', 'true'],
+      ['Turn right', 'Turn right', 'false'],
+    ]);
+    expect(shown.sharedNames).toEqual([]);
   });
 
   it('with a callout selected', async () => {
@@ -126,8 +145,13 @@ describe('every visible button has a name', () => {
     const shown = await buttons();
     expect(shown.unnamed).toEqual([]);
     expect(shown.choices).toEqual(
-      ['Pointer up', 'Pointer down', 'Pointer left', 'Pointer right'].map((name) => [name, name]),
+      ['Pointer up', 'Pointer down', 'Pointer left', 'Pointer right'].map((name) => [
+        name,
+        name,
+        String(name === 'Pointer left'),
+      ]),
     );
+    expect(shown.sharedNames).toEqual([]);
   });
 
   // The dialog's own buttons: the page under it stays as above.
@@ -149,8 +173,15 @@ describe('every visible button has a name', () => {
     expect(await inDialog(open, '.locale-chip')).toEqual([]);
   });
 
-  it('in the variants dialog', async () => {
-    const open = () => app.session.click('.topbar-right [data-action="variants"]');
+  it('in the variants dialog, its name field too', async () => {
+    const open = async () => {
+      await app.session.click('.topbar-right [data-action="variants"]');
+      await app.session.waitFor(`document.querySelector('.modal .variant-name') !== null`);
+      const field = await app.session.execute<[string | null, string]>(
+        `const f = document.querySelector('.modal .variant-name'); return [f.getAttribute('aria-label'), f.value];`,
+      );
+      expect(field).toEqual(['Variant name', 'B']);
+    };
     expect(await inDialog(open, '.variant-box[data-variant-id]')).toEqual([]);
   });
 

@@ -1,16 +1,17 @@
-// The export's PNGs against the page's own encoder in the real window: every
-// image the export hands to its encoders (it reads the drawn canvas's pixels
-// back for them) is also encoded the way the export used to, with toDataURL
-// on the page (the whole canvas, or the slot of it that a panorama's file
-// holds), and both decode to the same pixels. The
-// project has a composed slide (gradient, text, emoji, a half-transparent
-// image, a screenshot in a device frame), a three-slot panorama whose content
-// crosses the slots, and a variant whose background is half transparent.
+// The export's PNGs against the web view's own encoder in the real window:
+// every image the export hands to its encoders (it reads the drawn canvas's
+// pixels back for them) is also encoded with toDataURL on the page (the whole
+// canvas, or the slot of it that a panorama's file holds), and both decode to
+// the same pixels, while the export's files are RGB without alpha, as the
+// stores take them. The project has a composed slide (gradient, text, emoji,
+// a half-transparent image, a screenshot in a device frame), a three-slot
+// panorama whose content crosses the slots, and a variant whose background is
+// half transparent.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { decodePng, noisePng } from '../support/png';
+import { decodePng, noisePng, pixelAt } from '../support/png';
 import { launchTavro, type TavroApp } from '../support/tavro';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
@@ -133,7 +134,11 @@ async function reference(i: number): Promise<Buffer> {
   return Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
 }
 
+// The colour type in a PNG's header: 2 is RGB, 6 RGB with alpha.
+const colourType = (png: Buffer) => png[25];
+
 function expectSamePixels(name: string, file: Buffer, before: Buffer) {
+  expect([name, colourType(file)]).toEqual([name, 2]);
   const [got, want] = [decodePng(file), decodePng(before)];
   expect([name, got.width, got.height]).toEqual([name, want.width, want.height]);
   expect(got.data.equals(want.data), `${name}: pixels differ`).toBe(true);
@@ -167,7 +172,9 @@ describe('the PNGs of the export against the page encoder', () => {
       expectSamePixels(name, fs.readFileSync(path.join(out, name)), await reference(i));
   }, 120_000);
 
-  it('every colour under every alpha: the shell writes what the page encoder writes', async () => {
+  // Drawn on white, as the stage draws a slide, the web view's own file of
+  // the canvas is opaque: the shell's file shows exactly that.
+  it('every colour under every alpha: the shell writes what the canvas shows on white', async () => {
     const file = path.join(home, 'alphas.png');
     const url = await app.session.executeAsync<string>(
       `const [file, done] = arguments;
@@ -180,9 +187,16 @@ describe('the PNGs of the export against the page encoder', () => {
          for (let v = 0; v < 256; v++) image.data.set([v, 255 - v, (v * 7) & 255, a], (a * 256 + v) * 4);
        context.putImageData(image, 0, 0);
        const pixels = context.getImageData(0, 0, 256, 256);
+       const onWhite = document.createElement('canvas');
+       onWhite.width = 256;
+       onWhite.height = 256;
+       const white = onWhite.getContext('2d');
+       white.fillStyle = '#ffffff';
+       white.fillRect(0, 0, 256, 256);
+       white.drawImage(canvas, 0, 0);
        window.__TAVRO__
          .invoke('plugin:fs|write_png', pixels.data, { path: file, width: 256, height: 256 })
-         .then(() => done(canvas.toDataURL('image/png')), (e) => done(String(e)));`,
+         .then(() => done(onWhite.toDataURL('image/png')), (e) => done(String(e)));`,
       file,
     );
     expectSamePixels('alphas', fs.readFileSync(file), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
@@ -202,4 +216,46 @@ describe('the PNGs of the export against the page encoder', () => {
     expect(decodePng(png).width).toBe(3 * 1320);
     expectSamePixels('single', png, await reference(0));
   });
+});
+
+describe('store images without transparency', () => {
+  const solid = (color: string) => ({ type: 'solid', color });
+  const slides = [
+    solid('#00000000'),
+    solid('#ff0000'),
+    solid('rgba(0,0,0,0)'),
+    { type: 'gradient', color: '#0000ff', gradientFrom: 'transparent', gradientTo: '#0000ff', gradientAngle: 135 },
+  ].map((background, i) => ({ id: `c${i}`, label: `Slide ${i + 1}`, elements: [], screenshot: null, background }));
+
+  it('Export All writes RGB files, a transparent background white as the canvas shows it', async () => {
+    const file = path.join(home, 'clear.json');
+    fs.writeFileSync(file, JSON.stringify({ ...project, variants: [], slides }));
+    answerDialogs(file);
+    await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
+    await app.session.waitFor('document.querySelectorAll(".slide-thumb").length === 4');
+    await app.session.click('.slide-thumb');
+    // The canvas shows the white that the file will hold.
+    const shown = await app.session.execute<number[]>(
+      `const c = document.querySelector('.konvajs-content canvas');
+       return [...c.getContext('2d').getImageData(2, 2, 1, 1).data];`,
+    );
+    expect(shown).toEqual([255, 255, 255, 255]);
+
+    const out = path.join(home, 'clear');
+    fs.mkdirSync(out);
+    answerDialogs(out);
+    await app.session.click('[data-action="export-all"]');
+    const names = [1, 2, 3, 4].flatMap((n) => sizes.map((size) => `tavro-${size}-slide-${n}.png`));
+    await until(() => names.every((name) => fs.existsSync(path.join(out, name))), 'the exported files', 100_000);
+    await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
+    for (const name of names) expect([name, colourType(fs.readFileSync(path.join(out, name)))]).toEqual([name, 2]);
+    const corner = (n: number) =>
+      pixelAt(decodePng(fs.readFileSync(path.join(out, `tavro-iphone-69-slide-${n}.png`))), 0, 0);
+    expect([1, 2, 3, 4].map(corner)).toEqual([
+      [255, 255, 255, 255],
+      [255, 0, 0, 255],
+      [255, 255, 255, 255],
+      [255, 255, 255, 255],
+    ]);
+  }, 120_000);
 });

@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
+  ascConflict,
   fakeAppStoreConnect,
   fakeGooglePlay,
   md5Hex,
@@ -14,7 +15,7 @@ import {
   rsaKey,
   serviceAccountFile,
 } from '../support/fakeStores';
-import { pngSize } from '../support/png';
+import { decodePng, pngSize } from '../support/png';
 import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
 import type { Session } from '../support/webdriver';
 
@@ -202,6 +203,9 @@ describe('the publish dialog', () => {
       expect(image.length).toBe(upload.fileSize);
       expect(upload.checksum).toBe(md5Hex(image));
       expect(pngSize(image)).toEqual({ width: 1320, height: 2868 });
+      // RGB without alpha, as the store takes it, and whole.
+      expect(image[25]).toBe(2);
+      expect(decodePng(image).data.length).toBe(1320 * 2868 * 4);
     }
     // The editor is back on the slide it showed, nothing selected.
     expect(await slideState()).toEqual({ active: 0, count: 2 });
@@ -232,6 +236,31 @@ describe('the publish dialog', () => {
     // The same images as went to App Store Connect.
     expect(edit.images.map((i) => md5Hex(i.bytes))).toEqual(asc.uploads.map((u) => u.checksum));
     await closeDialogs();
+  });
+
+  it('says how many screenshots went up before the service refused one', async () => {
+    await session.click('.slide-add');
+    await session.waitFor<boolean>("document.querySelectorAll('.slide-thumb').length === 3");
+    await session.click('.slide-thumb');
+    const before = asc.uploads.length;
+    asc.control.refuseReservation = asc.control.reservations + 3;
+    try {
+      await openPublish('ios');
+      await session.click('[data-action=connect]');
+      await waitText('.publish-dialog .msg-ok', 'Connected — 2 apps');
+      await session.click('.publish-dialog [data-action=publish]');
+      await session.waitFor<boolean>("!!document.querySelector('.publish-dialog .msg-err')", 60_000);
+      expect(await text('.publish-dialog .msg-err')).toBe(
+        `2 of 3 screenshots were uploaded before this failed: App Store Connect 409 Conflict: ${JSON.stringify(ascConflict)}`,
+      );
+      expect(asc.uploads.slice(before).map((u) => [u.fileName, u.committed])).toEqual([
+        ['slide-1.png', true],
+        ['slide-2.png', true],
+      ]);
+    } finally {
+      asc.control.refuseReservation = null;
+      await closeDialogs();
+    }
   });
 
   it("shows a refused key with the service's own text", async () => {

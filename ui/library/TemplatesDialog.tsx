@@ -173,6 +173,7 @@ export function TemplatesDialog({ isOpen, onClose }: TemplatesDialogProps) {
           <button
             type="button"
             className={tab === 'builtin' ? 'seg-btn active' : 'seg-btn'}
+            aria-pressed={tab === 'builtin'}
             onClick={() => setTab('builtin')}
           >
             {t('templates.builtin')}
@@ -180,6 +181,7 @@ export function TemplatesDialog({ isOpen, onClose }: TemplatesDialogProps) {
           <button
             type="button"
             className={tab === 'mine' ? 'seg-btn active' : 'seg-btn'}
+            aria-pressed={tab === 'mine'}
             onClick={() => setTab('mine')}
           >
             {mineLabel}

@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, press, render, typeInto } from '../base/testing/render';
+import { useSettingsStore } from '../base/i18n/settingsStore';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn(), capture: vi.fn() }));
 vi.mock('../base/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
@@ -27,7 +28,10 @@ beforeEach(() => {
   bridge.capture.mockReset();
   bridge.capture.mockResolvedValue(['AAA=', 'BBB=', 'CCC=']);
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  useSettingsStore.setState({ locale: 'en' });
+});
 
 const settle = () => act(async () => {});
 
@@ -111,18 +115,26 @@ describe('App Store Connect', () => {
     expect(d.text('.msg-ok')).toBe('Uploaded 3 screenshots');
   });
 
-  it('stops at a refused slide with the service text and sends none after it', async () => {
+  // The screenshots already up stay in the set: the text says how many.
+  it.each([
+    [1, 'en', 'App Store Connect 409 Conflict: {"errors":[]}'],
+    [2, 'en', '1 of 3 screenshots were uploaded before this failed: App Store Connect 409 Conflict: {"errors":[]}'],
+    [3, 'en', '2 of 3 screenshots were uploaded before this failed: App Store Connect 409 Conflict: {"errors":[]}'],
+    [3, 'pt', '2 de 3 capturas foram enviadas antes desta falha: App Store Connect 409 Conflict: {"errors":[]}'],
+    [3, 'es', 'Se subieron 2 de 3 capturas antes de este fallo: App Store Connect 409 Conflict: {"errors":[]}'],
+  ])('stops at slide %i refused, in %s: sends none after it and says how many went up', async (refused, lang, text) => {
+    useSettingsStore.setState({ locale: lang });
     const d = await open();
     await d.click('[data-action=connect]');
     await d.answer(twoApps);
     await d.click('[data-action=publish]');
-    await d.answer(null);
-    await d.refuse('Locale en-US not present in the version');
-    expect(d.text('.msg-err')).toBe('Locale en-US not present in the version');
+    for (let n = 1; n < refused; n++) await d.answer(null);
+    await d.refuse('App Store Connect 409 Conflict: {"errors":[]}');
+    expect(d.text('.msg-err')).toBe(text);
     expect(d.q('.msg-busy')).toBeNull();
     expect(d.q('.msg-ok')).toBeNull();
     expect(pending).toEqual([]);
-    expect(bridge.invoke).toHaveBeenCalledTimes(3);
+    expect(bridge.invoke).toHaveBeenCalledTimes(1 + refused);
   });
 
   it('shows a failed capture as it came', async () => {

@@ -116,7 +116,15 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
       const images = await captureSlidesForPublish();
       for (let n = 1; n <= images.length; n++) {
         setBusy(`iOS ${n}/${images.length}`);
-        await ascUploadScreenshot(appId, locale, displayType, `slide-${n}.png`, images[n - 1]);
+        try {
+          await ascUploadScreenshot(appId, locale, displayType, `slide-${n}.png`, images[n - 1]);
+        } catch (e) {
+          // Those already up stay in the set: the user must know before trying again.
+          if (n === 1) throw e;
+          throw new Error(t('publish.partlyUploaded', { done: n - 1, total: images.length, error: errorText(e) }), {
+            cause: e,
+          });
+        }
       }
       setSuccess(t('publish.done', { n: images.length }));
     });

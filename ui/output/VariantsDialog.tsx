@@ -93,6 +93,7 @@ export function VariantsDialog({ isOpen, onClose }: VariantsDialogProps) {
             <div className="variant-row">
               <input
                 className="input variant-name"
+                aria-label={t('variants.name')}
                 value={v.name}
                 onChange={(e) => updateVariant(v.id, { name: e.target.value })}
               />

@@ -1,15 +1,17 @@
-// PNG encoding in the page's web view, off the page's thread, for the images
-// that leave as bytes (browser downloads, store uploads); the desktop writes
-// its files through the shell's own encoder instead (writePng). A 1320 × 2868
-// PNG takes the web view about 0.7 s to encode, several times what drawing it
-// takes, so the page only draws: it reads the drawn pixels back (about 25 ms)
-// and hands them over to a pool of workers that encode with OffscreenCanvas,
-// one image each, while the page draws the next. Where workers cannot draw (a
-// browser without OffscreenCanvas), the page encodes as it always did.
+// PNG encoding in the page, off the page's thread, for the images that leave
+// as bytes (browser downloads, store uploads); the desktop writes its files
+// through the shell's own encoder instead (writePng). Both write the same
+// 24-bit RGB files (rgbPng.ts). Encoding a phone image takes several times
+// what drawing it takes, so the page only draws: it reads the drawn pixels
+// back (about 25 ms) and hands them over to a pool of workers, one image
+// each, while the page draws the next. Where workers cannot run, the page
+// encodes them itself.
 //
 // The pixels travel as ImageData, not as an ImageBitmap of the canvas: WebKit
 // may keep a large canvas's bitmap where only the page can read it, and a
 // worker then draws it black.
+
+import { encodeRgbPng } from './rgbPng';
 
 export interface Columns {
   x: number;
@@ -80,29 +82,13 @@ class EncoderPool {
   }
 }
 
-const workersCanEncode = typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined';
+const workersCanEncode = typeof Worker !== 'undefined';
 let pool: EncoderPool | null = null;
-
-async function encodeOnPage(pixels: ImageData): Promise<Uint8Array> {
-  const canvas = document.createElement('canvas');
-  canvas.width = pixels.width;
-  canvas.height = pixels.height;
-  canvas.getContext('2d')!.putImageData(pixels, 0, 0);
-  try {
-    const png = await new Promise<Blob>((resolve, reject) => {
-      canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('PNG encoding failed'))), 'image/png');
-    });
-    return new Uint8Array(await png.arrayBuffer());
-  } finally {
-    canvas.width = 0;
-    canvas.height = 0;
-  }
-}
 
 // The PNG file of drawn pixels. The pixels are handed over: the caller must
 // not use them again.
 export function encodePng(pixels: ImageData): Promise<Uint8Array> {
-  if (!workersCanEncode) return encodeOnPage(pixels);
+  if (!workersCanEncode) return encodeRgbPng(pixels);
   pool ??= new EncoderPool();
   return pool.encode(pixels);
 }

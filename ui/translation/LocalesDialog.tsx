@@ -216,6 +216,7 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
                   key={p}
                   type="button"
                   className={provider === p ? 'seg-btn active' : 'seg-btn'}
+                  aria-pressed={provider === p}
                   data-provider={p}
                   onClick={() => setProvider(p)}
                 >

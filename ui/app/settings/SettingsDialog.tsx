@@ -124,6 +124,7 @@ export function SettingsDialog({ isOpen, onClose, onOpenCredentials }: SettingsD
             key={language.code}
             type="button"
             className={`seg-btn${language.code === locale ? ' active' : ''}`}
+            aria-pressed={language.code === locale}
             onClick={() => setLocale(language.code)}
           >
             {language.native}

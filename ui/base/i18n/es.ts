@@ -36,6 +36,7 @@ export const es: StringTable = {
   'publish.imageType': 'Tipo de imagen',
   'publish.publish': 'Publicar capturas',
   'publish.done': '{n} capturas subidas',
+  'publish.partlyUploaded': 'Se subieron {done} de {total} capturas antes de este fallo: {error}',
   'publish.pickApp': 'Selecciona una app primero',
   'publish.pkgRequired': 'El nombre del paquete es obligatorio',
 
@@ -166,6 +167,7 @@ export const es: StringTable = {
   'variants.preview': 'Vista previa',
   'variants.edit': 'Editar reemplazos',
   'variants.remove': 'Eliminar variante',
+  'variants.name': 'Nombre de la variante',
   'variants.add': 'Añadir variante',
   'variants.background': 'Fondo de reemplazo',
   'variants.bgFromCurrent': 'Usar el fondo actual',

@@ -36,6 +36,7 @@ export const pt: StringTable = {
   'publish.imageType': 'Tipo de imagem',
   'publish.publish': 'Publicar capturas',
   'publish.done': '{n} capturas enviadas',
+  'publish.partlyUploaded': '{done} de {total} capturas foram enviadas antes desta falha: {error}',
   'publish.pickApp': 'Selecione um app primeiro',
   'publish.pkgRequired': 'O nome do pacote é obrigatório',
 
@@ -166,6 +167,7 @@ export const pt: StringTable = {
   'variants.preview': 'Visualizar',
   'variants.edit': 'Editar substituições',
   'variants.remove': 'Remover variante',
+  'variants.name': 'Nome da variante',
   'variants.add': 'Adicionar variante',
   'variants.background': 'Fundo substituto',
   'variants.bgFromCurrent': 'Usar fundo atual',

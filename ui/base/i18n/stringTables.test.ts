@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 226 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(226);
+  it('holds 228 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(228);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -28,7 +28,7 @@ describe('stringTables', () => {
     expect(areas).toEqual([
       ['common', 1],
       ['toolbar', 16],
-      ['publish', 18],
+      ['publish', 19],
       ['video', 23],
       ['cred', 13],
       ['sidebar', 43],
@@ -37,7 +37,7 @@ describe('stringTables', () => {
       ['layers', 5],
       ['slides', 6],
       ['templates', 13],
-      ['variants', 15],
+      ['variants', 16],
       ['locales', 15],
       ['import', 15],
       ['settings', 12],
@@ -85,6 +85,7 @@ describe('stringTables', () => {
       ['toolbar.tip.exportAll', '{platform}'],
       ['publish.connected', '{n}'],
       ['publish.done', '{n}'],
+      ['publish.partlyUploaded', '{done}{error}{total}'],
       ['sidebar.showMore', '{n}'],
       ['slides.pano', '{n}'],
       ['templates.replaceBody', '{name}'],

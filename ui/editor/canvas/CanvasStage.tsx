@@ -6,7 +6,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type Konva from 'konva';
 import type { Box as TransformBox } from 'konva/lib/shapes/Transformer';
-import { Layer, Line, Rect, Stage, Text, Transformer } from 'react-konva';
+import { Group, Layer, Line, Rect, Stage, Text, Transformer } from 'react-konva';
 import { requestFonts, subscribeFonts, useFontsEpoch } from '../../base/fontLoading';
 import { labelFontFamily } from '../../base/fonts';
 import { dragGhost, endDrag, isDragging } from '../dragState';
@@ -229,16 +229,18 @@ export function CanvasStage() {
         <Stage ref={stageRef} width={W} height={H}>
           <Layer name={slideLayerName}>
             {parts.background && (
-              <Rect
-                name={backgroundNodeName}
-                x={0}
-                y={0}
-                width={W}
-                height={H}
-                {...canvasBackgroundFill(variantBackground ?? liveBackground, W, H)}
-                onClick={clearSelection}
-                onTap={clearSelection}
-              />
+              // White under the fill: the stores take no transparency, so a
+              // background that lets something through shows, and exports, on white.
+              <Group name={backgroundNodeName} onClick={clearSelection} onTap={clearSelection}>
+                <Rect x={0} y={0} width={W} height={H} fill="#ffffff" />
+                <Rect
+                  x={0}
+                  y={0}
+                  width={W}
+                  height={H}
+                  {...canvasBackgroundFill(variantBackground ?? liveBackground, W, H)}
+                />
+              </Group>
             )}
             {elements.length === 0 && !hasScreenshot && !isCapturing && (
               <Text

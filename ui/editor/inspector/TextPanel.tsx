@@ -50,6 +50,7 @@ export function TextPanel({ el }: { el: TextElement }) {
             <button
               type="button"
               className={el.fontStyle.includes('bold') ? 'style-btn active' : 'style-btn'}
+              aria-pressed={el.fontStyle.includes('bold')}
               onClick={() => update(el.id, { fontStyle: toggleBold(el.fontStyle) })}
             >
               B
@@ -57,6 +58,7 @@ export function TextPanel({ el }: { el: TextElement }) {
             <button
               type="button"
               className={el.fontStyle.includes('italic') ? 'style-btn italic active' : 'style-btn italic'}
+              aria-pressed={el.fontStyle.includes('italic')}
               onClick={() => update(el.id, { fontStyle: toggleItalic(el.fontStyle) })}
             >
               I

@@ -92,6 +92,7 @@ export function ChoiceButtons<T>({ choices, isActive, onChoose, className = 'sty
           type="button"
           className={isActive(value) ? `${className} active` : className}
           aria-label={t(name)}
+          aria-pressed={isActive(value)}
           title={t(name)}
           onClick={() => onChoose(value)}
         >

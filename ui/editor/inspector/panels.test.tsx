@@ -284,6 +284,7 @@ describe('TiltControl', () => {
       buttons,
       slider,
       active: buttons.filter((b) => b.classList.contains('active')).map(iconIn),
+      pressed: buttons.filter((b) => b.getAttribute('aria-pressed') === 'true').map(iconIn),
     };
   };
 
@@ -297,6 +298,11 @@ describe('TiltControl', () => {
   ])('a tilt of %d marks %j and the slider shows %s', (value, active, shown) => {
     const t = tilt(value);
     expect(t.active).toEqual(active);
+    // Said as well as shown: the chosen one is pressed, the others are not.
+    expect(t.pressed).toEqual(active);
+    expect(t.buttons.map((b) => b.getAttribute('aria-pressed'))).toEqual(
+      t.buttons.map((b) => String(b.classList.contains('active'))),
+    );
     expect(t.slider.value).toBe(shown);
   });
 
@@ -304,7 +310,7 @@ describe('TiltControl', () => {
     const names = (t: ReturnType<typeof tilt>) => t.buttons.map((b) => [b.getAttribute('aria-label'), b.title]);
     expect(names(tilt(0))).toEqual([
       ['Tilt left', 'Tilt left'],
-      ['Flat', 'Flat'],
+      ['No tilt', 'No tilt'],
       ['Tilt right', 'Tilt right'],
     ]);
     cleanup();
@@ -362,7 +368,7 @@ describe('FrameImagePanel', () => {
     const { all } = frame();
     expect(turnButtons(all).map((b) => [b.getAttribute('aria-label'), b.title])).toEqual([
       ['Turn left', 'Turn left'],
-      ['Flat', 'Flat'],
+      ['No turn', 'No turn'],
       ['Turn right', 'Turn right'],
     ]);
   });

@@ -34,6 +34,7 @@ export function TextToolbar({ el }: { el: TextElement }) {
       <button
         type="button"
         className={`ft-btn ft-bold${bold ? ' active' : ''}`}
+        aria-pressed={bold}
         onClick={() => update({ fontStyle: toggleBold(el.fontStyle) })}
       >
         B
@@ -41,6 +42,7 @@ export function TextToolbar({ el }: { el: TextElement }) {
       <button
         type="button"
         className={`ft-btn ft-italic${italic ? ' active' : ''}`}
+        aria-pressed={italic}
         onClick={() => update({ fontStyle: toggleItalic(el.fontStyle) })}
       >
         I
