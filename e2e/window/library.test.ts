@@ -232,8 +232,13 @@ describe('importing a capture folder', () => {
     expect(fs.readdirSync(path.join(dataFolder(), 'assets'))).toHaveLength(6);
   });
 
-  // Scans a fresh folder made by `fill`, and presses Create.
-  async function importFolder(name: string, fill: (dir: string) => void, rows: number) {
+  // Scans a fresh folder made by `fill`, goes through `review`, and presses Create.
+  async function importFolder(
+    name: string,
+    fill: (dir: string) => void,
+    rows: number,
+    review: () => Promise<void> = async () => {},
+  ) {
     const dir = path.join(work, name);
     fs.mkdirSync(dir);
     fill(dir);
@@ -241,6 +246,7 @@ describe('importing a capture folder', () => {
     await app.session.click('button.upload-btn');
     await app.session.click('.modal .btn-primary');
     await app.session.waitFor<boolean>(`document.querySelectorAll('.import-table tbody tr').length === ${rows}`);
+    await review();
     await app.session.click('.modal-footer .btn-primary');
   }
   const importError = () => app.session.waitFor<string>("document.querySelector('.import-error')?.textContent");
@@ -316,6 +322,49 @@ describe('importing a capture folder', () => {
       });
     }
   });
+
+  // The run again with ja holding only the iPad capture. A language without a
+  // capture of the frame's device has none of its own and shows the slide's.
+  it.each([
+    { frame: 'iphone-17-pro-max', shown: 'capture_light.png', languages: ['de-DE', 'en-US', 'fr-FR'] },
+    { frame: 'ipad-pro', shown: 'capture_dark.png', languages: ['en-US', 'ja'] },
+  ])(
+    'gives every language the capture of the $frame frame chosen in the review',
+    async ({ frame, shown, languages }) => {
+      const iphone = path.join(fixtures, 'capture_light.png');
+      const ipad = path.join(fixtures, 'capture_dark.png');
+      await importFolder(
+        `two-devices-${frame}`,
+        (dir) => {
+          for (const lang of ['de-DE', 'en-US', 'fr-FR', 'ja']) fs.mkdirSync(path.join(dir, lang));
+          for (const lang of ['de-DE', 'en-US', 'fr-FR']) {
+            fs.copyFileSync(iphone, path.join(dir, lang, 'iPhone 17 Pro Max-01Home.png'));
+          }
+          for (const lang of ['en-US', 'ja']) {
+            fs.copyFileSync(ipad, path.join(dir, lang, 'iPad Pro 13-inch (M4)-01Home.png'));
+          }
+        },
+        1,
+        async () => {
+          expect(await app.session.execute<string>("return document.querySelector('.import-table select').value")).toBe(
+            'iphone-17-pro-max',
+          );
+          await app.session.click(`.import-table select option[value="${frame}"]`);
+          await app.session.waitFor<boolean>(`document.querySelector('.import-table select').value === '${frame}'`);
+          expect(await texts('.import-table tbody td:nth-child(2)')).toEqual([languages.join(', ')]);
+        },
+      );
+      await app.session.waitFor<boolean>("document.querySelector('.modal') === null");
+      const slide = (await readEditor(app.session)).slides.at(-1)!;
+      expect(slide.elements.map((e) => e.type === 'frame' && e.device)).toEqual([frame]);
+      const capture = pngUrl(path.join(fixtures, shown));
+      expect(slide.screenshot!.url).toBe(capture);
+      expect(Object.keys(slide.screenshotLocalized!).sort()).toEqual(languages);
+      for (const ref of Object.values(slide.screenshotLocalized!)) {
+        expect(await invokeInPage(app.session, 'read_asset', { reference: ref })).toEqual({ ok: true, value: capture });
+      }
+    },
+  );
 });
 
 describe('templates', () => {

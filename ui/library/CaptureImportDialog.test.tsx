@@ -89,6 +89,32 @@ describe('CaptureImportDialog', () => {
     await vi.waitFor(() => expect(d.pick().textContent).toBe('Choose folder'));
   });
 
+  it('shows and makes what the frame chosen in the review gives each language', async () => {
+    const iPad = (lang: string) => `${lang}/iPad Pro 13-inch (M4)-01Home.png`;
+    const iPhone = (lang: string) => `${lang}/iPhone 17 Pro Max-01Home.png`;
+    answer('scan_capture_dir', () => [iPhone('de-DE'), iPad('en-US'), iPhone('en-US'), iPhone('fr-FR'), iPad('ja')]);
+    const d = dialog();
+    press(d.pick());
+    await vi.waitFor(() => expect(d.rows()).toHaveLength(1));
+    expect(d.rows()).toEqual([['Home', 'de-DE, en-US, fr-FR', 'iphone-17-pro-max']]);
+    // ja stays a base choice: another frame gives it a capture.
+    expect([...d.one<HTMLSelectElement>('#import-base-locale')!.options].map((o) => o.value)).toEqual([
+      'en-US',
+      'de-DE',
+      'fr-FR',
+      'ja',
+    ]);
+    typeInto(d.one<HTMLSelectElement>('.import-table select')!, 'ipad-pro');
+    expect(d.rows()).toEqual([['Home', 'en-US, ja', 'ipad-pro']]);
+    press(d.footer()[1]);
+    await vi.waitFor(() => expect(d.onClose).toHaveBeenCalledTimes(1));
+    expect(callsOf('import_capture_files')).toEqual([{ dir: '/home/me/captures', rels: [iPad('en-US'), iPad('ja')] }]);
+    const slide = S().slides[1];
+    expect(slide.elements).toEqual([expect.objectContaining({ type: 'frame', device: 'ipad-pro' })]);
+    expect(slide.screenshot!.url).toBe(`data:image/png;base64,${btoa(`asset://${iPad('en-US')}`)}`);
+    expect(slide.screenshotLocalized).toEqual({ 'en-US': `asset://${iPad('en-US')}`, ja: `asset://${iPad('ja')}` });
+  });
+
   it('has no language row with a single language folder', async () => {
     answer('scan_capture_dir', () => ['Pixel 8-1 Home.png', 'Pixel 8-2 Feed.png']);
     const d = dialog();

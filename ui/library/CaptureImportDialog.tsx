@@ -12,6 +12,7 @@ import {
   namedLocales,
   scanCaptureDir,
   sortCaptureLocales,
+  withFrame,
   type CaptureGroup,
 } from './captureImport';
 
@@ -93,7 +94,7 @@ export function CaptureImportDialog({ isOpen, onClose }: CaptureImportDialogProp
   };
 
   const setFrame = (key: string, frame: string) =>
-    setGroups((list) => list.map((g) => (g.key === key ? { ...g, frame: frame === '' ? null : frame } : g)));
+    setGroups((list) => list.map((g) => (g.key === key ? withFrame(g, frame === '' ? null : frame) : g)));
 
   const importing = step === 'importing';
   const namedCount = locales.filter((l) => l !== '').length;
@@ -159,7 +160,7 @@ export function CaptureImportDialog({ isOpen, onClose }: CaptureImportDialogProp
               </thead>
               <tbody>
                 {groups.map((g) => {
-                  const langs = namedLocales(g);
+                  const langs = namedLocales(g.perLocale);
                   return (
                     <tr key={g.key}>
                       <td>{g.screen}</td>

@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { presets } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import {
+  capturesForFrame,
   frameForDeviceName,
   groupCaptures,
   importBackground,
@@ -10,9 +11,16 @@ import {
   layoutCapture,
   parseCapturePath,
   sortCaptureLocales,
+  withFrame,
 } from './captureImport';
 
 const S = () => useEditorStore.getState();
+
+// A snapshot run over two devices: en-US holds both, de-DE and fr-FR only the
+// iPhone, ja only the iPad; the iPhone has the most files.
+const iPad = (lang: string) => `${lang}/iPad Pro 13-inch (M4)-01Home.png`;
+const iPhone = (lang: string) => `${lang}/iPhone 17 Pro Max-01Home.png`;
+const twoDevices = [iPhone('de-DE'), iPad('en-US'), iPhone('en-US'), iPhone('fr-FR'), iPad('ja')];
 
 beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
@@ -86,6 +94,10 @@ describe('groupCaptures', () => {
         device: 'iPhone 15 Pro',
         frame: 'iphone-17-pro',
         perLocale: { 'de-DE': 'de-DE/iPhone 15 Pro-01Home.png', 'en-US': 'en-US/iPhone 15 Pro-01Home.png' },
+        files: {
+          'de-DE': ['de-DE/iPhone 15 Pro-01Home.png'],
+          'en-US': ['en-US/Pixel 8-01Home.png', 'en-US/iPhone 15 Pro-01Home.png', 'en-US/iPhone 15 Pro-01home.png'],
+        },
       },
     ]);
   });
@@ -108,7 +120,7 @@ describe('groupCaptures', () => {
       },
     },
     {
-      what: 'a language without the winning device keeps its first path',
+      what: 'a language with only other devices gets none, one naming no device keeps that file',
       paths: [
         'de-DE/iPhone 17-2 List.png',
         'en-US/iPhone 17-2 List.png',
@@ -120,7 +132,6 @@ describe('groupCaptures', () => {
       perLocale: {
         'de-DE': 'de-DE/iPhone 17-2 List.png',
         'en-US': 'en-US/iPhone 17-2 List.png',
-        'fr-FR': 'fr-FR/iPad Air-2 List.png',
         it: 'it/-2 List.png',
       },
     },
@@ -163,6 +174,71 @@ describe('groupCaptures', () => {
       [Infinity, 'z'],
     ]);
     expect(groups.map((g) => g.key)).toContain('Infinity::a');
+  });
+});
+
+describe('capturesForFrame', () => {
+  const group = (paths: string[]) => groupCaptures(paths)[0];
+
+  it.each([
+    {
+      what: 'the voted iPhone gives no language the iPad capture, and ja none',
+      paths: twoDevices,
+      frame: 'iphone-17-pro-max',
+      perLocale: { 'de-DE': iPhone('de-DE'), 'en-US': iPhone('en-US'), 'fr-FR': iPhone('fr-FR') },
+    },
+    {
+      what: 'the iPad chosen instead gives the iPad captures only',
+      paths: twoDevices,
+      frame: 'ipad-pro',
+      perLocale: { 'en-US': iPad('en-US'), ja: iPad('ja') },
+    },
+    {
+      what: 'no frame keeps the voted device, else the first file',
+      paths: twoDevices,
+      frame: null,
+      perLocale: { 'de-DE': iPhone('de-DE'), 'en-US': iPhone('en-US'), 'fr-FR': iPhone('fr-FR'), ja: iPad('ja') },
+    },
+    {
+      what: 'a frame no file is of does as no frame',
+      paths: twoDevices,
+      frame: 'pixel-9',
+      perLocale: { 'de-DE': iPhone('de-DE'), 'en-US': iPhone('en-US'), 'fr-FR': iPhone('fr-FR'), ja: iPad('ja') },
+    },
+    {
+      what: 'files naming no device keep the first of each language in any frame',
+      paths: ['en-US/-1 Home.png', 'en-US/-01 Home.png', 'fr-FR/-1 Home.png'],
+      frame: 'iphone-17',
+      perLocale: { 'en-US': 'en-US/-1 Home.png', 'fr-FR': 'fr-FR/-1 Home.png' },
+    },
+    {
+      what: 'of two devices the frame is for, the one with more files comes first',
+      paths: [
+        'de-DE/iPad Pro-1 A.png',
+        'en-US/iPad Air-1 A.png',
+        'en-US/iPad Pro-1 A.png',
+        'fr-FR/iPad Air-1 A.png',
+        'it/iPad Pro-1 A.png',
+        'ja/iPhone 17-1 A.png',
+      ],
+      frame: 'ipad-pro',
+      perLocale: {
+        'de-DE': 'de-DE/iPad Pro-1 A.png',
+        'en-US': 'en-US/iPad Pro-1 A.png',
+        'fr-FR': 'fr-FR/iPad Air-1 A.png',
+        it: 'it/iPad Pro-1 A.png',
+      },
+    },
+  ])('$what', ({ paths, frame, perLocale }) => {
+    expect(capturesForFrame(group(paths), frame)).toEqual(perLocale);
+    // The review shows what Create will give each language.
+    expect(withFrame(group(paths), frame)).toEqual({ ...group(paths), frame, perLocale });
+  });
+
+  it('is what the voted frame gives when scanned', () => {
+    const scanned = group(twoDevices);
+    expect(scanned.frame).toBe('iphone-17-pro-max');
+    expect(scanned.perLocale).toEqual(capturesForFrame(scanned, 'iphone-17-pro-max'));
   });
 });
 
@@ -247,6 +323,45 @@ describe('importCaptureGroups', () => {
     expect(home.screenshotLocalized).toEqual({ 'de-DE': `asset://${paths[0]}`, 'en-US': `asset://${paths[2]}` });
     expect(S().slides[3].screenshotLocalized).toEqual({ 'en-US': `asset://${paths[4]}` });
   });
+
+  // The frame at the time of Create decides, whoever set it.
+  it.each([
+    {
+      frame: 'iphone-17-pro-max',
+      base: 'en-US',
+      own: iPhone('en-US'),
+      localized: ['de-DE', 'en-US', 'fr-FR'].map(iPhone),
+    },
+    { frame: 'ipad-pro', base: 'en-US', own: iPad('en-US'), localized: ['en-US', 'ja'].map(iPad) },
+    { frame: 'ipad-pro', base: 'de-DE', own: iPad('en-US'), localized: ['en-US', 'ja'].map(iPad) },
+    {
+      frame: 'iphone-17-pro-max',
+      base: 'ja',
+      own: iPhone('de-DE'),
+      localized: ['de-DE', 'en-US', 'fr-FR'].map(iPhone),
+    },
+    {
+      frame: null,
+      base: 'ja',
+      own: iPad('ja'),
+      localized: [iPhone('de-DE'), iPhone('en-US'), iPhone('fr-FR'), iPad('ja')],
+    },
+  ])(
+    'copies and shows the $frame captures of a two-device run with $base as base',
+    async ({ frame, base, own, localized }) => {
+      answer('import_capture_files', (a) => (a!.rels as string[]).map((rel) => ({ rel, reference: `asset://${rel}` })));
+      const [group] = groupCaptures(twoDevices);
+      await importCaptureGroups('/c', [{ ...group, frame }], base);
+
+      expect(callsOf('import_capture_files')).toEqual([{ dir: '/c', rels: localized }]);
+      const slide = S().slides[1];
+      expect(slide.elements.map((e) => e.type === 'frame' && e.device)).toEqual(frame === null ? [] : [frame]);
+      expect(slide.screenshot!.url).toBe(`data:image/png;base64,${btoa(`asset://${own}`)}`);
+      expect(slide.screenshotLocalized).toEqual(
+        Object.fromEntries(localized.map((rel) => [rel.split('/')[0], `asset://${rel}`])),
+      );
+    },
+  );
 
   it('takes the first language of a group that lacks the base language', async () => {
     answer('import_capture_files', (a) => (a!.rels as string[]).map((rel) => ({ rel, reference: ref(rel) })));

@@ -1,7 +1,8 @@
 // A folder of captures turned into slides: optional language folders (en-US/)
 // holding files named "<device>-<order><screen>.png". Every screen becomes one
 // slide with a frame chosen from the device name; the base language's capture
-// is its screenshot and every language's capture its localized screenshot.
+// of that frame's device is its screenshot and every language's its localized
+// screenshot.
 
 import { deviceFramesById } from '../editor/deviceFrames';
 import { newId, type Background, type Element, type Screenshot, type Slide } from '../editor/model';
@@ -25,8 +26,11 @@ export interface CaptureGroup {
   device: string | null;
   // A device frame id, or null for none; the user can change it.
   frame: string | null;
-  // Language code, or "" for files outside any language folder, to path.
+  // Language code, or "" for files outside any language folder, to the path
+  // the group's frame gives that language; see capturesForFrame.
   perLocale: Record<string, string>;
+  // Language code to every path of the group in it, in the sorted order.
+  files: Record<string, string[]>;
 }
 
 export interface ImportedCapture {
@@ -89,51 +93,73 @@ export function frameForDeviceName(name: string | null | undefined): string | nu
   return null;
 }
 
-// The paths in their sorted order, grouped by order number and screen name.
-// A language keeps the capture of the device the group's frame is for: a
-// snapshot run over several devices writes one file per device into each
-// language folder, and the first of them may be another device's.
+// Map order is the order of first votes, so a strict comparison leaves a tie
+// with the name voted for first.
+function mostVoted(captures: readonly CaptureFileInfo[]): string | null {
+  const votes = new Map<string, number>();
+  for (const c of captures) if (c.device !== null) votes.set(c.device, (votes.get(c.device) ?? 0) + 1);
+  let device: string | null = null;
+  let best = 0;
+  for (const [name, count] of votes) {
+    if (count > best) {
+      device = name;
+      best = count;
+    }
+  }
+  return device;
+}
+
+// What `frame` gives each language of the group. A snapshot run over several
+// devices writes one file per device into each language folder, so a language
+// takes a capture of a device the frame is for (of those devices, the one with
+// the most files), else a file naming no device, which may be of any. A
+// language holding only other devices' captures gets none: the slide's own
+// screenshot shows there rather than a capture squeezed into the wrong frame.
+// When no file is of the frame's device (no frame, or a frame chosen for none
+// of them), nothing fits better than the group's most voted device, and each
+// language keeps its capture of that device, else its first.
+export function capturesForFrame(group: Pick<CaptureGroup, 'files'>, frame: string | null): Record<string, string> {
+  const files = Object.entries(group.files).map(([lang, rels]) => [lang, rels.map(parseCapturePath)] as const);
+  const all = files.flatMap(([, list]) => list);
+  const fitting = mostVoted(all.filter((c) => frame !== null && frameForDeviceName(c.device) === frame));
+  const preferred = fitting ?? mostVoted(all);
+  const chosen: Record<string, string> = {};
+  for (const [lang, list] of files) {
+    const capture =
+      list.find((c) => c.device === preferred) ??
+      (fitting === null
+        ? list[0]
+        : (list.find((c) => frameForDeviceName(c.device) === frame) ?? list.find((c) => c.device === null)));
+    if (capture) chosen[lang] = capture.rel;
+  }
+  return chosen;
+}
+
+// The group with the frame the user chose and the captures that frame gives.
+export function withFrame(group: CaptureGroup, frame: string | null): CaptureGroup {
+  return { ...group, frame, perLocale: capturesForFrame(group, frame) };
+}
+
+// The paths in their sorted order, grouped by order number and screen name;
+// the device with the most files decides the frame.
 export function groupCaptures(paths: readonly string[]): CaptureGroup[] {
-  const groups = new Map<
-    string,
-    Omit<CaptureGroup, 'perLocale'> & { candidates: Map<string, CaptureFileInfo[]>; deviceVotes: Map<string, number> }
-  >();
+  const groups = new Map<string, Omit<CaptureGroup, 'device' | 'frame' | 'perLocale'> & { infos: CaptureFileInfo[] }>();
   for (const rel of paths) {
     const info = parseCapturePath(rel);
     const key = `${info.order}::${info.screen.toLowerCase()}`;
     let group = groups.get(key);
     if (!group) {
-      group = {
-        key,
-        order: info.order,
-        screen: info.screen,
-        device: null,
-        frame: null,
-        candidates: new Map(),
-        deviceVotes: new Map(),
-      };
+      group = { key, order: info.order, screen: info.screen, files: {}, infos: [] };
       groups.set(key, group);
     }
     const lang = info.locale ?? '';
-    const candidates = group.candidates.get(lang) ?? [];
-    candidates.push(info);
-    group.candidates.set(lang, candidates);
-    if (info.device !== null) group.deviceVotes.set(info.device, (group.deviceVotes.get(info.device) ?? 0) + 1);
+    (group.files[lang] ??= []).push(rel);
+    group.infos.push(info);
   }
-  const finished = [...groups.values()].map(({ deviceVotes, candidates, ...group }): CaptureGroup => {
-    // Map order is the order of first votes, so a strict comparison leaves a
-    // tie with the name voted for first.
-    let device: string | null = null;
-    let best = 0;
-    for (const [name, votes] of deviceVotes) {
-      if (votes > best) {
-        device = name;
-        best = votes;
-      }
-    }
-    const perLocale: Record<string, string> = {};
-    for (const [lang, list] of candidates) perLocale[lang] = (list.find((c) => c.device === device) ?? list[0]).rel;
-    return { ...group, device, frame: frameForDeviceName(device), perLocale };
+  const finished = [...groups.values()].map(({ infos, key, order, screen, files }): CaptureGroup => {
+    const device = mostVoted(infos);
+    const frame = frameForDeviceName(device);
+    return { key, order, screen, device, frame, perLocale: capturesForFrame({ files }, frame), files };
   });
   return finished.sort((a, b) => {
     if (a.order !== b.order) return a.order < b.order ? -1 : 1;
@@ -146,16 +172,17 @@ function localeRank(key: string): number {
   return key.startsWith('en') ? 0 : 1;
 }
 
-// Every language key once: English first, then the other named languages,
-// then files outside any language folder. The first is the default base.
+// Every language key once, whether or not the frames give it a capture:
+// English first, then the other named languages, then files outside any
+// language folder. The first is the default base.
 export function sortCaptureLocales(groups: readonly CaptureGroup[]): string[] {
   const keys = new Set<string>();
-  for (const g of groups) for (const k of Object.keys(g.perLocale)) keys.add(k);
+  for (const g of groups) for (const k of Object.keys(g.files)) keys.add(k);
   return [...keys].sort((a, b) => localeRank(a) - localeRank(b) || a.localeCompare(b));
 }
 
-export function namedLocales(group: CaptureGroup): string[] {
-  return Object.keys(group.perLocale).filter((k) => k !== '');
+export function namedLocales(perLocale: Record<string, string>): string[] {
+  return Object.keys(perLocale).filter((k) => k !== '');
 }
 
 export function layoutCapture(
@@ -189,30 +216,31 @@ export async function scanCaptureDir(dir: string): Promise<string[]> {
   return invokeCommand<string[]>('scan_capture_dir', { dir });
 }
 
-// Copies every capture of the groups into the asset store and appends one
-// slide per group; answers the number of slides made.
+// Copies the captures each group's frame gives into the asset store and
+// appends one slide per group; answers the number of slides made. The choice is
+// made here from the frame, whether the votes or the user set it.
 export async function importCaptureGroups(
   folder: string,
   groups: readonly CaptureGroup[],
   baseLocale: string,
 ): Promise<number> {
   const { canvasWidth: W, canvasHeight: H } = useEditorStore.getState();
-  const rels = groups.flatMap((g) => Object.values(g.perLocale));
+  const chosen = groups.map((g) => capturesForFrame(g, g.frame));
+  const rels = chosen.flatMap((perLocale) => Object.values(perLocale));
   const imported = await invokeCommand<ImportedCapture[]>('import_capture_files', { dir: folder, rels });
   const references = new Map(imported.map((c) => [c.rel, c.reference]));
 
   const slides: Slide[] = [];
-  for (const group of groups) {
-    const chosen = Object.hasOwn(group.perLocale, baseLocale)
-      ? group.perLocale[baseLocale]
-      : Object.values(group.perLocale)[0];
-    const reference = chosen === undefined ? undefined : references.get(chosen);
+  for (const [i, group] of groups.entries()) {
+    const perLocale = chosen[i];
+    const own = Object.hasOwn(perLocale, baseLocale) ? perLocale[baseLocale] : Object.values(perLocale)[0];
+    const reference = own === undefined ? undefined : references.get(own);
     if (reference === undefined) continue;
     const url = await resolveAssetRef(reference);
     const { elements, screenshot } = layoutCapture(group.frame, url, W, H);
     const localized: Record<string, string> = {};
-    for (const lang of namedLocales(group)) {
-      const ref = references.get(group.perLocale[lang]);
+    for (const lang of namedLocales(perLocale)) {
+      const ref = references.get(perLocale[lang]);
       if (ref !== undefined) localized[lang] = ref;
     }
     const slide: Slide = {
