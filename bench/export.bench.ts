@@ -10,7 +10,8 @@ import path from 'node:path';
 import { it } from 'vitest';
 import { noisePng } from '../e2e/support/png';
 import { launchTavro, type TavroApp } from '../e2e/support/tavro';
-import { report } from './support';
+import { median, report } from './support';
+import { repoRoot } from '../e2e/support/paths';
 import { presets } from '../ui/editor/presets';
 import { until } from '../e2e/support/poll';
 
@@ -280,6 +281,85 @@ it('Export All against serial encodes and bare renders', async () => {
         exportRows(run, serial, draw, exportCpu),
       );
     }
+  } finally {
+    await app.close();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+// The ways one composed store image can be encoded in the real window, each
+// over the same pixels: the page's own RGB encoder in its worker (the
+// browser's downloads), the shell's through write_png (Export All and the
+// single export: the file is written, no bytes come back) and through
+// encode_png (the uploads: the file comes back as base64), and the web view's
+// canvas encoder, which only writes RGBA. Medians of several.
+it('PNG encoding: the page encoder, the shell encoder and the canvas encoder', async () => {
+  const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-bench-png-'));
+  const answers = path.join(home, 'answers.json');
+  const worker = fs
+    .readdirSync(path.join(repoRoot, 'ui/dist/assets'))
+    .find((f) => /^pngEncoder\.worker-.*\.js$/.test(f));
+  const app = await launchTavro({ env: { TAVRO_DIALOG_ANSWERS: answers } });
+  try {
+    await app.session.command('POST', '/timeouts', { script: 600_000 });
+    await app.session.waitFor('document.querySelector(".konvajs-content")');
+    const file = path.join(home, 'project.json');
+    fs.writeFileSync(file, JSON.stringify(project([slide(0, dataUrl(noisePng(300, 650)))])));
+    await openProject(app, answers, file, 1);
+    await new Promise((r) => setTimeout(r, 1000));
+    const ms = await app.session.executeAsync<{
+      page: number[];
+      shell: number[];
+      answered: number[];
+      canvas: number[];
+      bytes: number;
+    }>(
+      `const [worker, out, done] = arguments;
+       const stage = window.Konva.stages[0];
+       const drawn = stage.toCanvas({ pixelRatio: 1320 / stage.width() });
+       const pixels = drawn.getContext('2d').getImageData(0, 0, drawn.width, drawn.height);
+       const copy = () => new ImageData(new Uint8ClampedArray(pixels.data), pixels.width, pixels.height);
+       const time = async (work) => { const start = performance.now(); await work(); return performance.now() - start; };
+       let bytes = 0;
+       const page = () => new Promise((resolve, reject) => {
+         const w = new Worker('/assets/' + worker, { type: 'module' });
+         w.onmessage = (e) => { w.terminate(); bytes = e.data.png.byteLength; e.data.png ? resolve() : reject(e.data.error); };
+         const image = copy();
+         w.postMessage(image, [image.data.buffer]);
+       });
+       const shell = () => window.__TAVRO__.invoke('plugin:fs|write_png', pixels.data, { path: out, width: pixels.width, height: pixels.height });
+       const answered = () => window.__TAVRO__.invoke('plugin:image|encode_png', pixels.data, { width: pixels.width, height: pixels.height });
+       const canvas = async () => {
+         const c = new OffscreenCanvas(pixels.width, pixels.height);
+         c.getContext('2d').putImageData(pixels, 0, 0);
+         await c.convertToBlob({ type: 'image/png' });
+       };
+       (async () => {
+         const result = { page: [], shell: [], answered: [], canvas: [], bytes: 0 };
+         for (let i = 0; i < 7; i++) {
+           result.page.push(await time(page));
+           result.shell.push(await time(shell));
+           result.answered.push(await time(answered));
+           result.canvas.push(await time(canvas));
+         }
+         result.bytes = bytes;
+         done(result);
+       })().catch((e) => done({ error: String(e) }));`,
+      worker,
+      path.join(home, 'shell.png'),
+    );
+    if ('error' in ms) throw new Error(String(ms.error));
+    const [page, shell, answered, canvas] = [ms.page, ms.shell, ms.answered, ms.canvas].map(median);
+    const shellBytes = fs.statSync(path.join(home, 'shell.png')).size;
+    report(`PNG encoding of one 1320 x 2868 slide (WebKitGTK, Xvfb, ${os.cpus().length} cores, median of 7)`, [
+      ['page encoder, RGB (worker)', `${page.toFixed(0)} ms, ${(ms.bytes / 1e6).toFixed(2)} MB`],
+      ['shell encoder, RGB (write_png, written)', `${shell.toFixed(0)} ms, ${(shellBytes / 1e6).toFixed(2)} MB`],
+      ['shell encoder, RGB (encode_png, base64 back)', `${answered.toFixed(0)} ms`],
+      ['canvas encoder, RGBA (convertToBlob)', `${canvas.toFixed(0)} ms`],
+      ['ratio page / shell (written)', (page / shell).toFixed(2)],
+      ['ratio page / shell (base64 back)', (page / answered).toFixed(2)],
+      ['ratio page / canvas', (page / canvas).toFixed(2)],
+    ]);
   } finally {
     await app.close();
     fs.rmSync(home, { recursive: true, force: true });

@@ -49,6 +49,7 @@ AppContext build_app_context(AssetTable assets, std::span<const std::uint8_t> wi
               {"fs",
                {"mkdir", "open", "read_file", "read_text_file", "remove_left_over_writes", "write", "write_file",
                 "write_png", "write_text_file"}},
+              {"image", {"encode_png"}},
               {"opener", {"open_url", "reveal_item_in_dir"}},
               {"updater", {"check", "download", "install", "download_and_install"}},
               {"process", {"restart"}},

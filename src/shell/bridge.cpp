@@ -334,7 +334,9 @@ void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pe
     // Encoding takes a large image a few hundred milliseconds: on the
     // encoders, never on the main thread, which only takes the pixels in.
     // (Pixels that came in pieces are encoded on their own thread.)
-    if (raw && service->service == "fs" && service->operation == "write_png") {
+    const bool encodes = (service->service == "fs" && service->operation == "write_png") ||
+                         (service->service == "image" && service->operation == "encode_png");
+    if (raw && encodes) {
       auto pixels = read_all(raw->body);
       if (!pixels) {
         answer(pending, false, std::move(pixels.error().message));
@@ -390,8 +392,9 @@ namespace {
 constexpr auto kNextPieceWait = std::chrono::seconds(60);
 
 // One piece of a raw body (see BodyPieces). The first starts the call: the
-// file service's write takes the whole body on a thread of its own; any
-// other call answers from the first piece, which it does not look at.
+// file service's write, or the image service's encoding, takes the whole body
+// on a thread of its own; any other call answers from the first piece, which
+// it does not look at.
 void take_piece(Shell& shell, const std::string& name, std::string named, std::string_view header, BodyStream& body,
                 PendingReply* pending, bool from_packed_page) {
   const auto piece = parse_piece(header);
@@ -415,7 +418,7 @@ void take_piece(Shell& shell, const std::string& name, std::string named, std::s
   if (piece->index == 0) {
     const auto service = parse_service_name(name);
     const bool takes_pieces =
-        service && service->service == "fs" &&
+        service && (service->service == "fs" || service->service == "image") &&
         check_operation(shell.context.capability, {"main", from_packed_page}, service->service, service->operation);
     if (!takes_pieces) {
       std::string_view rest = *bytes;

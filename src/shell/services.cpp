@@ -75,6 +75,19 @@ class Args {
   std::set<std::string, std::less<>> not_text_;
 };
 
+// The PNG file of the drawn pixels in the body, `width` × `height` of them.
+// A body that fails on the way is reported after `failed`.
+Result<std::string> png_of_pixels(const Args& args, const ByteSource* body, const std::string& failed) {
+  const auto width = args.size("width");
+  if (!width) return fail(args.missing("width"));
+  const auto height = args.size("height");
+  if (!height) return fail(args.missing("height"));
+  if (!body) return fail("invalid args: no pixels");
+  auto pixels = read_all(*body);
+  if (!pixels) return fail(failed + pixels.error().message);
+  return encode_png(*pixels, *width, *height);
+}
+
 Answer run_fs(const AppContext& context, const std::string& op, const Args& args, const ByteSource* body) {
   const bool reads = op == "read_file" || op == "read_text_file";
   const bool writes = op == "write_file" || op == "write_text_file" || op == "write_png";
@@ -121,14 +134,7 @@ Answer run_fs(const AppContext& context, const std::string& op, const Args& args
   };
   if (op == "write_file" && body) return written(write_file_atomic(path, *body));
   if (op == "write_png") {
-    const auto width = args.size("width");
-    if (!width) return error(args.missing("width"));
-    const auto height = args.size("height");
-    if (!height) return error(args.missing("height"));
-    if (!body) return error("invalid args: no pixels");
-    auto pixels = read_all(*body);
-    if (!pixels) return error(failed + path.string() + ": " + pixels.error().message);
-    auto png = encode_png(*pixels, *width, *height);
+    auto png = png_of_pixels(args, body, failed + path.string() + ": ");
     if (!png) return error(png.error().message);
     return written(write_file_atomic(path, *png));
   }
@@ -168,6 +174,17 @@ Answer run_path(const std::string& op, const Args& args) {
   return error("path." + op + " is not supported by this shell");
 }
 
+// The store images that leave as bytes (the uploads) are encoded here too,
+// as Export All's files are: libdeflate does it in less than half the time
+// the page's own encoder takes, the answer's trip back included. They come
+// back as base64, the form the upload commands take.
+Answer run_image(const std::string& op, const Args& args, const ByteSource* body) {
+  if (op != "encode_png") return error("image." + op + " is not supported by this shell");
+  auto png = png_of_pixels(args, body, "PNG encoding failed: ");
+  if (!png) return error(png.error().message);
+  return ok(base64_encode(*png));
+}
+
 Answer run_app(const AppContext& context, const std::string& op) {
   if (op == "version") return ok(context.package.version);
   if (op == "name") return ok(context.package.product_name);
@@ -189,9 +206,10 @@ std::optional<ServiceName> parse_service_name(std::string_view name) {
 std::optional<Answer> run_plain_service(const AppContext& context, const ServiceName& name,
                                         const std::string& args_json, const ByteSource* body) {
   if (name.service == "app") return run_app(context, name.operation);
-  if (name.service != "fs" && name.service != "path") return std::nullopt;
+  if (name.service != "fs" && name.service != "path" && name.service != "image") return std::nullopt;
   const Args args(args_json);
   if (name.service == "fs") return run_fs(context, name.operation, args, body);
+  if (name.service == "image") return run_image(name.operation, args, body);
   return run_path(name.operation, args);
 }
 

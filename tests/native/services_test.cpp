@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/base64.hpp"
 #include "base/files.hpp"
 #include "base/unique_fd.hpp"
 #include "png_decode.hpp"
@@ -437,6 +438,26 @@ TEST_F(PlainServices, PngWriteWritesTheFileWhole) {
   EXPECT_EQ(std::string(back.rgba.begin(), back.rgba.end()), rgba);
   // Nothing left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
+// The uploads' images: the same file as write_png writes, as base64 text.
+TEST_F(PlainServices, PngEncodeAnswersTheFileAsBase64) {
+  const std::string rgba("\xff\0\0\xff\0\xff\0\x80", 8);
+  const Answer answer = call("plugin:image|encode_png", "{\"width\":2,\"height\":1}", rgba);
+  ASSERT_TRUE(answer.ok) << answer.text;
+  ASSERT_TRUE(answer.text.starts_with('"') && answer.text.ends_with('"')) << answer.text;
+  const auto png = base64_decode_text(answer.text.substr(1, answer.text.size() - 2));
+  ASSERT_TRUE(png) << answer.text;
+  EXPECT_EQ(static_cast<unsigned char>((*png)[25]), 2);  // RGB
+  const auto back = testing::decode_png(*png);
+  EXPECT_EQ(std::string(back.rgba.begin(), back.rgba.end()), std::string("\xff\0\0\xff\x7f\xff\x7f\xff", 8));
+  const std::pair<std::string, std::string> refused[] = {
+      {"{\"width\":2}", "invalid args: missing `height`"},
+      {"{\"width\":3,\"height\":1}", "PNG encoding failed: 8 bytes are not the pixels of 3 × 1"},
+  };
+  for (const auto& [args, message] : refused) EXPECT_EQ(call("plugin:image|encode_png", args, rgba).text, message);
+  EXPECT_EQ(call("plugin:image|encode_png", "{\"width\":2,\"height\":1}").text, "invalid args: no pixels");
+  EXPECT_EQ(call("plugin:image|resize", "{}").text, "image.resize is not supported by this shell");
 }
 
 TEST_F(PlainServices, PngWriteRefusesWhatItCannotWrite) {

@@ -1,7 +1,7 @@
-// PNG encoding in the page, off the page's thread, for the images that leave
-// as bytes (browser downloads, store uploads); the desktop writes its files
-// through the shell's own encoder instead (writePng). Both write the same
-// 24-bit RGB files (rgbPng.ts). Encoding a phone image takes several times
+// PNG encoding in the page, off the page's thread, for the browser's
+// downloads; the desktop has the shell encode its files and its uploads
+// (writePng, encodePngBase64), which is faster. Both write the same 24-bit
+// RGB files (rgbPng.ts). Encoding a phone image takes several times
 // what drawing it takes, so the page only draws: it reads the drawn pixels
 // back (about 25 ms) and hands them over to a pool of workers, one image
 // each, while the page draws the next. Where workers cannot run, the page

@@ -31,10 +31,9 @@ vi.mock('./exportImages', async (original) => ({
     return [{ data: new TextEncoder().encode(`PNG${s.currentSlideIndex}`) } as unknown as ImageData];
   },
 }));
-// Its "PNG" is the bytes the capture gave.
-vi.mock('./pngEncoder', async (original) => ({
-  ...(await original<typeof import('./pngEncoder')>()),
-  encodePng: async (pixels: ImageData) => pixels.data as unknown as Uint8Array,
+// The shell's answer: the base64 of the bytes the capture gave.
+vi.mock('../base/api/image', () => ({
+  encodePngBase64: async (pixels: ImageData) => btoa(new TextDecoder().decode(pixels.data)),
 }));
 
 const { captureSlidesForPublish } = await import('./publishCapture');

@@ -1,12 +1,12 @@
 // Every slide rendered at the export size for the store uploads, through the
-// export's own capture sequence.
+// export's own capture sequence. The shell encodes them, as it does Export
+// All's files, and answers the base64 text the upload commands take.
 
 import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
-import { bytesToBase64 } from '../base/base64';
+import { encodePngBase64 } from '../base/api/image';
 import { captureSize, renderAllExports } from './exportImages';
 import { anyExportBusy, useExportStatus } from './exportStatus';
-import { encodePng } from './pngEncoder';
 
 // The images show the project's own design and base texts, one whole image
 // per slide (a panorama is not cut into slots): the chosen store locale only
@@ -25,10 +25,9 @@ export async function captureSlidesForPublish(): Promise<string[]> {
   try {
     await renderAllExports(
       {
-        encode: (_name, pixels) => encodePng(pixels),
-        // The upload commands take base64 text.
+        encode: (_name, pixels) => encodePngBase64(pixels),
         write: async (_name, png) => {
-          images.push(bytesToBase64(png));
+          images.push(png);
         },
       },
       {

@@ -1,8 +1,8 @@
-// The page's own PNG encoder, for the store images that leave as bytes (the
-// uploads, and the browser's downloads): 24-bit RGB without alpha, which is
-// what both stores take, written as the shell's encoder writes the files of
-// Export All. A canvas cannot give that: its PNG files always carry alpha.
-// The compression is the engine's own (CompressionStream, zlib).
+// The page's own PNG encoder, for the store images the browser downloads:
+// 24-bit RGB without alpha, which is what both stores take, written as the
+// shell's encoder writes the desktop's files. A canvas cannot give that: its
+// PNG files always carry alpha. The compression is the engine's own
+// (CompressionStream, zlib).
 
 const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 const filterUp = 2;
