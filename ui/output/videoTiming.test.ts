@@ -17,32 +17,26 @@ import {
 } from './videoTiming';
 
 describe('App Preview size', () => {
+  const preset = (id: string) => presets.find((p) => p.id === id)!;
+  const ios = (w: number, h: number) => makePreset('custom', 'Custom', 'ios', w, h);
+
   it.each([
-    ['iphone-69', 886, 1920],
-    ['iphone-67', 886, 1920],
-    ['iphone-61', 886, 1920],
-    ['ipad-pro-13', 1200, 1600],
-    ['android-phone', 886, 1920],
-    ['android-tablet', 1920, 1200],
-    ['macos', 1920, 1080],
-  ])('%s gives %i x %i', (id, width, height) => {
-    const preset = presets.find((p) => p.id === id)!;
-    expect(appPreviewSize(preset)).toEqual({ width, height });
-  });
-
-  it('turns the Apple sizes for a landscape preset', () => {
-    expect(appPreviewSize(makePreset('iphone-land', 'iPhone landscape', 'ios', 2868, 1320))).toEqual({
-      width: 1920,
-      height: 886,
-    });
-    expect(appPreviewSize(makePreset('ipad-pro-13', 'iPad landscape', 'ios', 2752, 2064))).toEqual({
-      width: 1600,
-      height: 1200,
-    });
-  });
-
-  it('keeps small Android sizes and makes odd sides even', () => {
-    expect(appPreviewSize(makePreset('small', 'Small', 'android', 641, 1003))).toEqual({ width: 642, height: 1004 });
+    ['iphone-69', 886, 1920, preset('iphone-69')],
+    ['iphone-67', 886, 1920, preset('iphone-67')],
+    ['iphone-61', 886, 1920, preset('iphone-61')],
+    ['ipad-pro-13', 1200, 1600, preset('ipad-pro-13')],
+    ['android-phone', 886, 1920, preset('android-phone')],
+    ['android-tablet', 1920, 1200, preset('android-tablet')],
+    ['macos', 1920, 1080, preset('macos')],
+    ['an 11" iPad preset of a project', 1200, 1600, ios(1668, 2388)],
+    ['the 11" iPad turned', 1600, 1200, ios(2388, 1668)],
+    ['the 13" iPad turned', 1600, 1200, ios(2752, 2064)],
+    ['an iPhone turned', 1920, 886, ios(2868, 1320)],
+    ['an iOS preset of 3 : 5', 1200, 1600, ios(1200, 2000)],
+    ['an iOS preset a little longer than 3 : 5', 886, 1920, ios(1199, 2000)],
+    ['a small Android preset, its odd sides made even', 642, 1004, makePreset('small', 'Small', 'android', 641, 1003)],
+  ])('%s gives %i x %i', (_, width, height, p) => {
+    expect(appPreviewSize(p)).toEqual({ width, height });
   });
 });
 

@@ -52,16 +52,20 @@ const macPreview: Size = { width: 1920, height: 1080 };
 const turned = (size: Size): Size => ({ width: size.height, height: size.width });
 
 // The App Store sizes for the Apple presets, upright or turned like the
-// preset; elsewhere the preset's export size scaled down to at most 1920 px on
-// its longer side, both sides even (the encoder works in 2 × 2 colour blocks).
-export function appPreviewSize(preset: Pick<Preset, 'id' | 'platform' | 'exportWidth' | 'exportHeight'>): Size {
+// preset. The iPad's goes by shape, not by id, since a project may carry an
+// iPad size the preset list lacks: an iPad's short side is at least 0.6 of
+// its long side, a phone's under half. Elsewhere the preset's export size
+// scaled down to at most 1920 px on its longer side, both sides even (the
+// encoder works in 2 × 2 colour blocks).
+export function appPreviewSize(preset: Pick<Preset, 'platform' | 'exportWidth' | 'exportHeight'>): Size {
+  const { exportWidth: w, exportHeight: h } = preset;
   if (preset.platform === 'macos') return macPreview;
   if (preset.platform === 'ios') {
-    const upright = preset.id === 'ipad-pro-13' ? iPadPreview : iPhonePreview;
-    return preset.exportWidth > preset.exportHeight ? turned(upright) : upright;
+    const upright = Math.min(w, h) / Math.max(w, h) >= 0.6 ? iPadPreview : iPhonePreview;
+    return w > h ? turned(upright) : upright;
   }
-  const k = Math.min(1, 1920 / Math.max(preset.exportWidth, preset.exportHeight));
-  return { width: evenRound(preset.exportWidth * k), height: evenRound(preset.exportHeight * k) };
+  const k = Math.min(1, 1920 / Math.max(w, h));
+  return { width: evenRound(w * k), height: evenRound(h * k) };
 }
 
 export interface Box {
