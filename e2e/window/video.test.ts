@@ -86,20 +86,22 @@ function lastDialog(): { operation: string; args: Record<string, unknown> } {
 }
 
 interface Project {
-  preset: { id: string };
+  preset: { exportWidth: number; exportHeight: number };
   slides: Array<{ label: string }>;
 }
 
-// Waits for this project's own slides and preset: the one open before may
-// have as many slides.
+// Waits for this project's own slides and preset size: the one open before
+// may have as many slides, and a preset of the project's own is not among
+// the top bar's choices.
 async function openProject(name: string, project: Project) {
   const file = path.join(home, name);
   fs.writeFileSync(file, JSON.stringify(project));
   answerDialogs(file);
   await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
   const labels = JSON.stringify(project.slides.map((s) => s.label));
+  const dims = JSON.stringify(`${project.preset.exportWidth} × ${project.preset.exportHeight} px`);
   await app.session.waitFor(
-    `((labels, thumbs) => document.querySelector(".preset-select").value === ${JSON.stringify(project.preset.id)} &&
+    `((labels, thumbs) => document.querySelector(".preset-dims").textContent === ${dims} &&
        thumbs.length === labels.length && thumbs.every((t, i) => t.textContent.endsWith(labels[i])))
      (${labels}, [...document.querySelectorAll(".slide-thumb")])`,
   );
