@@ -75,14 +75,17 @@ export interface Box {
   h: number;
 }
 
-// The largest box of a picture's aspect inside W × H, centred, in whole
-// pixels: where a slide of another aspect than the video goes, black around
-// it.
+// Where a picture goes in a W × H video (both even), black around it: the
+// largest box of its aspect, centred, its corners on even pixels so that no
+// 2 × 2 colour block of the encoder is half picture, half black (such a
+// block shows as a coloured seam). A picture within 1 % of the video's
+// aspect gets the whole video instead of bars a pixel or two wide.
 export function fittedBox(width: number, height: number, W: number, H: number): Box {
+  if (Math.abs((width * H) / (height * W) - 1) <= 0.01) return { x: 0, y: 0, w: W, h: H };
   const k = Math.min(W / width, H / height);
-  const w = Math.min(W, Math.round(width * k));
-  const h = Math.min(H, Math.round(height * k));
-  return { x: Math.round((W - w) / 2), y: Math.round((H - h) / 2), w, h };
+  const w = evenRound(width * k);
+  const h = evenRound(height * k);
+  return { x: evenRound((W - w) / 2), y: evenRound((H - h) / 2), w, h };
 }
 
 export interface ContentBox {
