@@ -142,9 +142,11 @@ describe('the App Preview', () => {
     expect(near(corner(80), red.map((c, i) => c * (1 - a) + green[i] * a) as [number, number, number])).toBe(true);
     expect(near(corner(100), green)).toBe(true);
     expect(near(corner(269), blue)).toBe(true);
-    // The screenshot sits in the middle (184, 440) of the slide, drawn
-    // 883 × 1920 at x 2; the selection frame is nowhere.
-    expect(near(decodeFrame(file, 45, 886, 1920).pixel(2 + 184 * 2.4, 440 * 2.4), hex(yellow))).toBe(true);
+    // The screenshot sits in the middle (184, 440) of the slide, which fills
+    // the video (captured 886 × 1926, its middle on the video's); the
+    // selection frame is nowhere.
+    const k = 886 / 368;
+    expect(near(decodeFrame(file, 45, 886, 1920).pixel(184 * k, 960 + (440 - 400) * k), hex(yellow))).toBe(true);
     expect(errors).toEqual([]);
   });
 });
@@ -185,7 +187,7 @@ describe('a social video', () => {
 });
 
 describe('composing an App Preview frame', () => {
-  it('draws a 16:10 Mac slide unstretched between black bars, the incoming slide in the same box', async () => {
+  it('draws a 16:10 Mac slide unstretched between black bars, the incoming slide in the same box, zoomed or not', async () => {
     const rows = await page.evaluate(() => {
       const { drawAppPreviewFrame } = window.videoPage.compose;
       const slide = (fill: string) => {
@@ -212,14 +214,25 @@ describe('composing an App Preview frame', () => {
           { slide: 0, scale: 1, alpha: 1 },
           { slide: 1, scale: 1, alpha: 1 },
         ]),
+        // The last frame of a slide: zoomed to the end, the next one nearly in.
+        row([
+          { slide: 0, scale: 1.08, alpha: 1 },
+          { slide: 1, scale: 1, alpha: 17 / 18 },
+        ]),
       ];
     });
     const black = [0, 0, 0, 255];
     const [blue, red] = ['#2563eb', '#e11d48'].map((c) => [...hex(c), 255]);
-    expect(rows).toEqual([
+    expect(rows.slice(0, 2)).toEqual([
       [black, black, blue, blue, blue, black, black],
       [black, black, red, red, red, black, black],
     ]);
+    // The zoomed slide stays in the box: the bars are as black as ever.
+    const rgb = (p: number[]) => p.slice(0, 3) as [number, number, number];
+    const mix = rgb(blue.map((c, i) => c + ((red[i] - c) * 17) / 18));
+    const [left, leftBar, edge, centre, lastInside, rightBar, right] = rows[2];
+    expect([left, leftBar, rightBar, right]).toEqual([black, black, black, black]);
+    for (const inside of [edge, centre, lastInside]) expect(near(rgb(inside), mix, 2)).toBe(true);
   });
 });
 

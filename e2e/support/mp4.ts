@@ -96,6 +96,34 @@ export function decodeFrame(file: string, n: number, width: number, height: numb
   };
 }
 
+// Column x of every frame decoded to RGB, in one pass over the file: what
+// a check of a few columns in each frame needs, without a decode per frame.
+// The whole frame is converted before the cut, as decodeFrame converts it.
+export function decodeColumn(file: string, x: number, height: number): Array<(y: number) => [number, number, number]> {
+  const data = execFileSync(
+    'ffmpeg',
+    [
+      '-v',
+      'error',
+      '-i',
+      file,
+      '-vf',
+      `format=rgb24,crop=1:${height}:${x}:0`,
+      '-f',
+      'rawvideo',
+      '-pix_fmt',
+      'rgb24',
+      '-',
+    ],
+    { maxBuffer: 64 * 1024 * 1024 },
+  );
+  const frameBytes = height * 3;
+  return Array.from({ length: data.length / frameBytes }, (_, n) => (y: number) => {
+    const i = n * frameBytes + Math.round(y) * 3;
+    return [data[i], data[i + 1], data[i + 2]];
+  });
+}
+
 export function near(actual: [number, number, number], expected: [number, number, number], tolerance = 24): boolean {
   return actual.every((v, i) => Math.abs(v - expected[i]) <= tolerance);
 }

@@ -7,11 +7,11 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { decodeFrame, hex, near, probe, topLevelBoxes } from '../support/mp4';
+import { decodeColumn, decodeFrame, hex, near, probe, topLevelBoxes } from '../support/mp4';
 import { decodePng, pixelAt, solidPng, type Pixels } from '../support/png';
 import { until } from '../support/poll';
 import { launchTavro, type TavroApp } from '../support/tavro';
-import { presets } from '../../ui/editor/presets';
+import { makePreset, presets, type Preset } from '../../ui/editor/presets';
 
 const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-video-'));
 const answers = path.join(home, 'dialog-answers.json');
@@ -86,20 +86,22 @@ function lastDialog(): { operation: string; args: Record<string, unknown> } {
 }
 
 interface Project {
-  preset: { id: string };
+  preset: { exportWidth: number; exportHeight: number };
   slides: Array<{ label: string }>;
 }
 
-// Waits for this project's own slides and preset: the one open before may
-// have as many slides.
+// Waits for this project's own slides and preset size: the one open before
+// may have as many slides, and a preset of the project's own is not among
+// the top bar's choices.
 async function openProject(name: string, project: Project) {
   const file = path.join(home, name);
   fs.writeFileSync(file, JSON.stringify(project));
   answerDialogs(file);
   await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
   const labels = JSON.stringify(project.slides.map((s) => s.label));
+  const dims = JSON.stringify(`${project.preset.exportWidth} × ${project.preset.exportHeight} px`);
   await app.session.waitFor(
-    `((labels, thumbs) => document.querySelector(".preset-select").value === ${JSON.stringify(project.preset.id)} &&
+    `((labels, thumbs) => document.querySelector(".preset-dims").textContent === ${dims} &&
        thumbs.length === labels.length && thumbs.every((t, i) => t.textContent.endsWith(labels[i])))
      (${labels}, [...document.querySelectorAll(".slide-thumb")])`,
   );
@@ -200,8 +202,10 @@ describe('video in the desktop web view', () => {
     ).toBe(true);
     expect(near(frame(100).pixel(30, 30), green)).toBe(true);
     expect(near(frame(269).pixel(30, 30), blue)).toBe(true);
-    // The screenshot's middle (184, 440) in the slide drawn 883 × 1920 at x 2.
-    expect(near(frame(45).pixel(2 + 184 * 2.4, 440 * 2.4), hex(yellow))).toBe(true);
+    // The screenshot's middle (184, 440) in the slide, which fills the video:
+    // captured 886 × 1926, its middle on the video's.
+    const k = 886 / 368;
+    expect(near(frame(45).pixel(184 * k, 960 + (440 - 400) * k), hex(yellow))).toBe(true);
   }, 180_000);
 
   it('saves the upright social format with its layers rising in', async () => {
@@ -236,30 +240,43 @@ describe('video in the desktop web view', () => {
 describe('App Preview sizes App Store Connect takes', () => {
   const slideColor = '#2563eb';
   const black: [number, number, number] = [0, 0, 0];
+  // An iOS size of no preset of the list: the 11" iPad, as a project file may carry it.
+  const ipad11 = makePreset('ipad-11', 'iPad 11"', 'ios', 1668, 2388);
 
-  // One slide of one colour, named after the preset.
-  const oneColour = (id: string) => ({
-    ...projectFile([
-      {
-        id: 'only',
-        label: `${id} slide`,
+  // One slide of each colour, named after the preset.
+  const solidSlides = (preset: Preset, slideColors: string[]) => ({
+    ...projectFile(
+      slideColors.map((color, i) => ({
+        id: `s${i}`,
+        label: `${preset.id} slide ${i + 1}`,
         elements: [],
         screenshot: null,
-        background: { type: 'solid', color: slideColor },
-      },
-    ]),
-    preset: presets.find((p) => p.id === id)!,
+        background: { type: 'solid', color },
+      })),
+    ),
+    preset,
   });
 
-  async function oneSecondPreview(id: string): Promise<string> {
-    await openProject(`${id}.json`, oneColour(id));
-    const file = path.join(home, `${id}.mp4`);
+  // A preview of one second per slide, with the dialog's default motion.
+  async function oneSecondPreview(preset: Preset, slideColors = [slideColor]): Promise<string> {
+    await openProject(`${preset.id}.json`, solidSlides(preset, slideColors));
+    const file = path.join(home, `${preset.id}.mp4`);
     await exportVideo(file, async () => {
       await setField('#video-format', 'app-preview');
       await setField('#video-seconds', '1');
     });
-    expect(lastDialog().args.defaultPath).toBe(`tavro-preview-${id}.mp4`);
+    expect(lastDialog().args.defaultPath).toBe(`tavro-preview-${preset.id}.mp4`);
     return file;
+  }
+
+  const preset = (id: string) => presets.find((p) => p.id === id)!;
+
+  // Whether column x shows `color` from top to bottom in every frame.
+  function columnIs(file: string, x: number, height: number, color: [number, number, number]): boolean[] {
+    return decodeColumn(file, x, height).map((pixel) => {
+      for (let y = 0; y < height; y++) if (!near(pixel(y), color)) return false;
+      return true;
+    });
   }
 
   it.each([
@@ -269,7 +286,7 @@ describe('App Preview sizes App Store Connect takes', () => {
   ])(
     'saves the %s preview at %i × %i',
     async (id, width, height) => {
-      const file = await oneSecondPreview(id);
+      const file = await oneSecondPreview(preset(id));
       expect(probe(file)).toMatchObject({ codec: 'h264', width, height, frames: 30 });
       const frame = decodeFrame(file, 0, width, height, shot(`store-${id}.png`));
       expect(near(frame.pixel(width / 2, height / 2), hex(slideColor))).toBe(true);
@@ -277,22 +294,39 @@ describe('App Preview sizes App Store Connect takes', () => {
     120_000,
   );
 
-  it('saves the Mac preview at 1920 × 1080 with the 16:10 slide between black bars, also while it zooms', async () => {
-    const file = await oneSecondPreview('macos');
-    expect(probe(file)).toMatchObject({ codec: 'h264', width: 1920, height: 1080, frames: 30 });
-    const blue = hex(slideColor);
-    // Frame 0: the slide 1728 × 1080 at x 96. Frame 29: zoomed by 1 + 0.08 × 29/30
-    // about the middle, so 1862 px wide from x 29.
-    for (const [n, edge] of [
-      [0, 96],
-      [29, 29],
-    ]) {
+  it('fills the 6.9" iPhone preview to both edges in every frame', async () => {
+    const file = await oneSecondPreview(preset('iphone-69'));
+    const all = Array<boolean>(30).fill(true);
+    for (const x of [0, 885]) expect(columnIs(file, x, 1920, hex(slideColor))).toEqual(all);
+  }, 120_000);
+
+  it('saves a project’s 11" iPad preset at the iPad size, the slide between black bars', async () => {
+    const file = await oneSecondPreview(ipad11);
+    expect(probe(file)).toMatchObject({ codec: 'h264', width: 1200, height: 1600, frames: 30 });
+    const frame = decodeFrame(file, 29, 1200, 1600, shot('store-ipad-11.png'));
+    // The 559 × 800 slide is 1118 px wide, at x 42.
+    for (const y of [60, 800, 1540]) {
+      expect(near(frame.pixel(20, y), black)).toBe(true);
+      expect(near(frame.pixel(1180, y), black)).toBe(true);
+      expect(near(frame.pixel(600, y), hex(slideColor))).toBe(true);
+    }
+  }, 120_000);
+
+  it('keeps the Mac preview’s bars black while two slides zoom and crossfade', async () => {
+    const [blue, red] = ['#2563eb', '#e11d48'];
+    const file = await oneSecondPreview(preset('macos'), [blue, red]);
+    expect(probe(file)).toMatchObject({ codec: 'h264', width: 1920, height: 1080, frames: 60 });
+    const all = Array<boolean>(60).fill(true);
+    // The 16:10 slide is 1728 px wide at x 96; a bar 96 px wide at each side.
+    for (const x of [40, 1879]) expect(columnIs(file, x, 1080, black)).toEqual(all);
+    for (const [n, color] of [
+      [0, blue],
+      [59, red],
+    ] as const) {
       const frame = decodeFrame(file, n, 1920, 1080, shot(`store-macos-${n}.png`));
       for (const y of [60, 540, 1020]) {
-        expect(near(frame.pixel(edge - 20, y), black)).toBe(true);
-        expect(near(frame.pixel(1919 - (edge - 20), y), black)).toBe(true);
-        expect(near(frame.pixel(edge + 20, y), blue)).toBe(true);
-        expect(near(frame.pixel(1919 - (edge + 20), y), blue)).toBe(true);
+        expect(near(frame.pixel(116, y), hex(color))).toBe(true);
+        expect(near(frame.pixel(1803, y), hex(color))).toBe(true);
       }
     }
   }, 120_000);

@@ -65,9 +65,9 @@ async function eachSlide<T>(onProgress: ProgressCallback, render: (stage: Konva.
   return out;
 }
 
-// The whole of every slide at the pixel ratio that makes one preset slide
-// `width` × `height` pixels: the box it fills in the video, so that it is
-// drawn there without being scaled.
+// The whole of every slide at the pixel ratio at which one preset slide
+// covers `width` × `height` pixels: the box it fills in the video, so that it
+// is drawn there without being scaled.
 export function captureSlides(
   width: number,
   height: number,
@@ -75,8 +75,9 @@ export function captureSlides(
 ): Promise<HTMLCanvasElement[]> {
   // A preset slide, not the current canvas: a panoramic current slide must
   // not halve the resolution of every other slide. The larger ratio, because
-  // the rendered canvas is cut down to whole pixels and the box is rounded to
-  // them: the other could leave the capture a row short of the box.
+  // the rendered canvas is cut down to whole pixels, and the box is rounded to
+  // even ones and may differ from the slide's aspect by up to 1 %: the other
+  // could leave the capture short of the box.
   const { previewWidth, previewHeight } = useEditorStore.getState().preset;
   const pixelRatio = Math.max(width / previewWidth, height / previewHeight);
   return eachSlide(onProgress, async (s) => s.toCanvas({ pixelRatio }));

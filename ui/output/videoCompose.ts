@@ -7,13 +7,23 @@ import { fittedBox, type Box, type ContentBox, type PlannedLayer } from './video
 
 type Picture = CanvasImageSource & { width: number; height: number };
 
-// The image fitted inside W × H with its aspect kept, then scaled by s about
-// the middle of that box.
+// The image in its box of the W × H video, scaled to cover the box, then by s
+// about the box's middle. Covering rather than stretched to it: the box is
+// rounded to even pixels, or is the whole video for an aspect within 1 %, and
+// a capture made for the box is then drawn unscaled, only its edge cut.
+// Clipped to the box, so that a zoomed or fading slide never reaches the
+// black around it.
 export function drawCentered(ctx: CanvasRenderingContext2D, image: Picture, W: number, H: number, s: number): void {
   const box = fittedBox(image.width, image.height, W, H);
-  const w = box.w * s;
-  const h = box.h * s;
+  const k = s * Math.max(box.w / image.width, box.h / image.height);
+  const w = image.width * k;
+  const h = image.height * k;
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(box.x, box.y, box.w, box.h);
+  ctx.clip();
   ctx.drawImage(image, box.x + (box.w - w) / 2, box.y + (box.h - h) / 2, w, h);
+  ctx.restore();
 }
 
 export function drawAppPreviewFrame(

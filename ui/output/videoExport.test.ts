@@ -107,16 +107,29 @@ function fakeEncoder(options: { supported?: boolean; failure?: Error } = {}) {
 }
 
 type Draw =
-  ['fill', string, number, number, number, number] | ['image', HTMLCanvasElement, number, number, number, number];
+  | ['fill', string, number, number, number, number]
+  | ['clip', number, number, number, number]
+  | ['image', HTMLCanvasElement, number, number, number, number];
 
-// A composing context that keeps what each frame drew.
+// A composing context that keeps what each frame drew and the rectangles it
+// clipped to.
 function recordingContext() {
   const draws: Draw[] = [];
+  let path: [number, number, number, number] = [0, 0, 0, 0];
   return {
     draws,
     globalAlpha: 1,
     fillStyle: '',
+    save() {},
+    restore() {},
+    beginPath() {},
     clearRect() {},
+    rect(x: number, y: number, w: number, h: number) {
+      path = [x, y, w, h];
+    },
+    clip() {
+      draws.push(['clip', ...path]);
+    },
     fillRect(x: number, y: number, w: number, h: number) {
       draws.push(['fill', this.fillStyle, x, y, w, h]);
     },
@@ -183,8 +196,9 @@ describe('capturing', () => {
     const renders = fakeStage();
     const progress: VideoProgress[] = [];
     const video = await encodeAppPreview(quick, (p) => progress.push(p));
-    // The iPhone 6.9" slide fills the height of the video.
-    const ratio = 1920 / defaultPreset.previewHeight;
+    // The 6.9" iPhone slide fills the whole video: 886 px for its 368, a
+    // little more than 1920 px for its 800.
+    const ratio = 886 / defaultPreset.previewWidth;
     expect(renders).toEqual(
       [0, 1, 2].map((i) => ({ busy: true, slide: i, layer: null, capturing: true, selected: null, pixelRatio: ratio })),
     );
@@ -226,7 +240,7 @@ describe('capturing', () => {
 
 describe('composing the App Preview', () => {
   it.each(presets.map((p) => [p.id, p] as const))(
-    'draws each %s slide unscaled in the middle of the video, on black',
+    'draws each %s slide unscaled in the middle of the video, on black, clipped to its box',
     async (_, preset) => {
       const configs = fakeEncoder();
       const ctx = recordingContext();
@@ -237,12 +251,16 @@ describe('composing the App Preview', () => {
       const { width, height } = appPreviewSize(preset);
       expect(configs[0]).toMatchObject({ width, height });
       const box = fittedBox(preset.previewWidth, preset.previewHeight, width, height);
-      const first = ctx.draws.slice(0, 2);
+      const first = ctx.draws.slice(0, 3);
       expect(first[0]).toEqual(['fill', '#000000', 0, 0, width, height]);
-      const [kind, image, x, y, w, h] = first[1];
-      expect(kind).toBe('image');
-      expect([x, y, w, h]).toEqual([box.x, box.y, box.w, box.h]);
-      expect([(image as HTMLCanvasElement).width, (image as HTMLCanvasElement).height]).toEqual([box.w, box.h]);
+      expect(first[1]).toEqual(['clip', box.x, box.y, box.w, box.h]);
+      expect(first[2][0]).toBe('image');
+      const [, capture, x, y, w, h] = first[2] as Extract<Draw, ['image', ...unknown[]]>;
+      // The capture covers the box at its own size, a few rows or columns of
+      // it at most left outside.
+      expect([w, h]).toEqual([capture.width, capture.height]);
+      expect([x + w / 2, y + h / 2]).toEqual([box.x + box.w / 2, box.y + box.h / 2]);
+      expect(w >= box.w && w <= box.w * 1.01 && h >= box.h && h <= box.h * 1.01).toBe(true);
     },
   );
 });

@@ -17,32 +17,26 @@ import {
 } from './videoTiming';
 
 describe('App Preview size', () => {
+  const preset = (id: string) => presets.find((p) => p.id === id)!;
+  const ios = (w: number, h: number) => makePreset('custom', 'Custom', 'ios', w, h);
+
   it.each([
-    ['iphone-69', 886, 1920],
-    ['iphone-67', 886, 1920],
-    ['iphone-61', 886, 1920],
-    ['ipad-pro-13', 1200, 1600],
-    ['android-phone', 886, 1920],
-    ['android-tablet', 1920, 1200],
-    ['macos', 1920, 1080],
-  ])('%s gives %i x %i', (id, width, height) => {
-    const preset = presets.find((p) => p.id === id)!;
-    expect(appPreviewSize(preset)).toEqual({ width, height });
-  });
-
-  it('turns the Apple sizes for a landscape preset', () => {
-    expect(appPreviewSize(makePreset('iphone-land', 'iPhone landscape', 'ios', 2868, 1320))).toEqual({
-      width: 1920,
-      height: 886,
-    });
-    expect(appPreviewSize(makePreset('ipad-pro-13', 'iPad landscape', 'ios', 2752, 2064))).toEqual({
-      width: 1600,
-      height: 1200,
-    });
-  });
-
-  it('keeps small Android sizes and makes odd sides even', () => {
-    expect(appPreviewSize(makePreset('small', 'Small', 'android', 641, 1003))).toEqual({ width: 642, height: 1004 });
+    ['iphone-69', 886, 1920, preset('iphone-69')],
+    ['iphone-67', 886, 1920, preset('iphone-67')],
+    ['iphone-61', 886, 1920, preset('iphone-61')],
+    ['ipad-pro-13', 1200, 1600, preset('ipad-pro-13')],
+    ['android-phone', 886, 1920, preset('android-phone')],
+    ['android-tablet', 1920, 1200, preset('android-tablet')],
+    ['macos', 1920, 1080, preset('macos')],
+    ['an 11" iPad preset of a project', 1200, 1600, ios(1668, 2388)],
+    ['the 11" iPad turned', 1600, 1200, ios(2388, 1668)],
+    ['the 13" iPad turned', 1600, 1200, ios(2752, 2064)],
+    ['an iPhone turned', 1920, 886, ios(2868, 1320)],
+    ['an iOS preset of 3 : 5', 1200, 1600, ios(1200, 2000)],
+    ['an iOS preset a little longer than 3 : 5', 886, 1920, ios(1199, 2000)],
+    ['a small Android preset, its odd sides made even', 642, 1004, makePreset('small', 'Small', 'android', 641, 1003)],
+  ])('%s gives %i x %i', (_, width, height, p) => {
+    expect(appPreviewSize(p)).toEqual({ width, height });
   });
 });
 
@@ -53,7 +47,7 @@ describe('the box a slide fills in the App Preview', () => {
   });
 
   it.each([
-    ['iphone-69', { x: 2, y: 0, w: 883, h: 1920 }],
+    ['iphone-69', { x: 0, y: 0, w: 886, h: 1920 }],
     ['iphone-67', { x: 0, y: 0, w: 886, h: 1920 }],
     ['iphone-61', { x: 0, y: 0, w: 886, h: 1920 }],
     ['ipad-pro-13', { x: 0, y: 0, w: 1200, h: 1600 }],
@@ -66,9 +60,64 @@ describe('the box a slide fills in the App Preview', () => {
     expect(fittedBox(preset.previewWidth, preset.previewHeight, width, height)).toEqual(box);
   });
 
-  it('fits a slide wider than the video to its width, centred vertically', () => {
-    // A three-slot panorama of the 6.7" iPhone.
-    expect(fittedBox(2658, 1920, 886, 1920)).toEqual({ x: 0, y: 640, w: 886, h: 640 });
+  it.each([
+    // The 11" iPad's 559 × 800 slide: 1118 px wide, 41 px of bar at each side
+    // but for the even pixels.
+    [559, 800, 1200, 1600, { x: 42, y: 0, w: 1118, h: 1600 }],
+    // Three slots of the 6.7" and the 6.9" iPhone.
+    [2658, 1920, 886, 1920, { x: 0, y: 640, w: 886, h: 640 }],
+    [2658, 1926, 886, 1920, { x: 0, y: 640, w: 886, h: 642 }],
+    [3600, 1600, 1200, 1600, { x: 0, y: 534, w: 1200, h: 534 }],
+  ])('puts a %i x %i picture in the %i x %i video', (width, height, W, H, box) => {
+    expect(fittedBox(width, height, W, H)).toEqual(box);
+  });
+
+  it.each([
+    [10099, 10000, 1000, 1000, true],
+    [10101, 10000, 1000, 1000, false],
+    [9901, 10000, 1000, 1000, true],
+    [9899, 10000, 1000, 1000, false],
+    // The 6.9" iPhone's export size.
+    [1320, 2868, 886, 1920, true],
+    [2880, 1800, 1920, 1080, false],
+  ])(
+    'gives a %i x %i picture the whole %i x %i video when the aspects are a hundredth apart at most: %s',
+    (width, height, W, H, whole) => {
+      const box = fittedBox(width, height, W, H);
+      expect(box.w === W && box.h === H).toBe(whole);
+      expect(box.w === W || box.h === H).toBe(true);
+    },
+  );
+
+  it('lies on even pixels, inside the video and centred within a pixel, its aspect within a pixel', () => {
+    for (const [W, H] of [
+      [886, 1920],
+      [1200, 1600],
+      [1920, 1080],
+      [642, 1004],
+    ]) {
+      for (let width = 101; width <= 3100; width += 37) {
+        for (const height of [99, 500, 800, 1003, 1926, 2868]) {
+          const box = fittedBox(width, height, W, H);
+          const at = `${width} x ${height} in ${W} x ${H}`;
+          expect(
+            [box.x, box.y, box.w, box.h].map((v) => v % 2),
+            at,
+          ).toEqual([0, 0, 0, 0]);
+          expect(box.x >= 0 && box.y >= 0 && box.x + box.w <= W && box.y + box.h <= H, at).toBe(true);
+          expect(Math.abs(box.x - (W - box.w) / 2), at).toBeLessThanOrEqual(1);
+          expect(Math.abs(box.y - (H - box.h) / 2), at).toBeLessThanOrEqual(1);
+          const whole = box.w === W && box.h === H;
+          if (!whole) {
+            // One side spans the video, the other is the picture's aspect to the nearest even pixel.
+            const k = Math.min(W / width, H / height);
+            expect(Math.abs(box.w - width * k), at).toBeLessThanOrEqual(1);
+            expect(Math.abs(box.h - height * k), at).toBeLessThanOrEqual(1);
+          }
+          expect(whole, at).toBe(Math.abs((width / height) * (H / W) - 1) <= 0.01);
+        }
+      }
+    }
   });
 });
 

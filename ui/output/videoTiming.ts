@@ -52,16 +52,20 @@ const macPreview: Size = { width: 1920, height: 1080 };
 const turned = (size: Size): Size => ({ width: size.height, height: size.width });
 
 // The App Store sizes for the Apple presets, upright or turned like the
-// preset; elsewhere the preset's export size scaled down to at most 1920 px on
-// its longer side, both sides even (the encoder works in 2 × 2 colour blocks).
-export function appPreviewSize(preset: Pick<Preset, 'id' | 'platform' | 'exportWidth' | 'exportHeight'>): Size {
+// preset. The iPad's goes by shape, not by id, since a project may carry an
+// iPad size the preset list lacks: an iPad's short side is at least 0.6 of
+// its long side, a phone's under half. Elsewhere the preset's export size
+// scaled down to at most 1920 px on its longer side, both sides even (the
+// encoder works in 2 × 2 colour blocks).
+export function appPreviewSize(preset: Pick<Preset, 'platform' | 'exportWidth' | 'exportHeight'>): Size {
+  const { exportWidth: w, exportHeight: h } = preset;
   if (preset.platform === 'macos') return macPreview;
   if (preset.platform === 'ios') {
-    const upright = preset.id === 'ipad-pro-13' ? iPadPreview : iPhonePreview;
-    return preset.exportWidth > preset.exportHeight ? turned(upright) : upright;
+    const upright = Math.min(w, h) / Math.max(w, h) >= 0.6 ? iPadPreview : iPhonePreview;
+    return w > h ? turned(upright) : upright;
   }
-  const k = Math.min(1, 1920 / Math.max(preset.exportWidth, preset.exportHeight));
-  return { width: evenRound(preset.exportWidth * k), height: evenRound(preset.exportHeight * k) };
+  const k = Math.min(1, 1920 / Math.max(w, h));
+  return { width: evenRound(w * k), height: evenRound(h * k) };
 }
 
 export interface Box {
@@ -71,14 +75,17 @@ export interface Box {
   h: number;
 }
 
-// The largest box of a picture's aspect inside W × H, centred, in whole
-// pixels: where a slide of another aspect than the video goes, black around
-// it.
+// Where a picture goes in a W × H video (both even), black around it: the
+// largest box of its aspect, centred, its corners on even pixels so that no
+// 2 × 2 colour block of the encoder is half picture, half black (such a
+// block shows as a coloured seam). A picture within 1 % of the video's
+// aspect gets the whole video instead of bars a pixel or two wide.
 export function fittedBox(width: number, height: number, W: number, H: number): Box {
+  if (Math.abs((width * H) / (height * W) - 1) <= 0.01) return { x: 0, y: 0, w: W, h: H };
   const k = Math.min(W / width, H / height);
-  const w = Math.min(W, Math.round(width * k));
-  const h = Math.min(H, Math.round(height * k));
-  return { x: Math.round((W - w) / 2), y: Math.round((H - h) / 2), w, h };
+  const w = evenRound(width * k);
+  const h = evenRound(height * k);
+  return { x: evenRound((W - w) / 2), y: evenRound((H - h) / 2), w, h };
 }
 
 export interface ContentBox {
