@@ -185,6 +185,42 @@ describe('the command bridge from the page', () => {
     }
   });
 
+  // However the path is spelled: a name that does not exist and ".." back
+  // out of it is not a way past the check to the link behind it.
+  it('refuses writes and folders through a link behind a missing name, and keeps a ".." inside home working', async () => {
+    const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-e2e-photos-'));
+    const home = process.env.HOME!;
+    const link = path.join(home, 'tavro-e2e-link');
+    fs.symlinkSync(outside, link);
+    fs.mkdirSync(path.join(home, 'Docs'), { recursive: true });
+    try {
+      const through = (rest: string) => `${home}/missing/../tavro-e2e-link/${rest}`;
+      const attempts: Array<[string, Record<string, unknown>]> = [
+        ['plugin:fs|write_text_file', { path: through('b.png'), data: 'png' }],
+        ['plugin:fs|write_text_file', { path: `${home}//missing/./..//tavro-e2e-link/c.png`, data: 'png' }],
+        ['plugin:fs|mkdir', { path: through('made/deeper'), options: { recursive: true } }],
+        ['plugin:fs|mkdir', { path: through('made'), options: {} }],
+      ];
+      for (const [name, args] of attempts) {
+        const answer = await invokeInPage(app.session, name, args);
+        expect(answer.ok, `${name} ${String(args.path)}`).toBe(false);
+      }
+      expect(fs.readdirSync(outside)).toEqual([]);
+      expect(fs.existsSync(path.join(home, 'missing'))).toBe(false);
+
+      const fine = path.join(home, 'Docs', '..', 'tavro-e2e-fine.txt');
+      expect(await invokeInPage(app.session, 'plugin:fs|write_text_file', { path: fine, data: 'ok' })).toEqual({
+        ok: true,
+        value: null,
+      });
+      expect(fs.readFileSync(path.join(home, 'tavro-e2e-fine.txt'), 'utf8')).toBe('ok');
+    } finally {
+      fs.rmSync(link);
+      fs.rmSync(outside, { recursive: true });
+      fs.rmSync(path.join(home, 'tavro-e2e-fine.txt'), { force: true });
+    }
+  });
+
   it('answers a binary payload with the bytes-payload error', async () => {
     const result = await app.session.executeAsync<{ ok: boolean; value: unknown }>(
       `const done = arguments[0];
