@@ -17,6 +17,11 @@ export function pngSize(file: Buffer): PngSize | null {
   return { width: file.readUInt32BE(16), height: file.readUInt32BE(20) };
 }
 
+// The colour type in the header: 2 is RGB, 6 RGB with alpha.
+export function pngColourType(file: Buffer): number | null {
+  return pngSize(file) ? file[25] : null;
+}
+
 export interface PngChunk {
   type: string;
   data: Buffer;

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { decodePng, noisePng, pixelAt } from '../support/png';
+import { decodePng, noisePng, pixelAt, pngColourType } from '../support/png';
 import { launchTavro, type TavroApp } from '../support/tavro';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
@@ -134,11 +134,8 @@ async function reference(i: number): Promise<Buffer> {
   return Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
 }
 
-// The colour type in a PNG's header: 2 is RGB, 6 RGB with alpha.
-const colourType = (png: Buffer) => png[25];
-
 function expectSamePixels(name: string, file: Buffer, before: Buffer) {
-  expect([name, colourType(file)]).toEqual([name, 2]);
+  expect([name, pngColourType(file)]).toEqual([name, 2]);
   const [got, want] = [decodePng(file), decodePng(before)];
   expect([name, got.width, got.height]).toEqual([name, want.width, want.height]);
   expect(got.data.equals(want.data), `${name}: pixels differ`).toBe(true);
@@ -248,7 +245,7 @@ describe('store images without transparency', () => {
     const names = [1, 2, 3, 4].flatMap((n) => sizes.map((size) => `tavro-${size}-slide-${n}.png`));
     await until(() => names.every((name) => fs.existsSync(path.join(out, name))), 'the exported files', 100_000);
     await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
-    for (const name of names) expect([name, colourType(fs.readFileSync(path.join(out, name)))]).toEqual([name, 2]);
+    for (const name of names) expect([name, pngColourType(fs.readFileSync(path.join(out, name)))]).toEqual([name, 2]);
     const corner = (n: number) =>
       pixelAt(decodePng(fs.readFileSync(path.join(out, `tavro-iphone-69-slide-${n}.png`))), 0, 0);
     expect([1, 2, 3, 4].map(corner)).toEqual([

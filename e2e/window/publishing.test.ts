@@ -15,7 +15,7 @@ import {
   rsaKey,
   serviceAccountFile,
 } from '../support/fakeStores';
-import { decodePng, pngSize } from '../support/png';
+import { decodePng, pngColourType, pngSize } from '../support/png';
 import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
 import type { Session } from '../support/webdriver';
 
@@ -204,7 +204,7 @@ describe('the publish dialog', () => {
       expect(upload.checksum).toBe(md5Hex(image));
       expect(pngSize(image)).toEqual({ width: 1320, height: 2868 });
       // RGB without alpha, as the store takes it, and whole.
-      expect(image[25]).toBe(2);
+      expect(pngColourType(image)).toBe(2);
       expect(decodePng(image).data.length).toBe(1320 * 2868 * 4);
     }
     // The editor is back on the slide it showed, nothing selected.

@@ -16,6 +16,11 @@ struct DecodedPng {
   std::string error;
 };
 
+// The colour type in the header: 2 is RGB, 6 RGB with alpha.
+inline int png_colour_type(const std::string& file) {
+  return file.size() > 25 ? static_cast<unsigned char>(file[25]) : -1;
+}
+
 inline DecodedPng decode_png(const std::string& file) {
   DecodedPng out;
   png_image image{};

@@ -40,9 +40,6 @@ std::vector<std::uint8_t> opaque(std::vector<std::uint8_t> rgba) {
   return rgba;
 }
 
-// The colour type in the header: 2 is RGB, 6 RGB with alpha.
-int colour_type(const std::string& png) { return png.size() > 25 ? static_cast<unsigned char>(png[25]) : -1; }
-
 TEST(PngEncoder, WritesOpaquePixelsAsTheyCameInRgb) {
   struct Case {
     const char* what;
@@ -63,7 +60,7 @@ TEST(PngEncoder, WritesOpaquePixelsAsTheyCameInRgb) {
   for (const auto& c : cases) {
     auto png = encode_png(c.rgba, c.width, c.height);
     ASSERT_TRUE(png) << c.what << ": " << png.error().message;
-    EXPECT_EQ(colour_type(*png), 2) << c.what;
+    EXPECT_EQ(testing::png_colour_type(*png), 2) << c.what;
     const auto back = testing::decode_png(*png);
     ASSERT_EQ(back.error, "") << c.what;
     EXPECT_EQ(back.width, c.width) << c.what;
@@ -90,7 +87,7 @@ TEST(PngEncoder, FlattensWhatIsNotOpaqueOverWhite) {
     rgba.insert(rgba.end(), c.rgba.begin(), c.rgba.end());
     auto png = encode_png(rgba, 1, 2);
     ASSERT_TRUE(png) << png.error().message;
-    EXPECT_EQ(colour_type(*png), 2);
+    EXPECT_EQ(testing::png_colour_type(*png), 2);
     const auto back = testing::decode_png(*png);
     ASSERT_EQ(back.error, "");
     const std::vector<std::uint8_t> expected = {40, 50, 60, 255, c.written[0], c.written[1], c.written[2], 255};

@@ -448,7 +448,7 @@ TEST_F(PlainServices, PngEncodeAnswersTheFileAsBase64) {
   ASSERT_TRUE(answer.text.starts_with('"') && answer.text.ends_with('"')) << answer.text;
   const auto png = base64_decode_text(answer.text.substr(1, answer.text.size() - 2));
   ASSERT_TRUE(png) << answer.text;
-  EXPECT_EQ(static_cast<unsigned char>((*png)[25]), 2);  // RGB
+  EXPECT_EQ(testing::png_colour_type(*png), 2);
   const auto back = testing::decode_png(*png);
   EXPECT_EQ(std::string(back.rgba.begin(), back.rgba.end()), std::string("\xff\0\0\xff\x7f\xff\x7f\xff", 8));
   const std::pair<std::string, std::string> refused[] = {
