@@ -56,9 +56,11 @@ describe('updating the real program', () => {
 
   it('shows the download in progress, then offers the restart once installed', async () => {
     await app.session.click('.update-banner .btn-primary');
-    // The server holds back the second half of the package.
+    // The server holds back the second half of the package. The banner says
+    // 0 % from the click until the first bytes are counted: a slow machine
+    // can be looked at in between.
     const progress = await app.session.waitFor<string>(
-      "document.querySelector('.update-banner')?.innerText.match(/Downloading update… (\\d+)%/)?.[1]",
+      "document.querySelector('.update-banner')?.innerText.match(/Downloading update… ([1-9]\\d*)%/)?.[1]",
     );
     expect(Number(progress)).toBeGreaterThan(0);
     expect(Number(progress)).toBeLessThan(100);
