@@ -58,28 +58,43 @@ export function decodePng(file: Buffer): Pixels {
   const rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y++) {
     const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; x++) {
-      const a = x >= channels ? rows[y * stride + x - channels] : 0;
-      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
-      let predicted = 0;
-      if (filter === 1) predicted = a;
-      else if (filter === 2) predicted = b;
-      else if (filter === 3) predicted = (a + b) >> 1;
-      else if (filter === 4) {
+    const at = y * (stride + 1) + 1;
+    const row = y * stride;
+    const up = row - stride;
+    // A loop of its own for each filter, and RGB spread out below without a
+    // call per pixel: the window tests decode hundreds of full store images.
+    if (filter === 0) raw.copy(rows, row, at, at + stride);
+    else if (filter === 1)
+      for (let x = 0; x < stride; x++)
+        rows[row + x] = (raw[at + x] + (x >= channels ? rows[row + x - channels] : 0)) & 0xff;
+    else if (filter === 2)
+      for (let x = 0; x < stride; x++) rows[row + x] = (raw[at + x] + (y > 0 ? rows[up + x] : 0)) & 0xff;
+    else if (filter === 3)
+      for (let x = 0; x < stride; x++) {
+        const a = x >= channels ? rows[row + x - channels] : 0;
+        const b = y > 0 ? rows[up + x] : 0;
+        rows[row + x] = (raw[at + x] + ((a + b) >> 1)) & 0xff;
+      }
+    else if (filter === 4)
+      for (let x = 0; x < stride; x++) {
+        const a = x >= channels ? rows[row + x - channels] : 0;
+        const b = y > 0 ? rows[up + x] : 0;
+        const c = x >= channels && y > 0 ? rows[up + x - channels] : 0;
         const p = a + b - c;
         const pa = Math.abs(p - a);
         const pb = Math.abs(p - b);
         const pc = Math.abs(p - c);
-        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        rows[row + x] = (raw[at + x] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c)) & 0xff;
       }
-      rows[y * stride + x] = (line[x] + predicted) & 0xff;
-    }
+    else throw new Error(`unsupported PNG: filter ${filter} in row ${y}`);
   }
   if (channels === 4) return { width, height, data: rows };
   const data = Buffer.alloc(width * height * 4, 0xff);
-  for (let i = 0; i < width * height; i++) rows.copy(data, i * 4, i * 3, i * 3 + 3);
+  for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
+    data[i] = rows[j];
+    data[i + 1] = rows[j + 1];
+    data[i + 2] = rows[j + 2];
+  }
   return { width, height, data };
 }
 
