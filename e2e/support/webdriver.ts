@@ -27,6 +27,9 @@ export class Session {
   constructor(
     private readonly base: string,
     readonly id: string,
+    // The last of what the driver and the program it started wrote to
+    // standard error.
+    private readonly log: () => string = () => '',
   ) {}
 
   async command<T = unknown>(method: string, path: string, body?: unknown): Promise<T> {
@@ -36,7 +39,15 @@ export class Session {
       body: body === undefined ? (method === 'POST' ? '{}' : undefined) : JSON.stringify(body),
     });
     const json = (await response.json()) as { value: T & { error?: string; message?: string } };
-    if (!response.ok) throw new WebDriverError(json.value.error ?? 'error', json.value.message ?? '');
+    if (!response.ok) {
+      const error = json.value.error ?? 'error';
+      let message = json.value.message ?? '';
+      // A lost page says no more than that: what the program wrote tells why
+      // (its web process ended, and how).
+      const log = error === 'invalid session id' ? this.log().trim() : '';
+      if (log) message += `\nThe program's standard error ended with:\n${log}`;
+      throw new WebDriverError(error, message);
+    }
     return json.value;
   }
 
@@ -107,11 +118,21 @@ export class Session {
   }
 }
 
+const keptLog = 16 * 1024;
+
 export class Driver {
+  private log = '';
+
   private constructor(
     private readonly process: ChildProcess,
     readonly base: string,
-  ) {}
+  ) {
+    // Read all along: a pipe nobody reads stops the program once it is full.
+    process.stderr?.setEncoding('utf8');
+    process.stderr?.on('data', (text: string) => {
+      this.log = (this.log + text).slice(-keptLog);
+    });
+  }
 
   static async start(
     program = 'WebKitWebDriver',
@@ -143,7 +164,7 @@ export class Driver {
     });
     const json = (await response.json()) as { value: { sessionId: string; error?: string; message?: string } };
     if (!response.ok) throw new WebDriverError(json.value.error ?? 'error', json.value.message ?? '');
-    return new Session(this.base, json.value.sessionId);
+    return new Session(this.base, json.value.sessionId, () => this.log);
   }
 
   stop() {
