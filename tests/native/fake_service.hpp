@@ -66,7 +66,10 @@ class FakeService {
             [this, body = std::move(reply.body), trickle = reply.trickle](std::size_t offset, httplib::DataSink& sink) {
               if (ending_) return false;
               if (trickle.count() == 0) return sink.write(body.data(), body.size());
-              std::this_thread::sleep_for(trickle);
+              // In short naps, so that the fake's end does not wait a whole byte.
+              const auto due = std::chrono::steady_clock::now() + trickle;
+              while (!ending_ && std::chrono::steady_clock::now() < due)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
               return !ending_ && sink.write(body.data() + offset % body.size(), 1);
             });
         return;

@@ -222,7 +222,9 @@ TEST(HttpClient, ATimeOutTellsWhetherTheConnectionOrTheServiceFailed) {
       std::unique_lock lock(mutex);
       released.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
     }
-    if (r.target == "/trickle") return Reply{200, "[1]", "application/json", false, true, std::chrono::seconds(3)};
+    // Its first byte comes long after the 1 s bound has cut it off, however
+    // late the client's clock is read on a busy machine.
+    if (r.target == "/trickle") return Reply{200, "[1]", "application/json", false, true, std::chrono::seconds(8)};
     if (r.target == "/drip") return Reply{200, "[1]", "application/json", false, true, std::chrono::seconds(2)};
     return Reply{200, "{}"};
   });
