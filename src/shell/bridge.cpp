@@ -33,6 +33,8 @@ struct PendingReply {
 namespace {
 
 constexpr const char* kHandler = "tavro";
+// The size of the pieces the bridge sends a large body in (see BodyPieces).
+constexpr std::size_t kPieceBytes = 8 * 1024 * 1024;
 
 // The bridge object. Small calls post one text to the script message handler:
 // "j" or "b" (JSON arguments or a binary payload), the command name as a JSON
@@ -100,7 +102,7 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   };
   const key = '@BRIDGE_KEY@';
   const largeArguments = 256 * 1024;
-  const piece = 8 * 1024 * 1024;
+  const piece = @PIECE_BYTES@;
   const text = (error) => (error && typeof error === 'object' && 'message' in error ? error.message : toText(error));
   const settle = (answer) => {
     if (typeof answer === 'string') return parse(answer);
@@ -271,15 +273,23 @@ class BodyStream {
   bool opened_ = false;
 };
 
-Result<std::string> read_text_body(BodyStream& body) {
+// `expected`: how large the body is likely to be (a piece), read into one
+// allocation of that size; a string grown by doubling would hold one and a
+// half times a piece at its last step, for every write under way.
+Result<std::string> read_text_body(BodyStream& body, std::size_t expected = 0) {
+  constexpr std::size_t kStep = 1 << 16;
   std::string text;
-  char buffer[1 << 16];
+  text.reserve(expected);
+  std::size_t size = 0;
   for (;;) {
-    auto n = body.read(buffer);
+    if (size == text.size()) text.resize(std::max(text.capacity(), size + kStep));
+    auto n = body.read(std::span(text.data() + size, text.size() - size));
     if (!n) return std::unexpected(n.error());
-    if (*n == 0) return text;
-    text.append(buffer, *n);
+    if (*n == 0) break;
+    size += *n;
   }
+  text.resize(size);
+  return text;
 }
 
 // `more`: a piece of a body was taken, the next is wanted.
@@ -408,7 +418,9 @@ void take_piece(Shell& shell, const std::string& name, std::string named, std::s
     answer(pending, false, "malformed bridge message");
     return;
   }
-  auto bytes = read_text_body(body);
+  // A piece holds the bridge's size at most: one byte more of room lets its
+  // read see the end without growing the string.
+  auto bytes = read_text_body(body, kPieceBytes + 1);
   if (!bytes) {
     // The write cannot go on without this piece; it gives up and cleans up.
     if (found != shell.uploads.end()) shell.uploads.erase(found);
@@ -547,6 +559,7 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content) {
   shell.bridge_key = random_key();
   std::string script(kBridgeScript);
   replace_all(script, "@BRIDGE_KEY@", shell.bridge_key);
+  replace_all(script, "@PIECE_BYTES@", std::to_string(kPieceBytes));
   replace_all(script, "@INVOKE_URL@", std::string(kPageOrigin) + (kInvokePath + 1));
   for (const auto& extra : shell.page_scripts) script += "\n" + extra;
   WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
