@@ -9,11 +9,13 @@ interface Read {
   colour: number;
   types: string[];
   imageChunks: number;
-  rgb: number[];
+  rgb: Uint8Array;
 }
 
 // The file read back strictly: every chunk's checksum, the zlib stream's,
-// and the rows undone from their filter.
+// and the rows undone from their filter. Bytes stay in typed arrays: a plain
+// array of a million numbers, and a deep equality over it, would take the
+// test seconds where the encoding takes milliseconds.
 function read(file: Uint8Array): Read {
   const bytes = Buffer.from(file);
   expect([...bytes.subarray(0, 8)]).toEqual([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -35,15 +37,44 @@ function read(file: Uint8Array): Read {
   const raw = zlib.inflateSync(Buffer.concat(idat));
   const stride = width * 3;
   expect(raw.length).toBe((stride + 1) * height);
-  const rgb: number[] = [];
+  const rgb = new Uint8Array(stride * height);
+  const notUp: number[] = [];
   for (let y = 0; y < height; y++) {
-    expect(raw[y * (stride + 1)]).toBe(2);
+    if (raw[y * (stride + 1)] !== 2) notUp.push(y);
     for (let x = 0; x < stride; x++) {
       const above = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      rgb.push((raw[y * (stride + 1) + 1 + x] + above) & 0xff);
+      rgb[y * stride + x] = raw[y * (stride + 1) + 1 + x] + above;
     }
   }
+  expect(notUp, 'rows not filtered Up').toEqual([]);
   return { colour: header[9], types: [...new Set(types)], imageChunks: idat.length, rgb };
+}
+
+// The RGB of RGBA bytes, alpha dropped.
+function rgbOf(rgba: ArrayLike<number>): Uint8Array {
+  const out = new Uint8Array((rgba.length / 4) * 3);
+  for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
+    out[o] = rgba[i];
+    out[o + 1] = rgba[i + 1];
+    out[o + 2] = rgba[i + 2];
+  }
+  return out;
+}
+
+// How many bytes differ (a length apart counts its extra bytes) and the first
+// of them: one small answer to compare, where a deep equality of two large
+// arrays walks and prints every element.
+function differences(actual: Uint8Array, expected: Uint8Array) {
+  const common = Math.min(actual.length, expected.length);
+  let count = Math.max(actual.length, expected.length) - common;
+  let first = -1;
+  for (let i = 0; i < common; i++) {
+    if (actual[i] === expected[i]) continue;
+    if (first < 0) first = i;
+    count++;
+  }
+  if (first < 0 && count > 0) first = common;
+  return { count, first };
 }
 
 describe('encodeRgbPng', () => {
@@ -65,7 +96,7 @@ describe('encodeRgbPng', () => {
       const back = read(file);
       expect(back.colour).toBe(2);
       expect(back.types).toEqual(['IHDR', 'sRGB', 'IDAT', 'IEND']);
-      expect(back.rgb).toEqual([...data].filter((_, i) => i % 4 !== 3));
+      expect(differences(back.rgb, rgbOf(data))).toEqual({ count: 0, first: -1 });
       if (width === 700) expect(back.imageChunks).toBeGreaterThan(1);
     }
   });
@@ -94,6 +125,6 @@ describe('encodeRgbPng', () => {
     ],
   ])('flattens %j over white to %j', async (rgba, rgb) => {
     const back = read(await encodeRgbPng(pixels(1, 2, [40, 50, 60, 255, ...rgba])));
-    expect(back.rgb).toEqual([40, 50, 60, ...rgb]);
+    expect([...back.rgb]).toEqual([40, 50, 60, ...rgb]);
   });
 });
