@@ -100,6 +100,8 @@ describe('the automatic save across restarts', () => {
   // Killed twice within a minute: the first death loads the page again at
   // once, the second when the minute since then has passed. Each time the
   // page says that what ran in it has ended, in the offer or on its own.
+  // The test waits out the program's minute, so its limit leaves room above
+  // the minute and the two starts of the page.
   it('brings the editor back after every death of its web process, saying what ended', async () => {
     const { dataHome, file } = dataFolderWith(session);
     const attached = await launchAttached(tavroBinary, { dataHome });

@@ -544,6 +544,9 @@ describe('capturing from the scripted adb', () => {
     }
   });
 
+  // The listing waits out the program's own 30 s bound on `adb devices`, so
+  // the test takes that long by its nature; its limit leaves room for a slow
+  // machine on top of it.
   it('says that adb did not answer rather than that no emulator runs', async () => {
     scene('devices.sleep', '60');
     try {
@@ -556,7 +559,7 @@ describe('capturing from the scripted adb', () => {
     } finally {
       fs.rmSync(path.join(scenario, 'devices.sleep'));
     }
-  }, 60_000);
+  }, 120_000);
 
   // adb starting its server, or a wrapper script, exits with its answer while
   // a helper it started keeps the output open.
