@@ -81,13 +81,17 @@ export const leadsOutOfHome = (file: string, to: string) =>
   `forbidden path: ${file} (a link on the way leads to ${to}, and Tavro reads and writes files only inside the home folder ${process.env.HOME})`;
 
 // Processes now running this executable file (the program restarted by
-// itself is no child of ours).
-export function processesOf(binary: string): number[] {
+// itself is no child of ours); with a data folder, only those started on it,
+// restarts included, as they inherit the environment.
+export function processesOf(binary: string, dataHome?: string): number[] {
   const pids: number[] = [];
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (fs.readlinkSync(`/proc/${entry}/exe`) === binary) pids.push(Number(entry));
+      if (fs.readlinkSync(`/proc/${entry}/exe`) !== binary) continue;
+      const environ = () => fs.readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0');
+      if (dataHome !== undefined && !environ().includes(`XDG_DATA_HOME=${dataHome}`)) continue;
+      pids.push(Number(entry));
     } catch {
       // gone, or not ours to read
     }
@@ -146,7 +150,9 @@ export async function launchAttached(binary: string, options: LaunchOptions = {}
       await session?.delete();
       driver?.stop();
       if (program.exitCode === null) program.kill('SIGTERM');
-      for (const pid of processesOf(binary)) process.kill(pid, 'SIGTERM');
+      // Its own restarts only: another window of the same build (a second
+      // run of the tests, the user's own) is left alone.
+      for (const pid of processesOf(binary, dataHome)) process.kill(pid, 'SIGTERM');
     },
   };
   return attached;
