@@ -41,6 +41,11 @@ bool BodyPieces::answered() {
 Result<std::size_t> BodyPieces::read(std::span<char> into) {
   while (offset_ == current_.size()) {
     if (ended_) return 0;
+    // A piece read to its end is let go before the next one is waited for:
+    // the next arrives, as the web view's request and as bytes of ours, while
+    // this one would still be held.
+    std::string().swap(current_);
+    offset_ = 0;
     Piece piece;
     {
       std::unique_lock lock(mutex_);
