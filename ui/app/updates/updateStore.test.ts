@@ -23,8 +23,7 @@ function fakeShell() {
   return {
     calls,
     last: () => calls[calls.length - 1],
-    // The first call not handed out yet, once it is made (the service module
-    // loads lazily, so a call may come a little later).
+    // The first call not handed out yet, once it is made.
     async next(): Promise<Pending> {
       await vi.waitFor(() => expect(calls.length).toBeGreaterThan(handedOut));
       return calls[handedOut++];
@@ -40,10 +39,14 @@ function fakeShell() {
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
 
-// The store and its pending update live for the window's life: each case starts afresh.
+// The store and its pending update live for the window's life: each case
+// starts afresh. The services the store loads on first use are loaded here
+// too, so that its calls come at once: a first load on a busy machine can
+// take longer than a wait for a call allows.
 async function loadStore() {
   vi.resetModules();
   const module = await import('./updateStore');
+  await Promise.all([import('../../base/api/updater'), import('../../base/api/opener')]);
   return { store: module.useUpdateStore, module };
 }
 
