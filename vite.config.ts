@@ -23,5 +23,6 @@ export default defineConfig({
     root: here('.'),
     include: ['ui/**/*.test.{ts,tsx}', 'tools/**/*.test.ts'],
     environment: 'happy-dom',
+    reporters: ['default', './tools/margins.ts'],
   },
 });
