@@ -55,45 +55,52 @@ export function decodePng(file: Buffer): Pixels {
   const raw = zlib.inflateSync(Buffer.concat(image.map((c) => c.data)));
   const { width, height } = size;
   const stride = width * channels;
-  const rows = Buffer.alloc(stride * height);
+  // Every byte of an RGBA file is written below; RGB leaves alpha opaque.
+  const data = channels === 4 ? Buffer.allocUnsafe(width * height * 4) : Buffer.alloc(width * height * 4, 0xff);
+  // The row above and this one, unfiltered. The window tests decode hundreds
+  // of full store images, so each filter has a loop of its own with the
+  // first pixel and the first row apart, and no test inside the loop: a byte
+  // stored into the array keeps its low eight bits, which is the sum's
+  // modulo 256 that the filters ask for.
+  let prior = new Uint8Array(stride);
+  let line = new Uint8Array(stride);
   for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
     const at = y * (stride + 1) + 1;
-    const row = y * stride;
-    const up = row - stride;
-    // A loop of its own for each filter, and RGB spread out below without a
-    // call per pixel: the window tests decode hundreds of full store images.
-    if (filter === 0) raw.copy(rows, row, at, at + stride);
-    else if (filter === 1)
-      for (let x = 0; x < stride; x++)
-        rows[row + x] = (raw[at + x] + (x >= channels ? rows[row + x - channels] : 0)) & 0xff;
-    else if (filter === 2)
-      for (let x = 0; x < stride; x++) rows[row + x] = (raw[at + x] + (y > 0 ? rows[up + x] : 0)) & 0xff;
-    else if (filter === 3)
-      for (let x = 0; x < stride; x++) {
-        const a = x >= channels ? rows[row + x - channels] : 0;
-        const b = y > 0 ? rows[up + x] : 0;
-        rows[row + x] = (raw[at + x] + ((a + b) >> 1)) & 0xff;
+    const filter = raw[at - 1];
+    const row = raw.subarray(at, at + stride);
+    if (row.length !== stride) throw new Error(`PNG image data ends in row ${y}`);
+    // Row 0 has a row of zeros above it, which `prior` starts as.
+    if (filter === 0) line.set(row);
+    else if (filter === 1) {
+      for (let x = 0; x < channels; x++) line[x] = row[x];
+      for (let x = channels; x < stride; x++) line[x] = row[x] + line[x - channels];
+    } else if (filter === 2) {
+      for (let x = 0; x < stride; x++) line[x] = row[x] + prior[x];
+    } else if (filter === 3) {
+      for (let x = 0; x < channels; x++) line[x] = row[x] + (prior[x] >> 1);
+      for (let x = channels; x < stride; x++) line[x] = row[x] + ((line[x - channels] + prior[x]) >> 1);
+    } else if (filter === 4) {
+      // With nothing to the left, Paeth takes the byte above.
+      for (let x = 0; x < channels; x++) line[x] = row[x] + prior[x];
+      for (let x = channels; x < stride; x++) {
+        const a = line[x - channels];
+        const b = prior[x];
+        const c = prior[x - channels];
+        const pa = Math.abs(b - c);
+        const pb = Math.abs(a - c);
+        const pc = Math.abs(a + b - c - c);
+        line[x] = row[x] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
       }
-    else if (filter === 4)
-      for (let x = 0; x < stride; x++) {
-        const a = x >= channels ? rows[row + x - channels] : 0;
-        const b = y > 0 ? rows[up + x] : 0;
-        const c = x >= channels && y > 0 ? rows[up + x - channels] : 0;
-        const p = a + b - c;
-        const pa = Math.abs(p - a);
-        const pb = Math.abs(p - b);
-        const pc = Math.abs(p - c);
-        rows[row + x] = (raw[at + x] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c)) & 0xff;
+    } else throw new Error(`unsupported PNG: filter ${filter} in row ${y}`);
+    const out = y * width * 4;
+    if (channels === 4) data.set(line, out);
+    else
+      for (let i = out, j = 0; j < stride; i += 4, j += 3) {
+        data[i] = line[j];
+        data[i + 1] = line[j + 1];
+        data[i + 2] = line[j + 2];
       }
-    else throw new Error(`unsupported PNG: filter ${filter} in row ${y}`);
-  }
-  if (channels === 4) return { width, height, data: rows };
-  const data = Buffer.alloc(width * height * 4, 0xff);
-  for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
-    data[i] = rows[j];
-    data[i + 1] = rows[j + 1];
-    data[i + 2] = rows[j + 2];
+    [prior, line] = [line, prior];
   }
   return { width, height, data };
 }

@@ -157,6 +157,10 @@ afterAll(async () => {
 });
 
 describe('the PNGs of the export against the page encoder', () => {
+  // The longest test of the file by its nature: 32 images at full store
+  // size, each drawn by the web view's software renderer under Xvfb and also
+  // encoded by it for the reference, then both decoded here. On two cores
+  // the export takes about two thirds of the time, the checks the rest.
   it('Export All: every slide, slot and variant decodes to the pixels the page encoder gives', async () => {
     const out = path.join(home, 'all');
     fs.mkdirSync(out);
