@@ -56,11 +56,10 @@ export default class MarginsReporter implements Reporter {
 
   onTestRunEnd() {
     if (this.rows.length === 0) return;
-    const line = (r: Row) =>
-      `  ${(r.ms / 1000).toFixed(2).padStart(7)} s of ${(r.limit / 1000).toFixed(0).padStart(3)} s ` +
-      `(${Math.round((100 * r.ms) / r.limit)
-        .toString()
-        .padStart(2)} %)  ${r.what}`;
+    const line = ({ ms, limit, what }: Row) => {
+      const share = String(Math.round((100 * ms) / limit)).padStart(2);
+      return `  ${(ms / 1000).toFixed(2).padStart(7)} s of ${(limit / 1000).toFixed(0).padStart(3)} s (${share} %)  ${what}`;
+    };
     const slowest = [...this.rows].sort((a, b) => b.ms - a.ms).slice(0, shown);
     const nearest = [...this.rows].sort((a, b) => b.ms / b.limit - a.ms / a.limit).slice(0, shown);
     console.log(

@@ -59,9 +59,10 @@ export function decodePng(file: Buffer): Pixels {
   const data = channels === 4 ? Buffer.allocUnsafe(width * height * 4) : Buffer.alloc(width * height * 4, 0xff);
   // The row above and this one, unfiltered. The window tests decode hundreds
   // of full store images, so each filter has a loop of its own with the
-  // first pixel and the first row apart, and no test inside the loop: a byte
-  // stored into the array keeps its low eight bits, which is the sum's
-  // modulo 256 that the filters ask for.
+  // first pixel apart and no branch inside the loop; the first row needs no
+  // case of its own, as `prior` starts as the row of zeros above it. A byte
+  // stored into the array keeps its low eight bits: the sum modulo 256 that
+  // the filters ask for.
   let prior = new Uint8Array(stride);
   let line = new Uint8Array(stride);
   for (let y = 0; y < height; y++) {
@@ -69,7 +70,6 @@ export function decodePng(file: Buffer): Pixels {
     const filter = raw[at - 1];
     const row = raw.subarray(at, at + stride);
     if (row.length !== stride) throw new Error(`PNG image data ends in row ${y}`);
-    // Row 0 has a row of zeros above it, which `prior` starts as.
     if (filter === 0) line.set(row);
     else if (filter === 1) {
       for (let x = 0; x < channels; x++) line[x] = row[x];
