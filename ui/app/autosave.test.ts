@@ -294,6 +294,59 @@ describe('writing the automatic save', () => {
     expect(written).toEqual([1]);
   });
 
+  describe('before the window closes', () => {
+    it('writes the pending save at once and is over when it is written', async () => {
+      const written: number[] = [];
+      const save = autosaveWith(async () => void written.push(S().elements.length) as never);
+      await save.flushAutosave();
+      save.startAutosave();
+      S().addElement(emoji('a'));
+      await vi.advanceTimersByTimeAsync(1500);
+      await save.flushAutosave();
+      expect(written).toEqual([1]);
+      S().addElement(emoji('b'));
+      await vi.advanceTimersByTimeAsync(300);
+      await save.flushAutosave();
+      expect(written).toEqual([1, 2]);
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(written).toEqual([1, 2]);
+      save.holdAutosave();
+      S().addElement(emoji('c'));
+      await save.flushAutosave();
+      expect(written).toEqual([1, 2]);
+    });
+
+    it.each([
+      ['a save written meanwhile', false],
+      ['a save that failed', true],
+    ])('writes what %s did not hold, once it is over', async (_, fails) => {
+      const finish: Array<() => void> = [];
+      const written: number[] = [];
+      const save = autosaveWith((_command, args) => {
+        written.push(JSON.parse(String(args?.json)).slides[0].elements.length);
+        return new Promise((resolve, reject) =>
+          finish.push(() => (fails ? reject('disk full') : resolve(null as never))),
+        );
+      });
+      save.startAutosave();
+      S().addElement(emoji('a'));
+      await vi.advanceTimersByTimeAsync(1500);
+      if (!fails) S().addElement(emoji('b'));
+      // The save that falls due now is dropped.
+      await vi.advanceTimersByTimeAsync(1500);
+      let over = false;
+      const flushed = save.flushAutosave().then(() => (over = true));
+      await vi.advanceTimersByTimeAsync(0);
+      expect([written, over]).toEqual([[1], false]);
+      finish[0]();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(written).toEqual([1, fails ? 1 : 2]);
+      expect(over).toBe(false);
+      finish[1]();
+      await flushed;
+    });
+  });
+
   it('does nothing at all without the desktop shell', async () => {
     const invoke = vi.fn();
     const save = autosaveWith(invoke, false);

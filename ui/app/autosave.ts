@@ -150,6 +150,9 @@ export interface Autosave {
   // Writes nothing more in this window: the pending save is dropped and later
   // changes schedule none. For a window whose state could not be drawn.
   holdAutosave(): void;
+  // Writes what the automatic save has not written yet, at once: for a
+  // window about to close. Resolves when that write is over.
+  flushAutosave(): Promise<void>;
   readAutosave(): Promise<HydrateInput | null>;
   discardAutosave(): Promise<void>;
 }
@@ -163,21 +166,32 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   let autosaveTimer: ReturnType<typeof setTimeout> | undefined;
   let autosaveWriting = false;
   let autosaveHeld = false;
+  // A change that no written save holds yet: pending, dropped while another
+  // save was written, or in a save that failed.
+  let unsaved = false;
+  let writing: Promise<void> = Promise.resolve();
 
-  const write = async () => {
+  const saveNow = async () => {
+    try {
+      const state = deps.store.getState();
+      unsaved = false;
+      const doc = await buildAutosaveDocument(state, deps.convertOut);
+      await deps.invoke('write_autosave', { json: JSON.stringify(doc) });
+    } catch {
+      // Silent: the next change tries again.
+      unsaved = true;
+    } finally {
+      autosaveWriting = false;
+    }
+  };
+
+  const write = () => {
     autosaveTimer = undefined;
     // A save falling due while one is written is dropped, not postponed: the
     // next change schedules the next one.
     if (autosaveWriting) return;
     autosaveWriting = true;
-    try {
-      const doc = await buildAutosaveDocument(deps.store.getState(), deps.convertOut);
-      await deps.invoke('write_autosave', { json: JSON.stringify(doc) });
-    } catch {
-      // Silent: the next change tries again.
-    } finally {
-      autosaveWriting = false;
-    }
+    writing = saveNow();
   };
 
   return {
@@ -186,8 +200,20 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
       autosaveStarted = true;
       deps.store.subscribe(() => {
         clearTimeout(autosaveTimer);
-        if (!autosaveHeld) autosaveTimer = setTimeout(() => void write(), autosaveDelayMs);
+        if (autosaveHeld) return;
+        unsaved = true;
+        autosaveTimer = setTimeout(write, autosaveDelayMs);
       });
+    },
+
+    async flushAutosave() {
+      if (!autosaveStarted || autosaveHeld) return;
+      // A save under way may have been built before the last change.
+      await writing;
+      if (!unsaved) return;
+      clearTimeout(autosaveTimer);
+      write();
+      await writing;
     },
 
     holdAutosave() {
@@ -220,7 +246,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   };
 }
 
-export const { startAutosave, holdAutosave, readAutosave, discardAutosave } = createAutosave({
+export const { startAutosave, holdAutosave, flushAutosave, readAutosave, discardAutosave } = createAutosave({
   desktop: isDesktop,
   store: useEditorStore,
   invoke: invokeCommand,
