@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format
-  libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev nlohmann-json3-dev libsimdjson-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libsecret-1-dev nlohmann-json3-dev libsimdjson-dev
   libcurl4-openssl-dev libssl-dev libbrotli-dev libdeflate-dev libpng-dev brotli libcpp-httplib-dev libgtest-dev libgmock-dev
   xvfb xauth x11-utils dbus dbus-x11 gnome-keyring libsecret-tools webkit2gtk-driver chromium
   adb ffmpeg imagemagick mingw-w64 fonts-noto-color-emoji locales

@@ -5,9 +5,11 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { launchAttached, launchTavro, type TavroApp } from '../support/tavro';
+import { execFileSync } from 'node:child_process';
+import { launchAttached, launchTavro, processesOf, type TavroApp } from '../support/tavro';
 import type { Session } from '../support/webdriver';
-import { tavroBinary } from '../support/paths';
+import { tavroBinary, wmCloseBinary } from '../support/paths';
+import { readEditor } from '../support/editorProbe';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
 
@@ -212,5 +214,91 @@ describe('the automatic save across restarts', () => {
     expect(await app.session.execute('return document.querySelector(".modal-overlay") === null;')).toBe(true);
     await app.session.click('.slide-add');
     await until(() => JSON.parse(fs.readFileSync(file, 'utf8')).slides.length === 2, 'the automatic save');
+  });
+});
+
+describe('what the last window did, after a restart', () => {
+  const caption = (id: string, text: string) => ({
+    id,
+    type: 'text',
+    x: 40,
+    y: 80,
+    text,
+    fontSize: 28,
+    fontFamily: 'Inter',
+    fill: '#ffffff',
+    fontStyle: 'bold',
+  });
+  // Two slides of one caption each, the first current.
+  const captions = {
+    ...session,
+    currentSlideIndex: 0,
+    slides: [slide('First', [caption('t1', 'Morning')]), slide('Second', [caption('t2', 'Evening')])],
+    past: [],
+  };
+  const contentField = '.insp-props .prop > textarea';
+  const undoButton = '.topbar-left [aria-label="Undo"]';
+
+  const restore = async () => {
+    app = await launchTavro({ dataHome: app!.dataHome });
+    await app.session.waitFor('document.querySelector(".confirm .btn-primary")');
+    await app.session.click('.confirm .btn-primary');
+  };
+  // Types at the end of the current slide's caption, one undo step a key.
+  const typeInCaption = async (keys: string) => {
+    await app!.session.click('.layers-list .layer-row');
+    await app!.session.waitFor(`document.querySelector('${contentField}') !== null`);
+    await app!.session.execute(
+      `const area = document.querySelector(arguments[0]);
+       area.focus();
+       area.setSelectionRange(area.value.length, area.value.length);`,
+      contentField,
+    );
+    await app!.session.sendKeys(contentField, keys);
+  };
+  const captionText = async () => {
+    const [shown] = (await readEditor(app!.session)).elements;
+    return shown?.type === 'text' ? shown.text : undefined;
+  };
+  const showSlide = (n: number) => app!.session.click(`.slide-thumb:nth-child(${n})`);
+
+  it('gives every slide its own undo steps back', async () => {
+    const { dataHome, file } = dataFolderWith(captions);
+    app = await launchTavro({ dataHome });
+    await app.session.waitFor('document.querySelector(".confirm .btn-primary")');
+    await app.session.click('.confirm .btn-primary');
+    await typeInCaption('!');
+    await showSlide(2);
+    await typeInCaption('?');
+    await until(() => {
+      const doc = JSON.parse(fs.readFileSync(file, 'utf8'));
+      return doc.slides[0].elements[0].text === 'Morning!' && doc.slides[1].elements[0].text === 'Evening?';
+    }, 'the automatic save');
+    await app.close();
+
+    await restore();
+    expect(await captionText()).toBe('Evening?');
+    await app.session.click(undoButton);
+    expect(await captionText()).toBe('Evening');
+    await showSlide(1);
+    expect(await captionText()).toBe('Morning!');
+    await app.session.click(undoButton);
+    expect(await captionText()).toBe('Morning');
+  });
+
+  it('writes a change made just before the window is closed as a user closes it', async () => {
+    const { dataHome } = dataFolderWith(captions);
+    app = await launchTavro({ dataHome });
+    await app.session.waitFor('document.querySelector(".confirm .btn-primary")');
+    await app.session.click('.confirm .btn-primary');
+    await typeInCaption(' sun');
+    await new Promise((r) => setTimeout(r, 300));
+    const [pid] = processesOf(tavroBinary, dataHome);
+    execFileSync(wmCloseBinary, [String(pid)]);
+    await until(() => processesOf(tavroBinary, dataHome).length === 0, 'the program to end');
+    await app.close();
+
+    await restore();
+    expect(await captionText()).toBe('Morning sun');
   });
 });

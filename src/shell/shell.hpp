@@ -55,6 +55,11 @@ struct Shell {
   // timeout that loads it again when a death came sooner than a minute later.
   gint64 page_reloaded_at = 0;
   guint page_reload_source = 0;
+  // The user closed the window and the page is writing what it has not saved
+  // yet; the timeout that closes the window anyway; the window is gone.
+  bool closing = false;
+  guint close_wait_source = 0;
+  bool window_gone = false;
   // Raw bodies arriving in pieces, by the bridge's name for each; last, so
   // that their writes end before anything they use goes away.
   struct Upload {

@@ -86,6 +86,105 @@ describe('the automatic save document', () => {
     expect(S().screenshot).toEqual(live.screenshot);
   });
 
+  // Two slides with steps of their own: the first left with one undo step,
+  // the second, current, with two undo steps and one redo step.
+  function editTwoSlides() {
+    S().hydrate({ preset: presets[0], slides: [slide('one', []), slide('two', [])], currentSlideIndex: 0 });
+    S().addElement(emoji('a1'));
+    S().switchSlide(1);
+    S().addElement(image('b1', png));
+    S().addElement(emoji('b2'));
+    S().addElement(emoji('b3'));
+    S().undo();
+  }
+  const ids = () => S().elements.map((e) => e.id);
+
+  it('gives every slide its own undo history back, the current one also at the top level', async () => {
+    editTwoSlides();
+    const doc = await buildAutosaveDocument(S(), toRef);
+    expect(Object.keys(doc.slides[0])).toEqual([
+      'id',
+      'label',
+      'elements',
+      'screenshot',
+      'background',
+      'past',
+      'future',
+    ]);
+    expect([doc.slides[0].past.length, doc.slides[0].future.length]).toEqual([1, 0]);
+    expect([doc.slides[1].past, doc.slides[1].future]).toEqual([doc.past, doc.future]);
+    expect(doc.slides[1].past[1].elements[0]).toMatchObject({ src: `asset://${png.length}` });
+
+    const input = (await autosaveFromText(JSON.stringify(doc), fromRef))!;
+    useEditorStore.setState(useEditorStore.getInitialState(), true);
+    S().hydrate(input);
+    expect([ids(), S().canUndo, S().canRedo]).toEqual([['b1', 'b2'], true, true]);
+    S().undo();
+    expect(ids()).toEqual(['b1']);
+    expect(S().elements[0]).toMatchObject({ src: png });
+    S().switchSlide(0);
+    expect([ids(), S().canUndo, S().canRedo]).toEqual([['a1'], true, false]);
+    S().undo();
+    expect(ids()).toEqual([]);
+    S().switchSlide(1);
+    S().redo();
+    expect(ids()).toEqual(['b1', 'b2']);
+
+    // A session written before slides carried their own restores as it did.
+    const older = { ...doc, slides: doc.slides.map(({ past: _p, future: _f, ...own }) => own) };
+    S().hydrate((await autosaveFromText(JSON.stringify(older), fromRef))!);
+    expect([ids(), S().canUndo, S().canRedo]).toEqual([['b1', 'b2'], true, true]);
+    S().switchSlide(0);
+    expect([ids(), S().canUndo]).toEqual([['a1'], false]);
+  });
+
+  it('checks and repairs a slide’s own history as it does the top-level one', async () => {
+    const stored = {
+      background: { type: 'gradient', color: 'nonsense', gradientAngle: 999 },
+      screenshot: { x: 0, y: 0, width: 10, height: 10 },
+      elements: [{ id: 'e', type: 'emoji', x: 1, y: 2, emoji: '🔥', fontSize: 52 }, { type: 'unknown' }, 7],
+    };
+    const text = JSON.stringify({
+      preset: presets[0],
+      currentSlideIndex: 1,
+      slides: [{ ...slide('one', []), past: [stored, 'not a snapshot'], future: 'no list' }, slide('two', [])],
+      past: [stored, 'not a snapshot'],
+    });
+    const input = (await autosaveFromText(text, fromRef))!;
+    expect(input.past).toHaveLength(1);
+    expect(input.slideHistory).toEqual(new Map([['one', { past: input.past, future: [] }]]));
+  });
+
+  it('reads each stored picture once for a long history of it, and shares what it read', async () => {
+    const shot = { url: 'asset://0123456789abcdef.png', x: 0, y: 0, width: 10, height: 10 };
+    const step = (i: number) => ({
+      background: { type: 'solid', color: '#000000' },
+      screenshot: { ...shot, x: i },
+      elements: [],
+    });
+    const steps = Array.from({ length: 50 }, (_, i) => step(i));
+    const text = JSON.stringify({
+      preset: presets[0],
+      currentSlideIndex: 0,
+      slides: [
+        { ...slide('one', [], { screenshot: shot }), past: steps, future: [] },
+        { ...slide('two', [image('i', shot.url)], { screenshot: shot }), past: steps, future: steps },
+      ],
+      past: steps,
+    });
+    const reads: string[] = [];
+    const save = createAutosave({
+      desktop: true,
+      store: useEditorStore,
+      invoke: async <T>(command: string) => (command === 'read_autosave' ? text : null) as T,
+      convertIn: async (ref) => (reads.push(ref), png),
+    });
+    const input = (await save.readAutosave())!;
+    expect(reads).toEqual([shot.url]);
+    expect(input.past!.every((s) => s.screenshot?.url === png)).toBe(true);
+    expect(input.slideHistory!.get('two')!.future[49].screenshot).toEqual({ ...shot, x: 49, url: png });
+  });
+
   it('fills what an older or shorter document leaves out', async () => {
     const text = JSON.stringify({
       preset: presets[0],
@@ -193,6 +292,59 @@ describe('writing the automatic save', () => {
     S().addElement(emoji('c'));
     await vi.advanceTimersByTimeAsync(10_000);
     expect(written).toEqual([1]);
+  });
+
+  describe('before the window closes', () => {
+    it('writes the pending save at once and is over when it is written', async () => {
+      const written: number[] = [];
+      const save = autosaveWith(async () => void written.push(S().elements.length) as never);
+      await save.flushAutosave();
+      save.startAutosave();
+      S().addElement(emoji('a'));
+      await vi.advanceTimersByTimeAsync(1500);
+      await save.flushAutosave();
+      expect(written).toEqual([1]);
+      S().addElement(emoji('b'));
+      await vi.advanceTimersByTimeAsync(300);
+      await save.flushAutosave();
+      expect(written).toEqual([1, 2]);
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(written).toEqual([1, 2]);
+      save.holdAutosave();
+      S().addElement(emoji('c'));
+      await save.flushAutosave();
+      expect(written).toEqual([1, 2]);
+    });
+
+    it.each([
+      ['a save written meanwhile', false],
+      ['a save that failed', true],
+    ])('writes what %s did not hold, once it is over', async (_, fails) => {
+      const finish: Array<() => void> = [];
+      const written: number[] = [];
+      const save = autosaveWith((_command, args) => {
+        written.push(JSON.parse(String(args?.json)).slides[0].elements.length);
+        return new Promise((resolve, reject) =>
+          finish.push(() => (fails ? reject('disk full') : resolve(null as never))),
+        );
+      });
+      save.startAutosave();
+      S().addElement(emoji('a'));
+      await vi.advanceTimersByTimeAsync(1500);
+      if (!fails) S().addElement(emoji('b'));
+      // The save that falls due now is dropped.
+      await vi.advanceTimersByTimeAsync(1500);
+      let over = false;
+      const flushed = save.flushAutosave().then(() => (over = true));
+      await vi.advanceTimersByTimeAsync(0);
+      expect([written, over]).toEqual([[1], false]);
+      finish[0]();
+      await vi.advanceTimersByTimeAsync(0);
+      expect(written).toEqual([1, fails ? 1 : 2]);
+      expect(over).toBe(false);
+      finish[1]();
+      await flushed;
+    });
   });
 
   it('does nothing at all without the desktop shell', async () => {

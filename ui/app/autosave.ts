@@ -2,7 +2,7 @@
 // images as asset references, written 1500 ms after the last change to the
 // editor store and offered back at the next start.
 
-import type { Element, HistorySnapshot, HydrateInput, Screenshot, Slide } from '../editor/model';
+import type { Element, HistorySnapshot, HydrateInput, Screenshot, Slide, SlideHistory } from '../editor/model';
 import { useEditorStore, type EditorState } from '../editor/store';
 import { resolveAssetRef, toAssetRef } from '../base/assetRefs';
 import { invokeCommand, isDesktop } from '../base/native';
@@ -52,24 +52,43 @@ const convertSlide = async (slide: Slide, convert: Convert): Promise<Slide> => (
   ...(await convertContent(slide, convert)),
 });
 
+// Each slide carries its own undo stacks after its other fields.
+export type AutosaveSlide = Slide & SlideHistory;
+
 export interface AutosaveDocument {
   version: number;
   preset: EditorState['preset'];
   currentSlideIndex: number;
   projectLocales: string[];
   variants: EditorState['variants'];
-  slides: Slide[];
+  slides: AutosaveSlide[];
+  // The current slide's stacks again, where sessions written before each
+  // slide carried its own have them.
   past: HistorySnapshot[];
   future: HistorySnapshot[];
 }
+
+const noHistory: SlideHistory = { past: [], future: [] };
+
+const convertHistory = async (h: SlideHistory, convert: Convert): Promise<SlideHistory> => ({
+  past: await Promise.all(h.past.map((s) => convertSnapshot(s, convert))),
+  future: await Promise.all(h.future.map((s) => convertSnapshot(s, convert))),
+});
 
 export async function buildAutosaveDocument(
   state: EditorState,
   convert: Convert = toAssetRef,
 ): Promise<AutosaveDocument> {
-  const slides = await Promise.all(withLiveSlide(state).map((s) => convertSlide(s, convert)));
-  const past = await Promise.all(state._past.map((s) => convertSnapshot(s, convert)));
-  const future = await Promise.all(state._future.map((s) => convertSnapshot(s, convert)));
+  const live = convertHistory({ past: state._past, future: state._future }, convert);
+  const slides = await Promise.all(
+    withLiveSlide(state).map(async (s, i) => {
+      const history =
+        i === state.currentSlideIndex ? live : convertHistory(state._slideHistory.get(s.id) ?? noHistory, convert);
+      const [slide, { past, future }] = await Promise.all([convertSlide(s, convert), history]);
+      return { ...slide, past, future };
+    }),
+  );
+  const { past, future } = await live;
   return {
     version: autosaveVersion,
     preset: state.preset,
@@ -82,17 +101,36 @@ export async function buildAutosaveDocument(
   };
 }
 
+// One conversion per distinct source: every slide and snapshot that names a
+// picture waits for the same call and gets the same text, so a long history
+// of one screenshot reads it once and holds it once.
+function onceEach(convert: Convert): Convert {
+  const started = new Map<string, Promise<string>>();
+  return (source) => {
+    let converted = started.get(source);
+    if (!converted) {
+      converted = convert(source);
+      started.set(source, converted);
+    }
+    return converted;
+  };
+}
+
 // What a stored document restores as, every slide, element and history entry
 // checked and repaired; null for anything that cannot be restored.
-export async function autosaveFromText(text: string, convert: Convert = resolveAssetRef): Promise<HydrateInput | null> {
+export async function autosaveFromText(text: string, resolve: Convert = resolveAssetRef): Promise<HydrateInput | null> {
   const read = readDocumentText(text, 'session');
   if (!read.ok) return null;
   const { input } = read;
+  const convert = onceEach(resolve);
   // Per-language screenshots stay references: the export resolves them when
   // it shows one.
-  const slides = await Promise.all(input.slides.map((s) => convertSlide(s, convert)));
-  const snapshots = (list: HistorySnapshot[] = []) => Promise.all(list.map((s) => convertSnapshot(s, convert)));
-  return { ...input, slides, past: await snapshots(input.past), future: await snapshots(input.future) };
+  const slides = Promise.all(input.slides.map((s) => convertSlide(s, convert)));
+  const live = convertHistory({ past: input.past ?? [], future: input.future ?? [] }, convert);
+  const others = Promise.all(
+    [...(input.slideHistory ?? [])].map(async ([id, h]) => [id, await convertHistory(h, convert)] as const),
+  );
+  return { ...input, slides: await slides, ...(await live), slideHistory: new Map(await others) };
 }
 
 export function hasContent(input: HydrateInput): boolean {
@@ -112,6 +150,9 @@ export interface Autosave {
   // Writes nothing more in this window: the pending save is dropped and later
   // changes schedule none. For a window whose state could not be drawn.
   holdAutosave(): void;
+  // Writes what the automatic save has not written yet, at once: for a
+  // window about to close. Resolves when that write is over.
+  flushAutosave(): Promise<void>;
   readAutosave(): Promise<HydrateInput | null>;
   discardAutosave(): Promise<void>;
 }
@@ -125,21 +166,32 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   let autosaveTimer: ReturnType<typeof setTimeout> | undefined;
   let autosaveWriting = false;
   let autosaveHeld = false;
+  // A change that no written save holds yet: pending, dropped while another
+  // save was written, or in a save that failed.
+  let unsaved = false;
+  let writing: Promise<void> = Promise.resolve();
 
-  const write = async () => {
+  const saveNow = async () => {
+    try {
+      const state = deps.store.getState();
+      unsaved = false;
+      const doc = await buildAutosaveDocument(state, deps.convertOut);
+      await deps.invoke('write_autosave', { json: JSON.stringify(doc) });
+    } catch {
+      // Silent: the next change tries again.
+      unsaved = true;
+    } finally {
+      autosaveWriting = false;
+    }
+  };
+
+  const write = () => {
     autosaveTimer = undefined;
     // A save falling due while one is written is dropped, not postponed: the
     // next change schedules the next one.
     if (autosaveWriting) return;
     autosaveWriting = true;
-    try {
-      const doc = await buildAutosaveDocument(deps.store.getState(), deps.convertOut);
-      await deps.invoke('write_autosave', { json: JSON.stringify(doc) });
-    } catch {
-      // Silent: the next change tries again.
-    } finally {
-      autosaveWriting = false;
-    }
+    writing = saveNow();
   };
 
   return {
@@ -148,8 +200,20 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
       autosaveStarted = true;
       deps.store.subscribe(() => {
         clearTimeout(autosaveTimer);
-        if (!autosaveHeld) autosaveTimer = setTimeout(() => void write(), autosaveDelayMs);
+        if (autosaveHeld) return;
+        unsaved = true;
+        autosaveTimer = setTimeout(write, autosaveDelayMs);
       });
+    },
+
+    async flushAutosave() {
+      if (!autosaveStarted || autosaveHeld) return;
+      // A save under way may have been built before the last change.
+      await writing;
+      if (!unsaved) return;
+      clearTimeout(autosaveTimer);
+      write();
+      await writing;
     },
 
     holdAutosave() {
@@ -182,7 +246,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   };
 }
 
-export const { startAutosave, holdAutosave, readAutosave, discardAutosave } = createAutosave({
+export const { startAutosave, holdAutosave, flushAutosave, readAutosave, discardAutosave } = createAutosave({
   desktop: isDesktop,
   store: useEditorStore,
   invoke: invokeCommand,

@@ -49,7 +49,27 @@ describe('toAssetRef', () => {
     const first = await toAssetRef(png);
     expect(await toAssetRef(png)).toBe(first);
     expect(shell.calls).toEqual([['save_asset', { data: 'iVBORw0KGgo=', ext: 'png' }]]);
-    expect(assetRefCache.get(png)).toBe(first);
+    expect(await assetRefCache.get(png)).toBe(first);
+  });
+
+  it('stores each distinct source once while many conversions of it run at once', async () => {
+    const other = 'data:image/png;base64,AAAA';
+    const sources = Array.from({ length: 32 }, (_, i) => (i % 2 ? png : other));
+    const refs = await Promise.all(sources.map(toAssetRef));
+    expect(new Set(refs)).toEqual(new Set(['asset://12.png', 'asset://4.png']));
+    expect(shell.calls.map(([command, args]) => [command, args?.data])).toEqual([
+      ['save_asset', 'AAAA'],
+      ['save_asset', 'iVBORw0KGgo='],
+    ]);
+  });
+
+  it('answers every waiting conversion with its source when the one store fails, and tries again later', async () => {
+    shell.answer = () => Promise.reject('write failed');
+    expect(await Promise.all([toAssetRef(png), toAssetRef(png)])).toEqual([png, png]);
+    expect(assetRefCache.size).toBe(0);
+    shell.answer = saved;
+    expect(await toAssetRef(png)).toBe('asset://12.png');
+    expect(shell.calls).toHaveLength(2);
   });
 
   it('fetches other sources and names the extension after the media type', async () => {

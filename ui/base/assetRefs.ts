@@ -7,10 +7,12 @@ import { invokeCommand, isDesktop } from './native';
 
 const assetPrefix = 'asset://';
 
-// Image source (data, object or web URL) → the reference it was stored as.
-// Lives as long as the page and holds only successful stores, so a failed
-// store is tried again next time.
-export const assetRefCache = new Map<string, string>();
+// Image source (data, object or web URL) → its store, from the moment the
+// store starts: conversions running at once (the snapshots of one automatic
+// save) wait for that one store instead of each sending the picture. Lives as
+// long as the page; a store that fails is taken out, so the next save tries
+// again.
+export const assetRefCache = new Map<string, Promise<string>>();
 
 export function extensionForMediaType(type: string): string {
   if (type.includes('jpeg') || type.includes('jpg')) return 'jpg';
@@ -38,16 +40,22 @@ async function sourceBytes(source: string): Promise<{ data: string; type: string
   return { data: bytesToBase64(new Uint8Array(await blob.arrayBuffer())), type: blob.type };
 }
 
+async function storeAsset(source: string): Promise<string> {
+  const { data, type } = await sourceBytes(source);
+  return invokeCommand<string>('save_asset', { data, ext: extensionForMediaType(type) });
+}
+
 export async function toAssetRef(source: string): Promise<string> {
   if (!source || source.startsWith(assetPrefix) || source.startsWith('data:image/svg')) return source;
   if (!isDesktop) return source;
-  const cached = assetRefCache.get(source);
-  if (cached !== undefined) return cached;
+  let stored = assetRefCache.get(source);
+  if (!stored) {
+    stored = storeAsset(source);
+    assetRefCache.set(source, stored);
+    stored.catch(() => assetRefCache.delete(source));
+  }
   try {
-    const { data, type } = await sourceBytes(source);
-    const ref = await invokeCommand<string>('save_asset', { data, ext: extensionForMediaType(type) });
-    assetRefCache.set(source, ref);
-    return ref;
+    return await stored;
   } catch {
     return source;
   }

@@ -8,3 +8,15 @@ export async function invokeCommand<T>(command: string, args?: Record<string, un
   const { invoke } = await import('./api/core');
   return invoke<T>(command, args);
 }
+
+declare global {
+  interface Window {
+    __TAVRO_BEFORE_CLOSE__?: () => Promise<void>;
+  }
+}
+
+// What the shell runs when the user closes the window, and waits for before
+// the window goes (a few seconds at most).
+export function beforeWindowCloses(work: () => Promise<void>): void {
+  if (isDesktop) window.__TAVRO_BEFORE_CLOSE__ = work;
+}

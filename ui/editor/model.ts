@@ -158,6 +158,13 @@ export interface HistorySnapshot {
   background: Background;
 }
 
+// One slide's undo stacks: `past` oldest first, `future` with the next redo
+// last.
+export interface SlideHistory {
+  past: HistorySnapshot[];
+  future: HistorySnapshot[];
+}
+
 export interface Variant {
   id: string;
   name: string;
@@ -174,8 +181,11 @@ export interface HydrateInput {
   currentSlideIndex: number;
   projectLocales?: string[];
   variants?: Variant[];
+  // The current slide's undo stacks.
   past?: HistorySnapshot[];
   future?: HistorySnapshot[];
+  // Every other slide's, by slide id.
+  slideHistory?: ReadonlyMap<string, SlideHistory>;
 }
 
 // What the canvas draws during a layered capture; null draws everything.

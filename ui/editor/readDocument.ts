@@ -24,6 +24,7 @@ import {
   type HydrateInput,
   type Screenshot,
   type Slide,
+  type SlideHistory,
   type Variant,
 } from './model';
 import { drawableExportSize, presets, type Platform, type Preset } from './presets';
@@ -204,18 +205,26 @@ export type DocumentRefusal = 'not-json' | 'no-preset' | 'no-slides';
 export type DocumentRead = { ok: true; input: HydrateInput } | { ok: false; reason: DocumentRefusal };
 
 // The slides of a document, with the index of the one that was current among
-// those kept: the nearest kept one at or after it, else the last.
-function readSlides(list: unknown[], current: unknown): { slides: Slide[]; index: number } {
+// those kept: the nearest kept one at or after it, else the last; and the
+// undo stacks each kept slide carries, by its id as read.
+function readSlides(
+  list: unknown[],
+  current: unknown,
+): { slides: Slide[]; index: number; slideHistory: Map<string, SlideHistory> } {
   const taken = new Set<string>();
   const kept: number[] = [];
+  const slideHistory = new Map<string, SlideHistory>();
   const slides = list.flatMap((value, i) => {
     const slide = readSlide(value, i, taken);
-    if (slide) kept.push(i);
-    return slide ?? [];
+    if (!slide) return [];
+    kept.push(i);
+    const { past, future } = value as Record<string, unknown>;
+    slideHistory.set(slide.id, { past: readSnapshots(past), future: readSnapshots(future) });
+    return slide;
   });
   const wanted = typeof current === 'number' && Number.isFinite(current) ? Math.trunc(current) : 0;
   const at = kept.findIndex((i) => i >= wanted);
-  return { slides, index: at < 0 ? slides.length - 1 : at };
+  return { slides, index: at < 0 ? slides.length - 1 : at, slideHistory };
 }
 
 // A project file (`form` "project") may be the one-slide form without a
@@ -228,8 +237,9 @@ export function readDocument(doc: unknown, form: DocumentForm): DocumentRead {
   const listed = isList(doc.slides) && doc.slides.length > 0 ? doc.slides : null;
   let slides: Slide[];
   let index = 0;
+  let slideHistory = new Map<string, SlideHistory>();
   if (listed) {
-    ({ slides, index } = readSlides(listed, doc.currentSlideIndex));
+    ({ slides, index, slideHistory } = readSlides(listed, doc.currentSlideIndex));
     if (slides.length === 0) return { ok: false, reason: 'no-slides' };
   } else if (form === 'project') {
     slides = [
@@ -245,9 +255,13 @@ export function readDocument(doc: unknown, form: DocumentForm): DocumentRead {
     projectLocales: readLocales(doc.projectLocales),
     variants: readVariants(doc.variants),
   };
+  // The current slide's stacks are the top-level ones, which older sessions
+  // hold alone; its own entry repeats them.
   if (form === 'session') {
     input.past = readSnapshots(doc.past);
     input.future = readSnapshots(doc.future);
+    slideHistory.delete(slides[index].id);
+    input.slideHistory = slideHistory;
   }
   return { ok: true, input };
 }

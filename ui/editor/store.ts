@@ -19,16 +19,12 @@ import {
   type HydrateInput,
   type Screenshot,
   type Slide,
+  type SlideHistory,
   type Variant,
 } from './model';
 import { defaultPreset, type Preset } from './presets';
 
 export const historyLimit = 50;
-
-export interface SlideHistory {
-  past: HistorySnapshot[];
-  future: HistorySnapshot[];
-}
 
 export interface EditorState {
   preset: Preset;
@@ -160,6 +156,18 @@ function swapHistory(s: EditorState, leaving: string | null, entering: string): 
     canRedo: next.future.length > 0,
     _slideHistory: parked,
   };
+}
+
+// The stored stacks of the slides other than the current one, each as long
+// as the store keeps it.
+function storedSlideHistory(input: HydrateInput, slides: Slide[], current: number): Map<string, SlideHistory> {
+  const parked = new Map<string, SlideHistory>();
+  slides.forEach((slide, i) => {
+    const h = input.slideHistory?.get(slide.id);
+    if (i === current || !h || (h.past.length === 0 && h.future.length === 0)) return;
+    parked.set(slide.id, { past: lastEntries(h.past), future: lastEntries(h.future) });
+  });
+  return parked;
 }
 
 function isSlideIndex(slides: Slide[], index: number): boolean {
@@ -423,7 +431,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
           _future: future,
           canUndo: past.length > 0,
           canRedo: future.length > 0,
-          _slideHistory: new Map(),
+          _slideHistory: storedSlideHistory(input, slides, index),
         };
       }),
   };
