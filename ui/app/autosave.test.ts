@@ -3,6 +3,7 @@ import type { HydrateInput } from '../editor/model';
 import { presets } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import { emoji, image, png, slide } from '../editor/testing/projectFixtures';
+import { assetRefCache } from '../base/assetRefs';
 import { autosaveFromText, buildAutosaveDocument, createAutosave, hasContent } from './autosave';
 
 const S = () => useEditorStore.getState();
@@ -173,6 +174,7 @@ describe('the automatic save document', () => {
       past: steps,
     });
     const reads: string[] = [];
+    assetRefCache.clear();
     const save = createAutosave({
       desktop: true,
       store: useEditorStore,
@@ -183,6 +185,8 @@ describe('the automatic save document', () => {
     expect(reads).toEqual([shot.url]);
     expect(input.past!.every((s) => s.screenshot?.url === png)).toBe(true);
     expect(input.slideHistory!.get('two')!.future[49].screenshot).toEqual({ ...shot, x: 49, url: png });
+    // The next save knows the picture as stored and sends none of it again.
+    expect(await assetRefCache.get(png)).toBe(shot.url);
   });
 
   it('fills what an older or shorter document leaves out', async () => {

@@ -4,7 +4,7 @@
 
 import type { Element, HistorySnapshot, HydrateInput, Screenshot, Slide, SlideHistory } from '../editor/model';
 import { useEditorStore, type EditorState } from '../editor/store';
-import { resolveAssetRef, toAssetRef } from '../base/assetRefs';
+import { rememberAssetRef, resolveAssetRef, toAssetRef } from '../base/assetRefs';
 import { invokeCommand, isDesktop } from '../base/native';
 import { readDocumentText } from '../editor/readDocument';
 import { withLiveSlide } from '../editor/projectFile';
@@ -101,18 +101,22 @@ export async function buildAutosaveDocument(
   };
 }
 
-// One conversion per distinct source: every slide and snapshot that names a
+// One read per distinct reference: every slide and snapshot that names a
 // picture waits for the same call and gets the same text, so a long history
-// of one screenshot reads it once and holds it once.
-function onceEach(convert: Convert): Convert {
+// of one screenshot reads it once and holds it once. What was read is known
+// to be stored under its reference, so the next save sends none of it again.
+function readOnceEach(resolve: Convert): Convert {
   const started = new Map<string, Promise<string>>();
-  return (source) => {
-    let converted = started.get(source);
-    if (!converted) {
-      converted = convert(source);
-      started.set(source, converted);
+  return (reference) => {
+    let read = started.get(reference);
+    if (!read) {
+      read = resolve(reference).then((source) => {
+        rememberAssetRef(source, reference);
+        return source;
+      });
+      started.set(reference, read);
     }
-    return converted;
+    return read;
   };
 }
 
@@ -122,7 +126,7 @@ export async function autosaveFromText(text: string, resolve: Convert = resolveA
   const read = readDocumentText(text, 'session');
   if (!read.ok) return null;
   const { input } = read;
-  const convert = onceEach(resolve);
+  const convert = readOnceEach(resolve);
   // Per-language screenshots stay references: the export resolves them when
   // it shows one.
   const slides = Promise.all(input.slides.map((s) => convertSlide(s, convert)));

@@ -16,7 +16,8 @@ vi.mock('./native', () => ({
   },
 }));
 
-const { assetRefCache, extensionForMediaType, resolveAssetRef, toAssetRef } = await import('./assetRefs');
+const { assetRefCache, extensionForMediaType, rememberAssetRef, resolveAssetRef, toAssetRef } =
+  await import('./assetRefs');
 
 const png = 'data:image/png;base64,iVBORw0KGgo=';
 const saved = shell.answer;
@@ -50,6 +51,14 @@ describe('toAssetRef', () => {
     expect(await toAssetRef(png)).toBe(first);
     expect(shell.calls).toEqual([['save_asset', { data: 'iVBORw0KGgo=', ext: 'png' }]]);
     expect(await assetRefCache.get(png)).toBe(first);
+  });
+
+  it('answers a picture read back from its reference without storing it again', async () => {
+    rememberAssetRef(png, 'asset://0123456789abcdef.png');
+    rememberAssetRef('x', 'x');
+    expect(await toAssetRef(png)).toBe('asset://0123456789abcdef.png');
+    expect(assetRefCache.has('x')).toBe(false);
+    expect(shell.calls).toEqual([]);
   });
 
   it('stores each distinct source once while many conversions of it run at once', async () => {

@@ -45,6 +45,13 @@ async function storeAsset(source: string): Promise<string> {
   return invokeCommand<string>('save_asset', { data, ext: extensionForMediaType(type) });
 }
 
+// A picture read back from its reference is stored already: the next save
+// answers it from the cache instead of sending it again.
+export function rememberAssetRef(source: string, reference: string): void {
+  if (reference.startsWith(assetPrefix) && source !== reference && !assetRefCache.has(source))
+    assetRefCache.set(source, Promise.resolve(reference));
+}
+
 export async function toAssetRef(source: string): Promise<string> {
   if (!source || source.startsWith(assetPrefix) || source.startsWith('data:image/svg')) return source;
   if (!isDesktop) return source;
