@@ -282,7 +282,10 @@ describe('a saved session in the real window', () => {
     }
   });
 
-  it('that cannot be read is kept aside, and the start-up goes on as if there were none', async () => {
+  const keptNotice = (a: TavroApp) => a.session.waitFor<string>('document.querySelector(".kept-notice")?.textContent');
+  const keptAs = (name: string) => `The last session could not be read. It was kept as ${name} in the data folder.`;
+
+  it('that cannot be read is kept aside, says where, and the start-up goes on as if there were none', async () => {
     const unreadable = '{"version":6,"preset":{"id":"iphone-69"},"slides":[{"id":"s1","label":"Cut off';
     const { dataHome, folder, file } = newDataHome(unreadable);
     app = await launch(dataHome);
@@ -291,6 +294,7 @@ describe('a saved session in the real window', () => {
     const aside = fs.readdirSync(folder).filter((n) => n.startsWith('tavro-autosave-unreadable-'));
     expect(aside).toHaveLength(1);
     expect(fs.readFileSync(path.join(folder, aside[0]), 'utf8')).toBe(unreadable);
+    expect(await keptNotice(app)).toBe(keptAs(aside[0]));
     expect(await app.session.execute('return document.querySelector(".modal-overlay") === null;')).toBe(true);
 
     // The next change saves a new session beside it.
@@ -298,6 +302,25 @@ describe('a saved session in the real window', () => {
     await until(() => fs.existsSync(file), 'the automatic save');
     expect(JSON.parse(fs.readFileSync(file, 'utf8')).slides).toHaveLength(2);
     expect(fs.readFileSync(path.join(folder, aside[0]), 'utf8')).toBe(unreadable);
+  });
+
+  // A link to itself: the system answers "too many levels of symbolic links"
+  // to any look at it, which is not "no such file".
+  it('that cannot even be looked at is moved aside as it stands, says where, and is never written over', async () => {
+    const { dataHome, folder, file } = newDataHome();
+    fs.symlinkSync('tavro-autosave.json', file);
+    app = await launch(dataHome);
+    const notice = await keptNotice(app);
+    const aside = fs.readdirSync(folder).filter((n) => n.startsWith('tavro-autosave-unreadable-'));
+    expect(aside).toHaveLength(1);
+    expect(notice).toBe(keptAs(aside[0]));
+    expect(fs.readlinkSync(path.join(folder, aside[0]))).toBe('tavro-autosave.json');
+    expect(await app.session.execute('return document.querySelector(".modal-overlay") === null;')).toBe(true);
+
+    await app.session.click('.slide-add');
+    await until(() => fs.existsSync(file) && !fs.lstatSync(file).isSymbolicLink(), 'the automatic save');
+    expect(JSON.parse(fs.readFileSync(file, 'utf8')).slides).toHaveLength(2);
+    expect(fs.readlinkSync(path.join(folder, aside[0]))).toBe('tavro-autosave.json');
   });
 });
 

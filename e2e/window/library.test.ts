@@ -594,6 +594,24 @@ describe('capturing from the scripted adb', () => {
     }
   });
 
+  it('says why adb could not list the devices, in the window and in the diagnostics', async () => {
+    scene('devices.err', 'error: cannot connect to daemon\n');
+    scene('devices.status', '1');
+    try {
+      await app.session.click('.capture-btn.hero');
+      expect(await app.session.waitFor<string>("document.querySelector('.emu-error-text')?.textContent")).toBe(
+        'adb devices failed: error: cannot connect to daemon',
+      );
+      const report = await invokeInPage(app.session, 'emulator_diagnostics');
+      expect(report).toEqual({
+        ok: true,
+        value: expect.stringMatching(/--- adb devices ---\n[^]*Exit status: 1\nerror: cannot connect to daemon\n$/),
+      });
+    } finally {
+      for (const name of ['devices.err', 'devices.status']) fs.rmSync(path.join(scenario, name));
+    }
+  });
+
   it('shows why nothing was captured', async () => {
     fs.rmSync(path.join(scenario, 'devices.out'));
     await app.session.click('.capture-btn.hero');

@@ -48,6 +48,14 @@ Result<std::vector<EmulatorDevice>> list_devices(const Adb& adb) {
     if (run.error().kind == Kind::too_much_output) return fail("adb devices failed: " + run.error().text);
     return std::vector<EmulatorDevice>{};
   }
+  // An adb that ran and failed (its server would not start, say) has not
+  // said that nothing is attached; why it failed is on its standard error.
+  if (run->status != 0) {
+    const std::string reason = utf8_lossy(run->err);
+    const std::string_view said = trim_space(reason);
+    return fail("adb devices failed: " +
+                (said.empty() ? "exit status " + std::to_string(run->status) : std::string(said)));
+  }
   const std::vector<std::string> serials = parse_adb_devices(utf8_lossy(run->out));
   if (serials.empty()) return std::vector<EmulatorDevice>{};
 

@@ -26,6 +26,13 @@ std::string adb_diagnostics(const Result<std::optional<Adb>>& found) {
   text += "\n--- adb devices ---\n";
   if (auto devices = run_adb(adb, {"devices"}, adb.limits.slow)) {
     text += utf8_lossy(devices->out);
+    // A run that failed says why on its standard error, which a run that
+    // worked fills with notices of its server.
+    if (devices->status != 0) {
+      if (!text.ends_with('\n')) text += '\n';
+      text += "Exit status: " + std::to_string(devices->status) + "\n" + utf8_lossy(devices->err);
+      if (!text.ends_with('\n')) text += '\n';
+    }
   } else {
     text += "error: " + devices.error().text + "\n";
   }

@@ -27,8 +27,19 @@ struct ErrorDeleter {
 struct ValueDeleter {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
+struct TableDeleter {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct ItemsDeleter {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+struct ServiceDeleter {
+  void operator()(SecretService* service) const { g_object_unref(service); }
+};
 using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueDeleter>;
+using ItemsPtr = std::unique_ptr<GList, ItemsDeleter>;
+using ServicePtr = std::unique_ptr<SecretService, ServiceDeleter>;
 
 // No session bus, no Secret Service, a locked collection or a dismissed
 // prompt mean the store cannot be used at all; the rest are failures of it.
@@ -39,19 +50,65 @@ std::unexpected<CommandError> display_error(const GError* error) {
   return unreachable ? store_unreachable(detail) : store_failure(detail);
 }
 
+// The Secret Service answers a lookup or a removal of an item it keeps
+// locked with "nothing" and no error, and an unlock prompt that is dismissed
+// or cannot be shown leaves it so: such an entry is there all the same.
+std::unexpected<CommandError> locked_entry() { return store_unreachable("the keyring holding the entry is locked"); }
+
+// Every item of the service and account, locked or not, in every collection.
+// The search asks for the locked ones to be unlocked (on a desktop, the
+// keyring's password prompt); those that stay locked are still listed.
+struct Found {
+  // The items know their service only weakly; two threads that connect at
+  // once may each get one of their own, so each search keeps its own alive.
+  ServicePtr service;
+  ItemsPtr items;
+};
+
+Result<Found> find_items(std::string_view service, std::string_view account) {
+  GError* raw_error = nullptr;
+  ServicePtr secret_service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw_error));
+  ErrorPtr error(raw_error);
+  if (error) return display_error(error.get());
+  const std::string service_text(service), account_text(account);
+  std::unique_ptr<GHashTable, TableDeleter> attributes(
+      secret_attributes_build(&kSchema, "service", service_text.c_str(), "account", account_text.c_str(), nullptr));
+  ItemsPtr items(secret_service_search_sync(secret_service.get(), &kSchema, attributes.get(),
+                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                                            nullptr, &raw_error));
+  error.reset(raw_error);
+  if (error) return display_error(error.get());
+  return Found{std::move(secret_service), std::move(items)};
+}
+
+bool any_locked(GList* items) {
+  for (GList* item = items; item; item = item->next) {
+    if (secret_item_get_locked(SECRET_ITEM(item->data))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> credential_store_read(std::string_view service, std::string_view account) {
-  const std::string service_text(service), account_text(account);
-  GError* raw_error = nullptr;
-  ValuePtr value(secret_password_lookup_binary_sync(&kSchema, nullptr, &raw_error, "service", service_text.c_str(),
-                                                    "account", account_text.c_str(), nullptr));
-  ErrorPtr error(raw_error);
-  if (error) return display_error(error.get());
-  if (!value) return std::optional<std::string>{};
-  gsize length = 0;
-  const gchar* bytes = secret_value_get(value.get(), &length);
-  return std::optional<std::string>(std::string(bytes, length));
+  auto found = find_items(service, account);
+  if (!found) return std::unexpected(found.error());
+  if (!found->items) return std::optional<std::string>{};
+  // The unlocked items come first, the one stored last before the others.
+  for (GList* entry = found->items.get(); entry; entry = entry->next) {
+    SecretItem* item = SECRET_ITEM(entry->data);
+    if (secret_item_get_locked(item)) continue;
+    GError* raw_error = nullptr;
+    const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &raw_error);
+    ErrorPtr error(raw_error);
+    if (error) return display_error(error.get());
+    ValuePtr value(loaded ? secret_item_get_secret(item) : nullptr);
+    if (!value) return store_failure("the entry's secret could not be read");
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return std::optional<std::string>(std::string(bytes, length));
+  }
+  return locked_entry();
 }
 
 Result<void> credential_store_write(std::string_view service, std::string_view account, std::string_view secret) {
@@ -70,13 +127,18 @@ Result<void> credential_store_write(std::string_view service, std::string_view a
 }
 
 Result<bool> credential_store_remove(std::string_view service, std::string_view account) {
-  const std::string service_text(service), account_text(account);
-  GError* raw_error = nullptr;
-  const gboolean removed = secret_password_clear_sync(&kSchema, nullptr, &raw_error, "service", service_text.c_str(),
-                                                      "account", account_text.c_str(), nullptr);
-  ErrorPtr error(raw_error);
-  if (error) return display_error(error.get());
-  return removed != FALSE;
+  auto found = find_items(service, account);
+  if (!found) return std::unexpected(found.error());
+  // Removing only what is unlocked would leave the entry behind while
+  // answering that it is gone: nothing is removed then.
+  if (any_locked(found->items.get())) return locked_entry();
+  for (GList* entry = found->items.get(); entry; entry = entry->next) {
+    GError* raw_error = nullptr;
+    secret_item_delete_sync(SECRET_ITEM(entry->data), nullptr, &raw_error);
+    ErrorPtr error(raw_error);
+    if (error) return display_error(error.get());
+  }
+  return found->items != nullptr;
 }
 
 }  // namespace tavro::platform

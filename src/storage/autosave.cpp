@@ -24,6 +24,17 @@ bool has_metadata(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// Whether a save stands at `path`, the link itself when `follow` is false.
+// Only "no such file" is no save: one the system will not let us look at (no
+// permission, an I/O error, a loop of links) is there all the same, and is
+// not to be written over as if it were not.
+Result<bool> save_present(const std::filesystem::path& path, bool follow) {
+  struct stat info {};
+  if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0) return true;
+  if (errno == ENOENT) return false;
+  return fail(errno_text(errno));
+}
+
 // "tavro-autosave-unreadable-20261215-210719.json", with "-2", "-3", ... after
 // the time when that name is taken.
 std::string aside_name(std::time_t now, int attempt) {
@@ -42,7 +53,9 @@ std::string aside_name(std::time_t now, int attempt) {
 Result<std::optional<std::string>> read_autosave(const AppHandle& app) {
   auto path = autosave_path(app);
   if (!path) return std::unexpected(path.error());
-  if (!has_metadata(*path)) return std::optional<std::string>{};
+  auto present = save_present(*path, true);
+  if (!present) return std::unexpected(present.error());
+  if (!*present) return std::optional<std::string>{};
   auto text = read_whole_file(*path);
   if (!text) return std::unexpected(text.error());
   if (!is_valid_utf8(*text)) return fail("file is not valid UTF-8 text");
@@ -60,7 +73,10 @@ Result<void> write_autosave(const AppHandle& app, std::string json) {
 Result<std::optional<std::string>> set_aside_autosave(const AppHandle& app) {
   auto path = autosave_path(app);
   if (!path) return std::unexpected(path.error());
-  if (!has_metadata(*path)) return std::optional<std::string>{};
+  // What stands at the name moves, a link that cannot be followed included.
+  auto present = save_present(*path, false);
+  if (!present) return std::unexpected(present.error());
+  if (!*present) return std::optional<std::string>{};
   const std::time_t now = std::time(nullptr);
   // Never over an earlier file set aside: each one may be the only copy of a
   // session.

@@ -44,26 +44,28 @@ bool is_capture_image(std::string_view name) {
 }
 
 // Depth-first in listing order; a link to a folder is entered like a folder
-// (the depth limit bounds a link that loops).
-void walk_capture_dir(const std::filesystem::path& folder, const std::string& rel_prefix, int depth,
-                      std::vector<std::string>& paths) {
-  if (depth > kMaxDepth || paths.size() >= kMaxPaths) return;
+// (the depth limit bounds a link that loops). A sub-folder that cannot be
+// listed is passed over; the answer is whether `folder` itself could be.
+std::error_code walk_capture_dir(const std::filesystem::path& folder, const std::string& rel_prefix, int depth,
+                                 std::vector<std::string>& paths) {
+  if (depth > kMaxDepth || paths.size() >= kMaxPaths) return {};
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
-  if (error) return;
+  if (error) return error;
   for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    if (error || paths.size() >= kMaxPaths) return;
+    if (error || paths.size() >= kMaxPaths) return {};
     const std::filesystem::path& path = entries->path();
     const std::string name = path.filename().string();
     std::string rel = rel_prefix + utf8_lossy(name);
     std::replace(rel.begin(), rel.end(), '\\', '/');
     std::error_code status_error;
     if (std::filesystem::is_directory(path, status_error)) {
-      walk_capture_dir(path, rel + "/", depth + 1, paths);
+      (void)walk_capture_dir(path, rel + "/", depth + 1, paths);
     } else if (is_capture_image(name)) {
       paths.push_back(std::move(rel));
     }
   }
+  return {};
 }
 
 // `rel` joined to the folder: "/" and "\\" both separate, "." is dropped,
@@ -138,7 +140,8 @@ Result<std::vector<std::string>> scan_capture_dir(std::string dir) {
   std::error_code error;
   if (!std::filesystem::is_directory(*root, error)) return fail("not a directory");
   std::vector<std::string> paths;
-  walk_capture_dir(*root, "", 0, paths);
+  // A chosen folder that cannot be listed is not an empty one.
+  if (const auto unlisted = walk_capture_dir(*root, "", 0, paths)) return fail(unlisted.message());
   std::sort(paths.begin(), paths.end());
   return paths;
 }

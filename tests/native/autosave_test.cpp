@@ -69,6 +69,26 @@ TEST_F(Autosave, SetAsideKeepsEveryUnreadableSession) {
   EXPECT_EQ(names_in(data()).size(), 4u);
 }
 
+// Only "no such file" is no save: one that cannot be looked at is an error
+// and is never written over as if it were not there; setting it aside moves
+// the link itself.
+TEST_F(Autosave, ASaveThatCannotBeLookedAtFailsTheReadAndIsSetAsideAsItStands) {
+  std::filesystem::create_directories(data());
+  std::filesystem::create_symlink("nowhere.json", file());
+  EXPECT_EQ(ok("read_autosave"), "null");
+  std::filesystem::remove(file());
+
+  std::filesystem::create_symlink("tavro-autosave.json", file());
+  const Answer answer = call("read_autosave");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "Too many levels of symbolic links");
+  const Json name = Json::parse(ok("set_aside_autosave"));
+  ASSERT_TRUE(name.is_string());
+  EXPECT_EQ(std::filesystem::read_symlink(data() / name.get<std::string>()), "tavro-autosave.json");
+  EXPECT_FALSE(std::filesystem::is_symlink(file()));
+  EXPECT_EQ(ok("read_autosave"), "null");
+}
+
 TEST_F(Autosave, TextThatIsNotUtf8FailsTheRead) {
   write(file(), "{\"label\":\"\xff\"}");
   const Answer answer = call("read_autosave");

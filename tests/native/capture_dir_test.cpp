@@ -1,7 +1,11 @@
 #include "storage/capture_dir.hpp"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "base/content_id.hpp"
 #include "data_home.hpp"
@@ -70,6 +74,37 @@ TEST_F(CaptureDir, ScanOfSomethingElseThanAFolder) {
     EXPECT_FALSE(answer.ok) << dir;
     EXPECT_EQ(answer.text, text) << dir;
   }
+}
+
+// Root lists any folder, so the scans run as an ordinary user: the test's own,
+// or "nobody" when the tests run as root.
+TEST_F(CaptureDir, AChosenFolderThatCannotBeListedAnswersWhyWhileSubFoldersAreSkipped) {
+  write(captures_ / "a.png", "img");
+  write(captures_ / "closed/b.png", "img");
+  const auto locked = root() / "locked";
+  write(locked / "c.png", "img");
+  using std::filesystem::perms;
+  for (const auto& folder : {root(), captures_}) std::filesystem::permissions(folder, perms(0755));
+  for (const auto& folder : {captures_ / "closed", locked}) std::filesystem::permissions(folder, perms::none);
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_TRUE(::geteuid() != 0 || nobody);
+  const uid_t uid = nobody ? nobody->pw_uid : 0;
+  const gid_t gid = nobody ? nobody->pw_gid : 0;
+
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+          std::_Exit(2);
+        }
+        for (const auto& folder : {locked, captures_}) {
+          const Answer answer = call("scan_capture_dir", {{"dir", folder.string()}});
+          std::fprintf(stderr, "[%s %s]", answer.ok ? "ok" : "failed", answer.text.c_str());
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), R"(\[failed Permission denied\]\[ok \["a.png"\]\])");
+  for (const auto& folder : {captures_ / "closed", locked}) std::filesystem::permissions(folder, perms::owner_all);
 }
 
 TEST_F(CaptureDir, ImportStoresAssetsInTheOrderSent) {

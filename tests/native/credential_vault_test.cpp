@@ -3,16 +3,20 @@
 // running them against a user's keyring touches no real credential.
 #include "storage/credential_vault.hpp"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <thread>
 #include <vector>
 
 #include "base/json.hpp"
 #include "commands/command_table.hpp"
+#include "session_credential.hpp"
 
 namespace tavro {
 namespace {
@@ -169,6 +173,194 @@ TEST(CredentialVaultWithoutStore, AnswersTheAccessTextWithoutTheSecret) {
         std::_Exit(!answer.ok && answer.text.find("top secret") == std::string::npos ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), R"(\[Couldn't access platform secure storage: .+\])");
+}
+
+// A keyring of the test's own beside the session's default one, locked and
+// unlocked over D-Bus the way a desktop does it. While it is open the test
+// holds the name of gnome-keyring's password prompter, so an unlock attempt
+// finds no prompt it could show and gives up at once, as when the user
+// dismisses the prompt; without that the prompter would wait on the test
+// session's X server for an answer that never comes.
+class TestKeyring {
+ public:
+  void open() {
+    GError* raw = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    ASSERT_TRUE(address) << raw->message;
+    bus_ = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &raw);
+    g_free(address);
+    ASSERT_TRUE(bus_) << raw->message;
+    constexpr guint32 kDoNotQueue = 4, kPrimaryOwner = 1;
+    GVariant* owner = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                           g_variant_new("(su)", "org.gnome.keyring.SystemPrompter", kDoNotQueue));
+    ASSERT_TRUE(owner);
+    guint32 reply = 0;
+    g_variant_get(owner, "(u)", &reply);
+    g_variant_unref(owner);
+    ASSERT_EQ(reply, kPrimaryOwner) << "another password prompter runs in this session";
+
+    GVariant* session = service("OpenSession", g_variant_new("(sv)", "plain", g_variant_new_string("")));
+    ASSERT_TRUE(session);
+    GVariant* ignored = nullptr;
+    const gchar* session_path = nullptr;
+    g_variant_get(session, "(v&o)", &ignored, &session_path);
+    session_ = session_path;
+    g_variant_unref(ignored);
+    g_variant_unref(session);
+
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    const std::string label = "tavro test " + std::to_string(::getpid());
+    g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                          g_variant_new_string(label.c_str()));
+    GVariant* created = keyring("CreateWithMasterPassword",
+                                g_variant_new("(@a{sv}@(oayays))", g_variant_builder_end(&properties), password()));
+    ASSERT_TRUE(created);
+    const gchar* collection = nullptr;
+    g_variant_get(created, "(&o)", &collection);
+    collection_ = collection;
+    g_variant_unref(created);
+  }
+
+  // Deleting the keyring needs no password, locked or not.
+  ~TestKeyring() {
+    const char* kCollection = "org.freedesktop.Secret.Collection";
+    if (!collection_.empty())
+      drop(call("org.freedesktop.secrets", collection_.c_str(), kCollection, "Delete", nullptr));
+    if (bus_) g_object_unref(bus_);
+  }
+
+  void store(const std::string& kind, const std::string& text) {
+    static const SecretSchema schema = {
+        "com.dunmo.tavro.Credential",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}},
+    };
+    GError* raw = nullptr;
+    ASSERT_TRUE(secret_password_store_sync(&schema, collection_.c_str(), "tavro test", text.c_str(), nullptr, &raw,
+                                           "service", kService, "account", kind.c_str(), nullptr))
+        << raw->message;
+  }
+
+  void lock() { drop(service("Lock", g_variant_new("(^ao)", paths().data()))); }
+  void unlock() {
+    drop(keyring("UnlockWithMasterPassword", g_variant_new("(o@(oayays))", collection_.c_str(), password())));
+  }
+
+  // The items of a kind that the Secret Service itself reports locked.
+  std::size_t locked_items(const std::string& kind) {
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&attributes, "{ss}", "service", kService);
+    g_variant_builder_add(&attributes, "{ss}", "account", kind.c_str());
+    GVariant* found = service("SearchItems", g_variant_new("(@a{ss})", g_variant_builder_end(&attributes)));
+    if (!found) return 0;
+    GVariant* locked = g_variant_get_child_value(found, 1);
+    const std::size_t count = g_variant_n_children(locked);
+    g_variant_unref(locked);
+    g_variant_unref(found);
+    return count;
+  }
+
+  static constexpr const char* kService = "com.dunmo.tavro.publishing";
+
+ private:
+  GVariant* call(const char* name, const char* path, const char* interface, const char* method, GVariant* args) {
+    GError* raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus_, name, path, interface, method, args, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 30'000, nullptr, &raw);
+    if (!reply) {
+      ADD_FAILURE() << method << ": " << raw->message;
+      g_error_free(raw);
+    }
+    return reply;
+  }
+  GVariant* service(const char* method, GVariant* args) {
+    return call("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", method, args);
+  }
+  // gnome-keyring's own interface for a password given without a prompt.
+  GVariant* keyring(const char* method, GVariant* args) {
+    return call("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", method, args);
+  }
+  GVariant* password() const {
+    static const char kPassword[] = "tavro test password";
+    return g_variant_new("(o@ay@ays)", session_.c_str(), g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kPassword, sizeof kPassword - 1, 1),
+                         "text/plain");
+  }
+  std::vector<const char*> paths() const { return {collection_.c_str(), nullptr}; }
+  static void drop(GVariant* reply) {
+    if (reply) g_variant_unref(reply);
+  }
+
+  GDBusConnection* bus_ = nullptr;
+  std::string session_;
+  std::string collection_;
+};
+
+// The three kinds the network commands read, and one of the test's own for
+// the credential commands.
+class LockedKeyring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAVRO_REQUIRE_TEST_SESSION();
+    for (const char* kind : {"asc", "play", "translate"}) turns_.emplace_back(kind);
+    for (const auto& kind : kinds_) ASSERT_EQ(read_credential(kind).value(), std::nullopt) << kind;
+    ASSERT_NO_FATAL_FAILURE(keyring_.open());
+  }
+
+  struct Call {
+    const char* command;
+    Json args;
+  };
+  const std::string own_ = "tavro-test-" + std::to_string(::getpid()) + "-locked";
+  const std::vector<std::string> kinds_ = {own_, "asc", "play", "translate"};
+  const std::vector<Call> calls_ = {
+      {"has_credential", {{"kind", own_}}},
+      {"load_credential", {{"kind", own_}}},
+      {"clear_credential", {{"kind", own_}}},
+      {"asc_list_apps", Json::object()},
+      {"play_validate", Json::object()},
+      {"ai_translate", {{"texts", {"Hello"}}, {"source", ""}, {"targets", {"de"}}}},
+  };
+  std::deque<testing::CredentialTurn> turns_;
+  TestKeyring keyring_;
+};
+
+TEST_F(LockedKeyring, AnEntryThatCannotBeReachedIsAnErrorAndStays) {
+  for (const auto& kind : kinds_) keyring_.store(kind, "secret of " + kind);
+  keyring_.lock();
+  for (const auto& kind : kinds_) ASSERT_EQ(keyring_.locked_items(kind), 1u) << kind << " was not locked";
+
+  for (const auto& [command, args] : calls_) {
+    const Answer answer = run_command(command, args.dump(), AppHandle{});
+    EXPECT_FALSE(answer.ok) << command;
+    EXPECT_EQ(answer.text, "Couldn't access platform secure storage: the keyring holding the entry is locked")
+        << command;
+  }
+  // Nothing was removed: once the keyring is unlocked every entry is there.
+  for (const auto& kind : kinds_) EXPECT_EQ(keyring_.locked_items(kind), 1u) << kind;
+  keyring_.unlock();
+  for (const auto& kind : kinds_) EXPECT_EQ(read_credential(kind).value(), "secret of " + kind);
+
+  // Unlocked and removed, each is no entry again.
+  for (const auto& kind : kinds_) ASSERT_TRUE(remove_credential(kind)) << kind;
+  const std::string missing[] = {"false",
+                                 "null",
+                                 "null",
+                                 "No App Store Connect credentials",
+                                 "No Google Play credentials",
+                                 "no translation API key configured"};
+  for (std::size_t i = 0; i < calls_.size(); ++i) {
+    const Answer answer = run_command(calls_[i].command, calls_[i].args.dump(), AppHandle{});
+    EXPECT_EQ(answer.ok, i < 3) << calls_[i].command;
+    EXPECT_EQ(answer.text, missing[i]) << calls_[i].command;
+  }
 }
 
 }  // namespace

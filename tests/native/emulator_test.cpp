@@ -276,18 +276,51 @@ TEST_F(AdbTest, ListIsEmptyWhenDevicesCannotRunOrListsNone) {
   const Case cases[] = {
       {"devices cannot start", "List\nA\tdevice\n", true, 0},
       {"heading only", "List of devices attached\n\n", false, 0},
-      {"exit status not looked at", "List\nA\tdevice\n", false, 1},
   };
   for (const auto& c : cases) {
     TempDir folder(root());
     FakeAdb adb(folder.path());
-    adb.answer("devices", "out", c.devices_out).answer("devices", "status", "1");
+    adb.answer("devices", "out", c.devices_out);
     if (c.vanish_after_version) adb.answer("version", "vanish");
     EnvOverride env;
     env.set("PATH", folder.path().string());
     auto devices = list_emulators();
     ASSERT_TRUE(devices) << c.name;
     EXPECT_EQ(devices->size(), c.count) << c.name;
+  }
+}
+
+// An adb that ran and failed has not said that nothing is attached: the
+// listing fails with its reason, and the diagnostics show it.
+TEST_F(AdbTest, AFailingAdbDevicesSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string out, err;
+    std::string error;
+    std::string diagnostics_tail;
+  };
+  const Case cases[] = {
+      {"no server", "", "error: cannot connect to daemon\n", "adb devices failed: error: cannot connect to daemon",
+       "--- adb devices ---\nExit status: 1\nerror: cannot connect to daemon\n"},
+      {"devices listed all the same", "List of devices attached\nA\tdevice",
+       "* daemon not running; starting now at tcp:5037\nerror: protocol fault",
+       "adb devices failed: * daemon not running; starting now at tcp:5037\nerror: protocol fault",
+       "--- adb devices ---\nList of devices attached\nA\tdevice\nExit status: 1\n"
+       "* daemon not running; starting now at tcp:5037\nerror: protocol fault\n"},
+      {"nothing said", "", "", "adb devices failed: exit status 1", "--- adb devices ---\nExit status: 1\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir folder(root());
+    FakeAdb adb(folder.path());
+    adb.answer("devices", "out", c.out).answer("devices", "err", c.err).answer("devices", "status", "1");
+    EnvOverride env;
+    env.set("PATH", folder.path().string());
+    const auto devices = list_emulators();
+    ASSERT_FALSE(devices) << c.name;
+    EXPECT_EQ(devices.error().message, c.error) << c.name;
+    const auto text = emulator_diagnostics();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->ends_with(c.diagnostics_tail)) << c.name << ":\n" << *text;
   }
 }
 

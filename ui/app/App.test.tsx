@@ -60,6 +60,14 @@ vi.mock('./frameParts', async () => {
           )
         : null,
     ReloadNotice: dialog('reloaded'),
+    KeptSessionNotice: (p: { kept: { kept: string; movedAside: boolean } | null; onClose(): void }) =>
+      p.kept
+        ? h(
+            'div',
+            { 'data-dialog': `kept ${p.kept.kept}${p.kept.movedAside ? ' aside' : ''}` },
+            h('button', { className: 'close', onClick: p.onClose }),
+          )
+        : null,
     UpdateBanner: () => h('div', { 'data-part': 'banner' }),
     startupServices: parts.services,
   };
@@ -221,6 +229,36 @@ describe('the start-up sequence', () => {
     expect(spies.discard).toHaveBeenCalledTimes(1);
     expect(spies.start).toHaveBeenCalledTimes(1);
     expect(useEditorStore.getState().slides.map((s) => s.label)).toEqual(['Slide 1']);
+  });
+});
+
+describe('a session that could not be read', () => {
+  const cases: [string, unknown, string, number][] = [
+    [
+      'moved aside: says where it went and saves beside it',
+      { kept: 'tavro-autosave-unreadable-1.json', movedAside: true },
+      'kept tavro-autosave-unreadable-1.json aside',
+      1,
+    ],
+    [
+      'left where it was: says so and saves nothing over it',
+      { kept: 'tavro-autosave.json', movedAside: false },
+      'kept tavro-autosave.json',
+      0,
+    ],
+  ];
+  it.each(cases)('%s', async (_, read, shown, starts) => {
+    parts.read = async () => read;
+    const { q, open } = await mountApp();
+    expect(open()).toEqual([shown]);
+    expect(q('.frame-notices [data-dialog^=kept]')).not.toBeNull();
+    expect(spies.start).toHaveBeenCalledTimes(starts);
+    press(q('[data-dialog^=kept] .close')!);
+    expect(open()).toEqual([]);
+    expect(q('.frame-notices')).toBeNull();
+    act(() => useEditorStore.getState().addSlide());
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(spies.start).toHaveBeenCalledTimes(starts);
   });
 });
 

@@ -9,6 +9,7 @@ import { useEditorStore } from '../editor/store';
 import {
   CanvasStage,
   CredentialsDialog,
+  KeptSessionNotice,
   LibrarySidebar,
   LocalesDialog,
   PublishDialog,
@@ -23,6 +24,7 @@ import {
   VideoDialog,
 } from './frameParts';
 import { isDesktop } from '../base/native';
+import type { KeptSession } from './autosave';
 import { runStartup } from './startup';
 import './frame.css';
 
@@ -38,8 +40,9 @@ export function App() {
   // The shell loaded the page again after its process ended: said once,
   // beside the restore offer or on its own.
   const [reloaded, setReloaded] = useState(false);
+  const [kept, setKept] = useState<KeptSession | null>(null);
 
-  useEffect(() => runStartup(startupServices, setRestoreOffer, () => setReloaded(true)), []);
+  useEffect(() => runStartup(startupServices, setRestoreOffer, () => setReloaded(true), setKept), []);
 
   const openTemplates = useCallback(() => setTemplatesOpen(true), []);
   const openSettings = useCallback(() => setSettingsOpen(true), []);
@@ -52,6 +55,7 @@ export function App() {
   const closeVideo = useCallback(() => setVideoOpen(false), []);
   const closePublish = useCallback(() => setPublishOpen(false), []);
   const closeReloadNotice = useCallback(() => setReloaded(false), []);
+  const closeKeptNotice = useCallback(() => setKept(null), []);
 
   // Hydrating before the automatic save subscribes keeps the restore itself
   // from counting as a change to save.
@@ -93,7 +97,12 @@ export function App() {
       <VideoDialog isOpen={videoOpen} onClose={closeVideo} />
       <PublishDialog isOpen={publishOpen} onClose={closePublish} />
       <RestoreDialog isOpen={restoreOffer !== null} reloaded={reloaded} onRestore={restore} onDiscard={discard} />
-      <ReloadNotice isOpen={reloaded && restoreOffer === null} onClose={closeReloadNotice} />
+      {((reloaded && restoreOffer === null) || kept) && (
+        <div className="frame-notices">
+          <ReloadNotice isOpen={reloaded && restoreOffer === null} onClose={closeReloadNotice} />
+          <KeptSessionNotice kept={kept} onClose={closeKeptNotice} />
+        </div>
+      )}
       <UpdateBanner />
     </div>
   );

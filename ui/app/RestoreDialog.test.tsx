@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fire, press, render } from '../base/testing/render';
-import { ReloadNotice, RestoreDialog } from './RestoreDialog';
+import { KeptSessionNotice, ReloadNotice, RestoreDialog } from './RestoreDialog';
 
 afterEach(cleanup);
 
@@ -65,6 +65,29 @@ describe('ReloadNotice', () => {
     const onClose = vi.fn();
     const { container } = render(<ReloadNotice isOpen onClose={onClose} />);
     expect(container.querySelector('.reload-notice[role=status]')!.textContent).toBe(reloadedText);
+    press(document.body);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('KeptSessionNotice', () => {
+  it('renders nothing without a kept session', () => {
+    expect(render(<KeptSessionNotice kept={null} onClose={vi.fn()} />).container.innerHTML).toBe('');
+  });
+
+  it.each([
+    [
+      { kept: 'tavro-autosave-unreadable-20261217-061900.json', movedAside: true },
+      'The last session could not be read. It was kept as tavro-autosave-unreadable-20261217-061900.json in the data folder.',
+    ],
+    [
+      { kept: 'tavro-autosave.json', movedAside: false },
+      'The last session could not be read. It was kept as tavro-autosave.json in the data folder, and nothing is saved automatically in this window.',
+    ],
+  ])('names the file of %o and goes with the next mouse press anywhere', (kept, text) => {
+    const onClose = vi.fn();
+    const { container } = render(<KeptSessionNotice kept={kept} onClose={onClose} />);
+    expect(container.querySelector('.kept-notice[role=status]')!.textContent).toBe(text);
     press(document.body);
     expect(onClose).toHaveBeenCalledTimes(1);
   });

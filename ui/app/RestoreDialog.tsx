@@ -3,9 +3,12 @@
 // buttons, because until then the automatic save must not start.
 // After the shell loaded the page again because its process ended, the offer
 // says so; without an offer the same words stand in a notice of their own.
+// A session that could not be read is never offered; a notice says where it
+// was kept.
 
 import { useEffect } from 'react';
 import { useTranslation } from '../base/i18n/useTranslation';
+import type { KeptSession } from './autosave';
 
 export interface RestoreDialogProps {
   isOpen: boolean;
@@ -47,18 +50,41 @@ export interface ReloadNoticeProps {
   onClose(): void;
 }
 
-// Put away by the next mouse press anywhere, as the top bar's notices are.
-export function ReloadNotice({ isOpen, onClose }: ReloadNoticeProps) {
-  const t = useTranslation();
+// The frame's notices are put away by the next mouse press anywhere, as the
+// top bar's notices are.
+function useCloseOnPress(isOpen: boolean, onClose: () => void) {
   useEffect(() => {
     if (!isOpen) return;
     document.addEventListener('mousedown', onClose);
     return () => document.removeEventListener('mousedown', onClose);
   }, [isOpen, onClose]);
+}
+
+export function ReloadNotice({ isOpen, onClose }: ReloadNoticeProps) {
+  const t = useTranslation();
+  useCloseOnPress(isOpen, onClose);
   if (!isOpen) return null;
   return (
     <div className="reload-notice note-warn" role="status">
       {t('restore.reloaded')}
+    </div>
+  );
+}
+
+export interface KeptSessionNoticeProps {
+  kept: KeptSession | null;
+  onClose(): void;
+}
+
+// Where the session that could not be read is now, and, when it could not
+// be moved aside, that this window saves nothing over it.
+export function KeptSessionNotice({ kept, onClose }: KeptSessionNoticeProps) {
+  const t = useTranslation();
+  useCloseOnPress(kept !== null, onClose);
+  if (!kept) return null;
+  return (
+    <div className="reload-notice kept-notice note-warn" role="status">
+      {t(kept.movedAside ? 'restore.keptAside' : 'restore.keptInPlace', { file: kept.kept })}
     </div>
   );
 }

@@ -373,7 +373,7 @@ describe('reading and discarding the automatic save', () => {
     let answer: string | null = stored;
     const calls: string[] = [];
     const save = autosaveWith(async (command) => (calls.push(command), answer) as never);
-    const input = (await save.readAutosave())!;
+    const input = (await save.readAutosave()) as HydrateInput;
     expect(input.slides[0].elements[0]).toMatchObject({ src: png });
     answer = null;
     expect(await save.readAutosave()).toBeNull();
@@ -387,20 +387,25 @@ describe('reading and discarding the automatic save', () => {
     ['text that is not JSON', async () => '{"version":6,'],
     ['a session with nothing that can be drawn', async () => JSON.stringify({ preset: presets[0], slides: [null] })],
     ['a file the shell cannot read as text', async () => Promise.reject('file is not valid UTF-8 text')],
-  ])('sets aside %s before anything can overwrite it, and offers nothing', async (_, read) => {
+  ])('sets aside %s before anything can overwrite it, and says where it went', async (_, read) => {
     const calls: string[] = [];
     const save = autosaveWith(async (command) => {
       calls.push(command);
       return (command === 'read_autosave' ? read() : 'tavro-autosave-unreadable-1.json') as never;
     });
-    expect(await save.readAutosave()).toBeNull();
+    expect(await save.readAutosave()).toEqual({ kept: 'tavro-autosave-unreadable-1.json', movedAside: true });
     expect(calls).toEqual(['read_autosave', 'set_aside_autosave']);
   });
 
-  it('offers nothing and goes on when setting aside fails too', async () => {
+  it('keeps the session where it is when setting aside fails too', async () => {
     const save = autosaveWith(async (command) => {
       throw `${command} failed`;
     });
+    expect(await save.readAutosave()).toEqual({ kept: 'tavro-autosave.json', movedAside: false });
+  });
+
+  it('goes on as if there were none when the session is gone before it is set aside', async () => {
+    const save = autosaveWith(async (command) => (command === 'read_autosave' ? '{"version":6,' : null) as never);
     expect(await save.readAutosave()).toBeNull();
   });
 });

@@ -149,6 +149,16 @@ export interface AutosaveDeps {
   convertIn?: Convert;
 }
 
+// A stored session that could not be read: moved aside under the name
+// `kept`, or, when even that failed, left as it is under its own name, which
+// this window must then not save over.
+export interface KeptSession {
+  kept: string;
+  movedAside: boolean;
+}
+
+export const autosaveFileName = 'tavro-autosave.json';
+
 export interface Autosave {
   startAutosave(): void;
   // Writes nothing more in this window: the pending save is dropped and later
@@ -157,11 +167,9 @@ export interface Autosave {
   // Writes what the automatic save has not written yet, at once: for a
   // window about to close. Resolves when that write is over.
   flushAutosave(): Promise<void>;
-  readAutosave(): Promise<HydrateInput | null>;
+  readAutosave(): Promise<HydrateInput | KeptSession | null>;
   discardAutosave(): Promise<void>;
 }
-
-const noSession = () => null;
 
 // One automatic save per window. Its state lives in the closure and is not
 // persisted.
@@ -226,13 +234,16 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
       autosaveTimer = undefined;
     },
 
-    // A stored session that cannot be read (not text, not JSON, nothing in
-    // it that can be drawn) is moved aside under a name of its own before the
-    // first save could overwrite it; the start-up then goes on as if there
-    // were none.
+    // A stored session that cannot be read (not to be looked at, not text,
+    // not JSON, nothing in it that can be drawn) is moved aside under a name
+    // of its own before the first save could overwrite it.
     async readAutosave() {
       if (!deps.desktop) return null;
-      const setAside = () => deps.invoke('set_aside_autosave').then(noSession, noSession);
+      const setAside = () =>
+        deps.invoke<string | null>('set_aside_autosave').then(
+          (name): KeptSession | null => (name ? { kept: name, movedAside: true } : null),
+          (): KeptSession => ({ kept: autosaveFileName, movedAside: false }),
+        );
       let text: string | null;
       try {
         text = await deps.invoke<string | null>('read_autosave');

@@ -7,7 +7,7 @@ import type { StartupServices } from './startup';
 import { useUpdateStore } from './updates/updateStore';
 
 export { CanvasStage } from '../editor/canvas/CanvasStage';
-export { ReloadNotice, RestoreDialog } from './RestoreDialog';
+export { KeptSessionNotice, ReloadNotice, RestoreDialog } from './RestoreDialog';
 export { TopBar } from '../output/TopBar';
 
 export interface DialogProps {

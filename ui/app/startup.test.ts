@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultBackground, type HydrateInput } from '../editor/model';
 import { defaultPreset } from '../editor/presets';
+import type { KeptSession } from './autosave';
 import { runStartup, silentCheckDelayMs, type StartupServices } from './startup';
 
 const stored = (withContent: boolean): HydrateInput => ({
@@ -17,7 +18,9 @@ const stored = (withContent: boolean): HydrateInput => ({
   ],
 });
 
-function services(read: () => Promise<HydrateInput | null>, reloaded = false) {
+type Read = () => Promise<HydrateInput | KeptSession | null>;
+
+function services(read: Read, reloaded = false) {
   return {
     checkForUpdateSilently: vi.fn<StartupServices['checkForUpdateSilently']>(),
     readAutosave: vi.fn(read),
@@ -40,7 +43,7 @@ afterEach(() => {
 describe('the silent update check', () => {
   it('runs once, 3000 ms after start', async () => {
     const s = services(async () => null);
-    runStartup(s, vi.fn(), vi.fn());
+    runStartup(s, vi.fn(), vi.fn(), vi.fn());
     await vi.advanceTimersByTimeAsync(silentCheckDelayMs - 1);
     expect(s.checkForUpdateSilently).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
@@ -51,7 +54,7 @@ describe('the silent update check', () => {
 
   it('is cancelled when the frame goes first', async () => {
     const s = services(async () => null);
-    const stop = runStartup(s, vi.fn(), vi.fn());
+    const stop = runStartup(s, vi.fn(), vi.fn(), vi.fn());
     await vi.advanceTimersByTimeAsync(2000);
     stop();
     await vi.advanceTimersByTimeAsync(10_000);
@@ -73,34 +76,52 @@ describe('the silent update check', () => {
       }) as typeof failing.then;
       return failing;
     };
-    runStartup({ ...s, checkForUpdateSilently }, vi.fn(), vi.fn());
+    runStartup({ ...s, checkForUpdateSilently }, vi.fn(), vi.fn(), vi.fn());
     await vi.advanceTimersByTimeAsync(silentCheckDelayMs);
     expect(handlers.some((h) => typeof h === 'function')).toBe(true);
   });
 });
 
 describe('restore offer or automatic save', () => {
-  const cases: [string, () => Promise<HydrateInput | null>, boolean][] = [
-    ['a save with content is offered', async () => stored(true), true],
-    ['a save without content starts the automatic save', async () => stored(false), false],
-    ['no save starts the automatic save', async () => null, false],
-    ['a failed read counts as no save', () => Promise.reject(new Error('read_autosave: denied')), false],
+  const aside: KeptSession = { kept: 'tavro-autosave-unreadable-20261217-061900.json', movedAside: true };
+  const inPlace: KeptSession = { kept: 'tavro-autosave.json', movedAside: false };
+  const cases: [string, Read, { offered: boolean; started: boolean; kept?: KeptSession }][] = [
+    ['a save with content is offered', async () => stored(true), { offered: true, started: false }],
+    ['a save without content starts the automatic save', async () => stored(false), { offered: false, started: true }],
+    ['no save starts the automatic save', async () => null, { offered: false, started: true }],
+    [
+      'a failed read counts as no save',
+      () => Promise.reject(new Error('read_autosave: denied')),
+      { offered: false, started: true },
+    ],
+    [
+      'a session moved aside is told, and the automatic save starts beside it',
+      async () => aside,
+      { offered: false, started: true, kept: aside },
+    ],
+    [
+      'a session left where it was is told, and nothing is saved over it',
+      async () => inPlace,
+      { offered: false, started: false, kept: inPlace },
+    ],
   ];
 
-  it.each(cases)('%s', async (_, read, offered) => {
+  it.each(cases)('%s', async (_, read, expected) => {
     const s = services(read);
     const offer = vi.fn();
-    runStartup(s, offer, vi.fn());
+    const tellKept = vi.fn();
+    runStartup(s, offer, vi.fn(), tellKept);
     expect(s.readAutosave).toHaveBeenCalledTimes(1);
     await settle();
-    expect(offer).toHaveBeenCalledTimes(offered ? 1 : 0);
-    expect(s.startAutosave).toHaveBeenCalledTimes(offered ? 0 : 1);
-    if (offered) expect(offer.mock.calls[0][0]).toEqual(stored(true));
+    expect(offer).toHaveBeenCalledTimes(expected.offered ? 1 : 0);
+    expect(s.startAutosave).toHaveBeenCalledTimes(expected.started ? 1 : 0);
+    expect(tellKept.mock.calls).toEqual(expected.kept ? [[expected.kept]] : []);
+    if (expected.offered) expect(offer.mock.calls[0][0]).toEqual(stored(true));
   });
 
   it('reads before the update check is due', async () => {
     const s = services(async () => null);
-    runStartup(s, vi.fn(), vi.fn());
+    runStartup(s, vi.fn(), vi.fn(), vi.fn());
     await settle();
     expect(s.startAutosave).toHaveBeenCalled();
     expect(s.checkForUpdateSilently).not.toHaveBeenCalled();
@@ -110,7 +131,7 @@ describe('restore offer or automatic save', () => {
     let finish!: (v: HydrateInput | null) => void;
     const s = services(() => new Promise((resolve) => (finish = resolve)));
     const offer = vi.fn();
-    const stop = runStartup(s, offer, vi.fn());
+    const stop = runStartup(s, offer, vi.fn(), vi.fn());
     stop();
     finish(stored(true));
     await settle();
@@ -120,10 +141,16 @@ describe('restore offer or automatic save', () => {
 });
 
 describe('the word that the shell loaded the page again', () => {
-  const cases: [string, () => Promise<HydrateInput | null>, boolean, string[]][] = [
+  const cases: [string, Read, boolean, string[]][] = [
     ['comes with the offer', async () => stored(true), true, ['offer', 'reloaded']],
     ['comes without an offer', async () => null, true, ['start', 'reloaded']],
     ['is not said after a start of its own', async () => stored(true), false, ['offer']],
+    [
+      'comes beside the word of where the session was kept',
+      async () => ({ kept: 'tavro-autosave.json', movedAside: false }),
+      true,
+      ['kept', 'reloaded'],
+    ],
   ];
 
   it.each(cases)('%s', async (_, read, reloaded, expected) => {
@@ -134,6 +161,7 @@ describe('the word that the shell loaded the page again', () => {
       s,
       () => calls.push('offer'),
       () => calls.push('reloaded'),
+      () => calls.push('kept'),
     );
     await settle();
     expect(calls).toEqual(expected);

@@ -3,6 +3,7 @@
 // automatic save may overwrite it.
 
 import type { HydrateInput } from '../editor/model';
+import type { KeptSession } from './autosave';
 
 export const silentCheckDelayMs = 3000;
 
@@ -10,7 +11,7 @@ export interface StartupServices {
   // The update store's check with `manual` false: it reports only through the
   // store and never fails in a way the frame would see.
   checkForUpdateSilently(): Promise<unknown> | void;
-  readAutosave(): Promise<HydrateInput | null>;
+  readAutosave(): Promise<HydrateInput | KeptSession | null>;
   hasContent(input: HydrateInput): boolean;
   startAutosave(): void;
   discardAutosave(): Promise<unknown>;
@@ -24,10 +25,12 @@ const ignore = () => {};
 // pending check is cancelled and a read that finishes later is dropped.
 // `tellReloaded` comes with the restore decision, after a reload by the shell
 // only, so that its notice stands beside the offer when there is one.
+// `tellKept` says where a session that could not be read was kept.
 export function runStartup(
   services: StartupServices,
   offerRestore: (input: HydrateInput) => void,
   tellReloaded: () => void,
+  tellKept: (kept: KeptSession) => void,
 ): () => void {
   let live = true;
   const reloaded = services.reloadedAfterProcessEnd();
@@ -35,12 +38,19 @@ export function runStartup(
     void Promise.resolve(services.checkForUpdateSilently()).catch(ignore);
   }, silentCheckDelayMs);
 
-  const decide = (input: HydrateInput | null) => {
+  const decide = (read: HydrateInput | KeptSession | null) => {
     if (!live) return;
-    // With something to restore, the automatic save waits for the user's
-    // answer, so the stored session cannot be overwritten behind the offer.
-    if (input && services.hasContent(input)) offerRestore(input);
-    else services.startAutosave();
+    if (read && 'kept' in read) {
+      // A session left where it was would be overwritten by the first save.
+      if (read.movedAside) services.startAutosave();
+      tellKept(read);
+    } else if (read && services.hasContent(read)) {
+      // The automatic save waits for the user's answer, so the stored session
+      // cannot be overwritten behind the offer.
+      offerRestore(read);
+    } else {
+      services.startAutosave();
+    }
     if (reloaded) tellReloaded();
   };
   // A read that fails counts as nothing stored, the same as an unreadable file.

@@ -16,13 +16,16 @@ const { CredentialsDialog } = await import('./CredentialsDialog');
 // A keychain of the page's own: what was saved, and failures on demand.
 let stored: Map<string, string>;
 let refuse: string | null;
+let refuseCheckOf: string | null;
 beforeEach(() => {
   bridge.desktop = true;
   stored = new Map();
   refuse = null;
+  refuseCheckOf = null;
   bridge.invoke.mockReset();
   bridge.invoke.mockImplementation(async (name: string, args: { kind: string; data?: string }) => {
     if (refuse && name !== 'has_credential') throw refuse;
+    if (name === 'has_credential' && args.kind === refuseCheckOf) throw locked;
     if (name === 'save_credential') stored.set(args.kind, args.data!);
     else if (name === 'has_credential') return stored.has(args.kind);
     else if (name === 'clear_credential') stored.delete(args.kind);
@@ -61,6 +64,7 @@ async function open() {
 }
 
 const p8 = '-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMG\n-----END PRIVATE KEY-----\n';
+const locked = "Couldn't access platform secure storage: the keyring holding the entry is locked";
 
 describe('the App Store Connect key', () => {
   it.each([
@@ -142,6 +146,24 @@ describe('the stored keys', () => {
     expect(d.field('cred-service-account').value).toBe('{}');
     expect(d.status('play')).toBe('Not configured');
   });
+
+  it.each([
+    ['asc', 'play'],
+    ['play', 'asc'],
+  ])(
+    'shows a failed check of %s, and no status for that key, while the %s check sets its own',
+    async (failing, other) => {
+      stored.set(failing, '{}');
+      stored.set(other, '{}');
+      refuseCheckOf = failing;
+      const d = await open();
+      expect(d.message()).toBe(locked);
+      expect(d.q('.msg-err')).not.toBeNull();
+      expect(d.section(failing).querySelector('.cred-head span')).toBeNull();
+      expect(d.section(failing).querySelector('[data-action=remove]')).toBeNull();
+      expect(d.status(other)).toBe('check Configured');
+    },
+  );
 
   it('in a plain browser reads not configured without asking, and says saving needs the desktop app', async () => {
     bridge.desktop = false;

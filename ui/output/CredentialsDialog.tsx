@@ -19,24 +19,39 @@ export interface CredentialsDialogProps {
 
 type Message = { text: string; failed: boolean } | null;
 
+// Whether a key is stored: null until its check has answered, and after a
+// check that failed, so that a key that could not be checked never reads as
+// not configured.
 interface Flags {
-  asc: boolean;
-  play: boolean;
+  asc: boolean | null;
+  play: boolean | null;
 }
+
+const kinds = ['asc', 'play'] as const;
 
 export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
   const t = useTranslation();
-  const [flags, setFlags] = useState<Flags>({ asc: false, play: false });
+  const [flags, setFlags] = useState<Flags>({ asc: null, play: null });
   const [issuerId, setIssuerId] = useState('');
   const [keyId, setKeyId] = useState('');
   const [p8, setP8] = useState('');
   const [serviceAccount, setServiceAccount] = useState('');
   const [message, setMessage] = useState<Message>(null);
 
+  // Each check sets its own flag as it answers; the first failure is thrown
+  // once both have answered.
   const refresh = useCallback(async () => {
-    const asc = await hasCredential('asc');
-    const play = await hasCredential('play');
-    setFlags({ asc, play });
+    const failures: unknown[] = [];
+    for (const kind of kinds) {
+      let stored: boolean | null = null;
+      try {
+        stored = await hasCredential(kind);
+      } catch (e) {
+        failures.push(e);
+      }
+      setFlags((f) => ({ ...f, [kind]: stored }));
+    }
+    if (failures.length > 0) throw failures[0];
   }, []);
 
   // Typed secrets are dropped on closing as well as on opening, so none stays
@@ -162,18 +177,17 @@ export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
   );
 }
 
-function CredHead({ title, configured }: { title: string; configured: boolean }) {
+function CredHead({ title, configured }: { title: string; configured: boolean | null }) {
   const t = useTranslation();
   return (
     <div className="cred-head">
       <h3>{title}</h3>
-      {configured ? (
+      {configured === true && (
         <span className="status-ok with-icon">
           <MarkedText text={'✓ ' + t('cred.configured')} size={12} />
         </span>
-      ) : (
-        <span className="status-off">{t('cred.notConfigured')}</span>
       )}
+      {configured === false && <span className="status-off">{t('cred.notConfigured')}</span>}
     </div>
   );
 }
@@ -182,7 +196,7 @@ interface CredActionsProps {
   accept: string;
   uploadLabel: string;
   onFile(text: string): void;
-  configured: boolean;
+  configured: boolean | null;
   onRemove(): void;
   onSave(): void;
 }
@@ -206,7 +220,7 @@ function CredActions({ accept, uploadLabel, onFile, configured, onRemove, onSave
         <input type="file" accept={accept} hidden onChange={onChange} />
       </label>
       <div className="cred-right">
-        {configured && (
+        {configured === true && (
           <button type="button" className="btn btn-danger" data-action="remove" onClick={onRemove}>
             {t('cred.remove')}
           </button>

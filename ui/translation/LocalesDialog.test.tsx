@@ -12,6 +12,7 @@ vi.mock('../base/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke
 const { LocalesDialog } = await import('./LocalesDialog');
 
 const S = () => useEditorStore.getState();
+const locked = "Couldn't access platform secure storage: the keyring holding the entry is locked";
 const caption = (id: string, t: string): Element => ({ ...textFixture(id, t), fontSize: 40, fill: '#fff' });
 
 // Commands answered by name; a function answer sees the arguments.
@@ -121,15 +122,31 @@ describe('the translation key', () => {
     expect(d.q<HTMLInputElement>('.locales-key')!.value).toBe('abc:fx');
   });
 
-  it('removes a stored key, ignoring a failure', async () => {
+  it.each([
+    ['shows the form once the key is gone', null, true, null],
+    ['shows a failed removal and keeps the key as stored', new Error(locked), false, locked],
+  ])('%s', async (_, cleared, formShown, error) => {
     answers.has_credential = true;
-    answers.clear_credential = new Error('gone wrong');
+    answers.clear_credential = cleared;
     const d = await open();
     press(d.q('[data-action=remove-key]')!);
     await settle();
     expect(bridge.invoke).toHaveBeenCalledWith('clear_credential', { kind: 'translate' });
-    expect(d.q('.seg')).not.toBeNull();
-    expect(d.q('.locales-error')).toBeNull();
+    expect(d.q('.seg') !== null).toBe(formShown);
+    expect(d.q('[data-action=remove-key]') === null).toBe(formShown);
+    expect(d.q('.locales-error')?.textContent ?? null).toBe(error);
+  });
+
+  it('shows a failed check, and neither the key form nor a stored key', async () => {
+    answers.has_credential = new Error(locked);
+    S().addElement(caption('t', 'Hello'));
+    S().setProjectLocales(['de']);
+    const d = await open();
+    expect(d.q('.locales-error')!.textContent).toBe(locked);
+    expect(d.q('.seg')).toBeNull();
+    expect(d.q('.locales-key')).toBeNull();
+    expect(d.q('.status-ok')).toBeNull();
+    expect(d.translateButton().disabled).toBe(true);
   });
 });
 

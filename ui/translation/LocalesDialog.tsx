@@ -50,13 +50,23 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
   const [invalid, setInvalid] = useState(false);
   const [provider, setProvider] = useState<TranslateProvider>('deepl');
   const [keyInput, setKeyInput] = useState('');
-  const [keyConfigured, setKeyConfigured] = useState(false);
+  // Null until the check has answered, and after one that failed: a key that
+  // could not be checked shows neither the form nor the stored state.
+  const [keyConfigured, setKeyConfigured] = useState<boolean | null>(null);
   const [status, setStatus] = useState<TranslateStatus>('idle');
   const [progress, setProgress] = useState<TranslateProgress>({ done: 0, total: 0 });
   const [errorLine, setErrorLine] = useState('');
   // A translation goes on while the dialog is closed; reopening must not
   // reset its status, or the button would allow a second one alongside.
   const translating = useRef(false);
+
+  // A failure of the key's check or removal goes to the error line, unless a
+  // translation runs: its own outcome is the one that line shows then.
+  const showKeyFailure = (e: unknown) => {
+    if (translating.current) return;
+    setErrorLine(errorText(e));
+    setStatus('error');
+  };
 
   useEffect(() => {
     if (!isOpen) return;
@@ -65,7 +75,11 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
     let current = true;
     hasCredential(translateCredentialKind).then(
       (stored) => current && setKeyConfigured(stored),
-      () => {},
+      (e: unknown) => {
+        if (!current) return;
+        setKeyConfigured(null);
+        showKeyFailure(e);
+      },
     );
     return () => {
       current = false;
@@ -98,8 +112,12 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
   };
 
   const removeKey = async () => {
-    await clearCredential(translateCredentialKind).catch(() => {});
-    setKeyConfigured(false);
+    try {
+      await clearCredential(translateCredentialKind);
+      setKeyConfigured(false);
+    } catch (e) {
+      showKeyFailure(e);
+    }
   };
 
   const translate = async () => {
@@ -119,7 +137,7 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
   };
 
   const isTranslating = status === 'translating';
-  const canTranslate = !isTranslating && keyConfigured && locales.length > 0 && hasTexts;
+  const canTranslate = !isTranslating && keyConfigured === true && locales.length > 0 && hasTexts;
 
   return (
     <Modal
@@ -199,7 +217,7 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
         )}
 
         <label className="field-label locales-ai-label">{t('locales.ai')}</label>
-        {keyConfigured ? (
+        {keyConfigured === true && (
           <div className="locales-key-row">
             <span className="status-ok with-icon">
               <MarkedText text={'✓ ' + t('locales.aiConfigured')} size={12} />
@@ -208,7 +226,8 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
               {t('cred.remove')}
             </button>
           </div>
-        ) : (
+        )}
+        {keyConfigured === false && (
           <>
             <div className="seg">
               {(['deepl', 'claude'] as const).map((p) => (

@@ -245,6 +245,9 @@ export const en = {
   'restore.discard': 'Start fresh',
   'restore.reloaded':
     'The editor was reloaded after its process stopped. An export or video that was running then has ended.',
+  'restore.keptAside': 'The last session could not be read. It was kept as {file} in the data folder.',
+  'restore.keptInPlace':
+    'The last session could not be read. It was kept as {file} in the data folder, and nothing is saved automatically in this window.',
 
   'recover.title': 'Something went wrong',
   'recover.body':

@@ -247,6 +247,9 @@ export const es: StringTable = {
   'restore.discard': 'Empezar de nuevo',
   'restore.reloaded':
     'El editor se recargó después de que su proceso se detuviera. Una exportación o un vídeo en curso en ese momento ha terminado.',
+  'restore.keptAside': 'No se pudo leer la última sesión. Se guardó como {file} en la carpeta de datos.',
+  'restore.keptInPlace':
+    'No se pudo leer la última sesión. Se conservó como {file} en la carpeta de datos y no se guarda nada automáticamente en esta ventana.',
 
   'recover.title': 'Algo salió mal',
   'recover.body':
