@@ -27,8 +27,8 @@ inline bool in_throwaway_session() {
       GTEST_SKIP() << "needs the keyring of tools/with-session.sh (run the tests inside it)"; \
   } while (0)
 
-// Stores the text and proves it can be read back: a locked keyring answers
-// "not found" to every lookup, which would make tests pass for the wrong reason.
+// Stores the text and proves it can be read back, so that a test of a missing
+// or removed entry starts from one the keyring really kept.
 inline void store_credential(std::string_view kind, std::string_view text) {
   ASSERT_TRUE(write_credential(kind, text));
   auto back = read_credential(kind);

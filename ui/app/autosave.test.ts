@@ -181,7 +181,7 @@ describe('the automatic save document', () => {
       invoke: async <T>(command: string) => (command === 'read_autosave' ? text : null) as T,
       convertIn: async (ref) => (reads.push(ref), png),
     });
-    const input = (await save.readAutosave())!;
+    const input = (await save.readAutosave()) as HydrateInput;
     expect(reads).toEqual([shot.url]);
     expect(input.past!.every((s) => s.screenshot?.url === png)).toBe(true);
     expect(input.slideHistory!.get('two')!.future[49].screenshot).toEqual({ ...shot, x: 49, url: png });
