@@ -5,6 +5,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { launchChromium, type Browser } from '../support/chromium';
 import { serveDevPage, type DevPage } from '../support/devPage';
 import type { Element, Screenshot } from '../../ui/editor/model';
+import { callout } from '../../ui/editor/testing/projectFixtures';
 
 let server: DevPage;
 let browser: Browser;
@@ -314,6 +315,46 @@ describe('the transformer', () => {
     expect(arrow.points[2]).toBeGreaterThan(45);
     expect(arrow.points[2]).toBeLessThan(75);
     expect(arrow.points[3]).toBe(0);
+  });
+
+  // Far out at a quarter of the size, a handle reaches sizes the record
+  // cannot keep: the box stops growing at the largest font size a project
+  // holds, while the pointer goes on, and that size is written.
+  it.each([
+    ['a text', textEl('t', 20, 40, { text: 'Big' })],
+    ['an emoji', { id: 't', type: 'emoji', x: 20, y: 40, emoji: '🔥', fontSize: 52 } as Element],
+    ['a callout', { ...callout('t', 'Tap'), x: 40, y: 120 }],
+  ])('stops %s growing at the largest font size a project keeps', async (_kind, el) => {
+    await page.evaluate(() => window.canvasPage.store.getState().setZoom(0.25));
+    await add([el]);
+    await settle();
+    const r = await page.evaluate(() => window.canvasPage.getElementNode('t')!.getClientRect());
+    await select('t', r.x + r.width / 2, r.y + r.height / 2);
+    const handle = await page.evaluate(() =>
+      window.canvasPage.getActiveStage()!.findOne('.bottom-right')!.getAbsolutePosition(),
+    );
+    const from = await client(handle.x, handle.y);
+    const size = (el as Element & { fontSize: number }).fontSize;
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    const shown: number[] = [];
+    for (const [x, y] of [
+      [700, 500],
+      [1100, 700],
+      [1400, 890],
+    ]) {
+      await page.mouse.move(x, y, { steps: 4 });
+      const scale = await page.evaluate(() => {
+        const n = window.canvasPage.getElementNode('t')!;
+        return Math.max(n.scaleX(), n.scaleY());
+      });
+      shown.push(size * scale);
+    }
+    await page.mouse.up();
+    await settle();
+    expect(Math.max(...shown)).toBeLessThan(1000.5);
+    expect(shown.at(-1)).toBeCloseTo(1000, 0);
+    expect((await elements())[0]).toMatchObject({ fontSize: 1000 });
   });
 
   it('offers no rotation handle for a placeholder', async () => {

@@ -30,15 +30,19 @@ import { backgroundNodeName, drawnParts, slideLayerName } from './captureLayers'
 import { InlineTextEditor, type EditableElement } from './InlineTextEditor';
 import { droppedElement, dropPoint, visibleRect } from './libraryDrop';
 import { pointGuides, sameGuides, snapToCenter, type SnapGuide } from './snapping';
+import { boundedBox, resizeLimit } from './transformBounds';
 import { wheelZoom } from './wheelZoom';
 import './canvas.css';
 
 const hintText = 'Drag frames, screenshots or text\nfrom the left panel';
 
-// No box gets smaller than 20 × 20 during a resize, and none flips over.
-const minimumBox = 20;
-function keepMinimumBox(_old: TransformBox, box: TransformBox): TransformBox {
-  return { ...box, width: Math.max(minimumBox, box.width), height: Math.max(minimumBox, box.height) };
+// Each step of a resize is held within what the resized record may hold.
+function boundResize(transformer: Konva.Transformer | null, old: TransformBox, proposed: TransformBox): TransformBox {
+  const node = transformer?.nodes()[0];
+  const s = useEditorStore.getState();
+  const el = s.elements.find((e) => e.id === s.selectedId);
+  const fontSize = el && 'fontSize' in el ? el.fontSize : undefined;
+  return boundedBox(old, proposed, resizeLimit(old, node?.scaleX() ?? 1, node?.scaleY() ?? 1, fontSize));
 }
 
 const allAnchors = [
@@ -335,7 +339,7 @@ export function CanvasStage() {
               borderDash={[5, 4]}
               padding={4}
               flipEnabled={false}
-              boundBoxFunc={keepMinimumBox}
+              boundBoxFunc={(old, proposed) => boundResize(transformerRef.current, old, proposed)}
             />
           </Layer>
         </Stage>
