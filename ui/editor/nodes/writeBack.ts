@@ -26,7 +26,9 @@ export function decomposeTransform(a: number, b: number, c: number, d: number): 
   const theta = Math.atan2(-c, d);
   const cos = Math.cos(theta);
   const sin = Math.sin(theta);
-  return { rotation: (theta * 180) / Math.PI, scaleX: a * cos + b * sin, scaleY };
+  // An unturned node answers −0 (atan2 of −0), which a stored project, being
+  // JSON, keeps as 0: adding 0 makes it 0 here too.
+  return { rotation: (theta * 180) / Math.PI + 0, scaleX: a * cos + b * sin, scaleY };
 }
 
 export interface Box {
