@@ -5,6 +5,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { launchChromium, type Browser } from '../support/chromium';
 import { serveDevPage, type DevPage } from '../support/devPage';
 import type { Element, Screenshot } from '../../ui/editor/model';
+import { callout } from '../../ui/editor/testing/projectFixtures';
 
 let server: DevPage;
 let browser: Browser;
@@ -316,6 +317,46 @@ describe('the transformer', () => {
     expect(arrow.points[3]).toBe(0);
   });
 
+  // Far out at a quarter of the size, a handle reaches sizes the record
+  // cannot keep: the box stops growing at the largest font size a project
+  // holds, while the pointer goes on, and that size is written.
+  it.each([
+    ['a text', textEl('t', 20, 40, { text: 'Big' })],
+    ['an emoji', { id: 't', type: 'emoji', x: 20, y: 40, emoji: '🔥', fontSize: 52 } as Element],
+    ['a callout', { ...callout('t', 'Tap'), x: 40, y: 120 }],
+  ])('stops %s growing at the largest font size a project keeps', async (_kind, el) => {
+    await page.evaluate(() => window.canvasPage.store.getState().setZoom(0.25));
+    await add([el]);
+    await settle();
+    const r = await page.evaluate(() => window.canvasPage.getElementNode('t')!.getClientRect());
+    await select('t', r.x + r.width / 2, r.y + r.height / 2);
+    const handle = await page.evaluate(() =>
+      window.canvasPage.getActiveStage()!.findOne('.bottom-right')!.getAbsolutePosition(),
+    );
+    const from = await client(handle.x, handle.y);
+    const size = (el as Element & { fontSize: number }).fontSize;
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    const shown: number[] = [];
+    for (const [x, y] of [
+      [700, 500],
+      [1100, 700],
+      [1400, 890],
+    ]) {
+      await page.mouse.move(x, y, { steps: 4 });
+      const scale = await page.evaluate(() => {
+        const n = window.canvasPage.getElementNode('t')!;
+        return Math.max(n.scaleX(), n.scaleY());
+      });
+      shown.push(size * scale);
+    }
+    await page.mouse.up();
+    await settle();
+    expect(Math.max(...shown)).toBeLessThan(1000.5);
+    expect(shown.at(-1)).toBeCloseTo(1000, 0);
+    expect((await elements())[0]).toMatchObject({ fontSize: 1000 });
+  });
+
   it('offers no rotation handle for a placeholder', async () => {
     await add([{ id: 'ph', type: 'placeholder', slot: 'screenshot', x: 40, y: 100, width: 280, height: 500 }]);
     await settle();
@@ -323,6 +364,78 @@ describe('the transformer', () => {
     expect(
       await page.evaluate(() => window.canvasPage.getActiveStage()!.findOne('Transformer')!.getAttr('rotateEnabled')),
     ).toBe(false);
+  });
+});
+
+// The button let go where the page does not hear it (over a dialog of the
+// desktop), or a capture starting meanwhile: the move or resize ends as a
+// drop where it is, written to the record, and nothing follows the pointer.
+describe('a move or resize the release of which never comes', () => {
+  const image = async () => {
+    const src = await picture(100, 100);
+    await add([{ id: 'img', type: 'image', src, x: 100, y: 200, width: 100, height: 100 }]);
+    await shown('img');
+  };
+  const nodeBox = () =>
+    page.evaluate(() => {
+      const n = window.canvasPage.getElementNode('img')!;
+      // A resize leaves the node's place unrounded by a hair.
+      const r = (v: number) => Math.round(v * 1e6) / 1e6;
+      return {
+        x: r(n.x()),
+        y: r(n.y()),
+        width: r(n.width() * n.scaleX()),
+        height: r(n.height() * n.scaleY()),
+        dragging: n.isDragging(),
+      };
+    });
+  // A move of the pointer without its button, as the page sees one after a
+  // release it missed.
+  const buttonlessMove = (to: { x: number; y: number }) =>
+    page.evaluate(
+      (p) =>
+        document
+          .elementFromPoint(p.x, p.y)!
+          .dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: p.x, clientY: p.y, buttons: 0 })),
+      to,
+    );
+  const startCapture = () =>
+    page.evaluate(() => {
+      window.canvasPage.store.getState().setSelectedId(null);
+      window.canvasPage.store.getState().setIsCapturing(true);
+    });
+
+  // A move of the image from its middle, clear of the centre lines so that
+  // nothing snaps; a resize from its bottom-right handle, 4 units outside it.
+  const move = { grab: [150, 250], by: [60, 40], selected: false, box: { x: 160, y: 240, width: 100, height: 100 } };
+  const resize = { grab: [204, 304], by: [50, 20], selected: true, box: { x: 100, y: 200, width: 150, height: 120 } };
+  it.each([
+    ['a move, at a move without the button', move, buttonlessMove],
+    ['a move, when a capture starts', move, startCapture],
+    ['a resize, at a move without the button', resize, buttonlessMove],
+    ['a resize, when a capture clears the selection', resize, startCapture],
+  ])('ends %s', async (_name, gesture, end) => {
+    await image();
+    if (gesture.selected) {
+      const p = await client(150, 250);
+      await page.mouse.click(p.x, p.y);
+      await settle();
+    }
+    const from = await client(gesture.grab[0], gesture.grab[1]);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + gesture.by[0], from.y + gesture.by[1], { steps: 6 });
+    await end({ x: from.x + 90, y: from.y + 90 });
+    await settle();
+    expect((await elements())[0]).toMatchObject(gesture.box);
+    expect(await nodeBox()).toEqual({ ...gesture.box, dragging: false });
+    // The button the pointer driver still holds moves nothing now.
+    await page.mouse.move(from.x + 120, from.y + 150, { steps: 4 });
+    await page.mouse.up();
+    await settle();
+    expect((await elements())[0]).toMatchObject(gesture.box);
+    // One undo step for the adding, one for the gesture.
+    expect((await state())._past).toHaveLength(2);
   });
 });
 

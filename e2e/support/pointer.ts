@@ -3,8 +3,9 @@ import type { Session } from './webdriver';
 
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 
-// Without the release the pointer stays where it was left, for the next gesture.
-async function perform(session: Session, actions: unknown[], release = true) {
+// Without the release the pointer stays where it was left, for the next
+// gesture, and a button pressed stays held.
+export async function perform(session: Session, actions: unknown[], release = true) {
   await session.command('POST', '/actions', {
     actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
   });
@@ -40,6 +41,25 @@ export async function hover(session: Session, selector: string) {
 export async function pressHere(session: Session) {
   await perform(session, [
     { type: 'pointerDown', button: 0 },
+    { type: 'pointerUp', button: 0 },
+  ]);
+}
+
+// A move to a point of the viewport, whole pixels.
+export const moveTo = (x: number, y: number, duration = 100) => ({
+  type: 'pointerMove',
+  duration,
+  origin: 'viewport',
+  x: Math.round(x),
+  y: Math.round(y),
+});
+
+// Presses at a viewport point, moves through the others and releases at the last.
+export async function dragAlong(session: Session, from: [number, number], ...through: Array<[number, number]>) {
+  await perform(session, [
+    moveTo(from[0], from[1], 0),
+    { type: 'pointerDown', button: 0 },
+    ...through.map(([x, y]) => moveTo(x, y)),
     { type: 'pointerUp', button: 0 },
   ]);
 }

@@ -3,6 +3,7 @@
 // under them; released on the part of the canvas that can be seen, it lands
 // where it was let go.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { zoomTo as zoomCanvas } from '../support/canvasProbe';
 import { readEditor } from '../support/editorProbe';
 import { dragTo } from '../support/pointer';
 import { launchTavro, type TavroApp } from '../support/tavro';
@@ -18,21 +19,8 @@ afterAll(async () => {
   await app?.close();
 });
 
-// Ctrl + wheel steps of 0.1 over the canvas, as a person zooms: from 1 each
-// of 0.25 and 3 is reached at its limit.
 async function zoomTo(zoom: number) {
-  await app.session.execute(
-    `const wrapper = document.querySelector('.canvas-wrapper');
-     const current = () => new DOMMatrix(getComputedStyle(wrapper).transform).a;
-     for (let i = 0; i < 40 && Math.abs(current() - arguments[0]) > 1e-6; i++) {
-       const deltaY = current() < arguments[0] ? -100 : 100;
-       wrapper.dispatchEvent(new WheelEvent('wheel', { deltaY, ctrlKey: true, bubbles: true, cancelable: true }));
-     }`,
-    zoom,
-  );
-  await app.session.waitFor<boolean>(
-    `Math.abs(new DOMMatrix(getComputedStyle(document.querySelector('.canvas-wrapper')).transform).a - ${zoom}) < 1e-6`,
-  );
+  await zoomCanvas(app.session, zoom);
   // Zoomed in, the canvas area is scrolled to the middle, so the canvas
   // reaches under both panels.
   await app.session.execute(`

@@ -33,6 +33,7 @@ vi.mock('./frameParts', async () => {
         )
       : null;
   return {
+    CanvasArea: (await import('../editor/canvas/CanvasArea')).CanvasArea,
     CanvasStage: () => h('div', { 'data-part': 'canvas' }),
     TopBar: (p: Record<string, () => void>) =>
       h(

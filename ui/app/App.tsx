@@ -7,6 +7,7 @@ import type { HydrateInput } from '../editor/model';
 import { SlidesStrip } from '../editor/slides/SlidesStrip';
 import { useEditorStore } from '../editor/store';
 import {
+  CanvasArea,
   CanvasStage,
   CredentialsDialog,
   KeptSessionNotice,
@@ -84,9 +85,9 @@ export function App() {
       <div className="workspace">
         <LibrarySidebar />
         <div className="center-area">
-          <main className="canvas-area">
+          <CanvasArea>
             <CanvasStage />
-          </main>
+          </CanvasArea>
           <SlidesStrip saveTemplateButton={<SaveTemplateButton />} />
         </div>
         <Inspector />

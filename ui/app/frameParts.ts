@@ -6,6 +6,7 @@ import { reloadedAfterProcessEnd } from './pageReload';
 import type { StartupServices } from './startup';
 import { useUpdateStore } from './updates/updateStore';
 
+export { CanvasArea } from '../editor/canvas/CanvasArea';
 export { CanvasStage } from '../editor/canvas/CanvasStage';
 export { KeptSessionNotice, ReloadNotice, RestoreDialog } from './RestoreDialog';
 export { TopBar } from '../output/TopBar';

@@ -4,6 +4,7 @@
 // defaults, and only elements that cannot be drawn left out. Nothing here
 // throws, whatever the value.
 
+import { bounds, type Range } from './bounds';
 import type { Element, FontStyle } from './model';
 
 type WithoutId<T> = T extends unknown ? Omit<T, 'id'> : never;
@@ -12,7 +13,7 @@ type WithoutId<T> = T extends unknown ? Omit<T, 'id'> : never;
 // id is checked.
 export type ElementFields = WithoutId<Element>;
 
-export const maxCoordinate = 20000;
+export const maxCoordinate = bounds.coordinate.max;
 export const maxImageSrcLength = 200_000;
 
 export const knownFrameIds: readonly string[] = Object.freeze([
@@ -63,11 +64,12 @@ export function oneOf<T extends string>(value: unknown, allowed: readonly T[], f
   return allowed.includes(value as T) ? (value as T) : fallback;
 }
 
-export const coordinate = (v: unknown) => clampNumber(v, -maxCoordinate, maxCoordinate, 0);
-export const boxSize = (v: unknown, fallback: number) => clampNumber(v, 1, maxCoordinate, fallback);
-export const rotationOf = (v: unknown) => clampNumber(v, -360, 360, 0);
-export const tiltOf = (v: unknown) => clampNumber(v, -0.4, 0.4, 0);
-const fontSize = (v: unknown, fallback: number) => clampNumber(v, 4, 600, fallback);
+// A number of a field of the document model, within that field's range.
+export const clampInto = (v: unknown, range: Range, fallback: number) => clampNumber(v, range.min, range.max, fallback);
+export const coordinate = (v: unknown) => clampInto(v, bounds.coordinate, 0);
+export const boxSize = (v: unknown, fallback: number) => clampInto(v, bounds.boxSize, fallback);
+export const rotationOf = (v: unknown) => clampInto(v, bounds.rotation, 0);
+export const tiltOf = (v: unknown) => clampInto(v, bounds.tilt, 0);
 
 // Where the readers of templates and of documents differ.
 export interface ElementRules {
@@ -80,6 +82,8 @@ export interface ElementRules {
   // Whether an optional field the input lacks (rotation, tilt, opacity) is
   // written with its neutral value, or stays absent.
   fillOptional: boolean;
+  // The sizes of texts, emoji and callouts.
+  fontSize: Range;
 }
 
 export const templateRules: ElementRules = {
@@ -87,6 +91,8 @@ export const templateRules: ElementRules = {
   imageSrc: (v) =>
     typeof v === 'string' && v.startsWith('data:image/') && v.length <= maxImageSrcLength ? v : undefined,
   fillOptional: true,
+  // The template format's own limit, narrower than a project's.
+  fontSize: { min: 4, max: 600 },
 };
 
 // An element's fields by its kind, or undefined for one that cannot be drawn
@@ -107,6 +113,7 @@ export function readElementFields(value: unknown, rules: ElementRules): ElementF
     };
   }
   const common = { x: coordinate(o.x), y: coordinate(o.y), ...optional('rotation', rotationOf) };
+  const fontSize = (v: unknown, fallback: number) => clampInto(v, rules.fontSize, fallback);
   switch (o.type) {
     case 'text':
       return {
@@ -144,7 +151,7 @@ export function readElementFields(value: unknown, rules: ElementRules): ElementF
         src,
         width: boxSize(o.width, 100),
         height: boxSize(o.height, 100),
-        ...optional('opacity', (v) => clampNumber(v, 0, 1, 1)),
+        ...optional('opacity', (v) => clampInto(v, bounds.opacity, 1)),
         ...optional('tilt', tiltOf),
       };
     }
@@ -156,7 +163,7 @@ export function readElementFields(value: unknown, rules: ElementRules): ElementF
         ...common,
         points,
         stroke: clampColor(o.stroke, '#ffffff'),
-        strokeWidth: clampNumber(o.strokeWidth, 1, 100, 4),
+        strokeWidth: clampInto(o.strokeWidth, bounds.strokeWidth, 4),
       };
     }
     case 'callout':

@@ -4,9 +4,10 @@
 // repaired or left out, so that whatever loads can be drawn, switched to and
 // exported. A document with nothing usable left is refused as a whole.
 
+import { bounds } from './bounds';
 import {
   clampColor,
-  clampNumber,
+  clampInto,
   fields,
   isList,
   isRecord,
@@ -37,6 +38,7 @@ const documentRules: ElementRules = {
   words: (value) => (typeof value === 'string' ? value : ''),
   imageSrc: (value) => (typeof value === 'string' ? value : undefined),
   fillOptional: false,
+  fontSize: bounds.fontSize,
 };
 
 // The most A/B variants a project holds.
@@ -68,7 +70,7 @@ export function readElement(value: unknown, taken: Set<string>): Element | undef
     const localized = textMap(o.localized);
     return { id, ...el, ...(localized && { localized }) };
   }
-  if (el.type === 'frame' && has(o, 'rotY')) return { id, ...el, rotY: clampNumber(o.rotY, -30, 30, 0) };
+  if (el.type === 'frame' && has(o, 'rotY')) return { id, ...el, rotY: clampInto(o.rotY, bounds.rotY, 0) };
   return { id, ...el };
 }
 
@@ -107,7 +109,7 @@ export function readBackground(value: unknown): Background {
       gradientFrom: clampColor(value.gradientFrom, defaultBackground.gradientFrom!),
     }),
     ...(has(value, 'gradientTo') && { gradientTo: clampColor(value.gradientTo, defaultBackground.gradientTo!) }),
-    ...(has(value, 'gradientAngle') && { gradientAngle: clampNumber(value.gradientAngle, 0, 360, 135) }),
+    ...(has(value, 'gradientAngle') && { gradientAngle: clampInto(value.gradientAngle, bounds.gradientAngle, 135) }),
     ...((value.gradientType === 'linear' || value.gradientType === 'radial') && { gradientType: value.gradientType }),
   };
 }

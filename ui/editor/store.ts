@@ -23,6 +23,7 @@ import {
   type Variant,
 } from './model';
 import { defaultPreset, type Preset } from './presets';
+import { clampCoordinate } from './bounds';
 
 export const historyLimit = 50;
 
@@ -305,7 +306,8 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
       edit((s) => {
         const source = id === screenshotId ? undefined : s.elements.find((e) => e.id === id);
         if (!source) return {};
-        return { elements: [...s.elements, { ...source, id: newId(), x: source.x + 10, y: source.y + 10 }] };
+        const copy = { ...source, id: newId(), x: clampCoordinate(source.x + 10), y: clampCoordinate(source.y + 10) };
+        return { elements: [...s.elements, copy] };
       }),
 
     moveElementUp: (id) => {

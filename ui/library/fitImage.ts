@@ -1,6 +1,7 @@
 // Fitting a picture to the canvas: as wide as the canvas, or as high when it
 // would run below it, keeping its aspect, at the top left corner.
 
+import { clampBoxSize } from '../editor/bounds';
 import { useEditorStore } from '../editor/store';
 
 export interface FittedImage {
@@ -17,7 +18,8 @@ export function fitSize(imageWidth: number, imageHeight: number, W: number, H: n
     height = H;
     width = height * ratio;
   }
-  return [Math.round(width), Math.round(height)];
+  // A sliver of a picture is still a box a project keeps: at least 1 unit.
+  return [clampBoxSize(Math.round(width)), clampBoxSize(Math.round(height))];
 }
 
 export const undecodableCapture = 'Captured image could not be decoded';

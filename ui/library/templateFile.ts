@@ -4,9 +4,10 @@
 // values replaced by defaults, and only unusable elements are dropped. It
 // never throws.
 
+import { bounds } from '../editor/bounds';
 import {
   clampColor,
-  clampNumber,
+  clampInto,
   clampString,
   fields,
   readElementFields,
@@ -60,7 +61,7 @@ export function normalizeBackground(value: unknown): Background {
     color,
     gradientFrom: clampColor(o.gradientFrom, color),
     gradientTo: clampColor(o.gradientTo, color),
-    gradientAngle: clampNumber(o.gradientAngle, 0, 360, 135),
+    gradientAngle: clampInto(o.gradientAngle, bounds.gradientAngle, 135),
     gradientType: o.gradientType === 'radial' ? 'radial' : 'linear',
   };
 }

@@ -30,15 +30,20 @@ import { backgroundNodeName, drawnParts, slideLayerName } from './captureLayers'
 import { InlineTextEditor, type EditableElement } from './InlineTextEditor';
 import { droppedElement, dropPoint, visibleRect } from './libraryDrop';
 import { pointGuides, sameGuides, snapToCenter, type SnapGuide } from './snapping';
+import { endGestures, primaryButtonHeld } from './gestures';
+import { boundedBox, resizeLimit } from './transformBounds';
 import { wheelZoom } from './wheelZoom';
 import './canvas.css';
 
 const hintText = 'Drag frames, screenshots or text\nfrom the left panel';
 
-// No box gets smaller than 20 × 20 during a resize, and none flips over.
-const minimumBox = 20;
-function keepMinimumBox(_old: TransformBox, box: TransformBox): TransformBox {
-  return { ...box, width: Math.max(minimumBox, box.width), height: Math.max(minimumBox, box.height) };
+// Each step of a resize is held within what the resized record may hold.
+function boundResize(transformer: Konva.Transformer | null, old: TransformBox, proposed: TransformBox): TransformBox {
+  const node = transformer?.nodes()[0];
+  const s = useEditorStore.getState();
+  const el = s.elements.find((e) => e.id === s.selectedId);
+  const fontSize = el && 'fontSize' in el ? el.fontSize : undefined;
+  return boundedBox(old, proposed, resizeLimit(old, node?.scaleX() ?? 1, node?.scaleY() ?? 1, fontSize));
 }
 
 const allAnchors = [
@@ -105,6 +110,9 @@ export function CanvasStage() {
     const tr = transformerRef.current;
     if (!tr) return;
     const node = id === null ? null : getElementNode(id);
+    // A resize under way ends, as its release would end it, before its node
+    // loses the handles: a capture clears the selection and draws the record.
+    if ((tr.nodes()[0] ?? null) !== node) tr.stopTransform();
     tr.nodes(node ? [node] : []);
     tr.getLayer()?.batchDraw();
   }, []);
@@ -126,6 +134,22 @@ export function CanvasStage() {
   }, [attachTransformer]);
 
   useLayoutEffect(() => attachTransformer(selectedId), [selectedId, elements, attachTransformer]);
+
+  // A capture draws the document: a move under way is dropped first.
+  useLayoutEffect(() => {
+    if (isCapturing) endGestures(transformerRef.current);
+  }, [isCapturing]);
+
+  // A move or resize never goes on once the button is up, whether or not
+  // its release reached the page. Ahead of the canvas library's own
+  // listener, so the node stays where the button left it.
+  useEffect(() => {
+    const onMove = (e: MouseEvent) => {
+      if (!primaryButtonHeld(e)) endGestures(transformerRef.current, e);
+    };
+    window.addEventListener('mousemove', onMove, true);
+    return () => window.removeEventListener('mousemove', onMove, true);
+  }, []);
 
   const showGuides = useCallback(
     (lines: SnapGuide[]) => setSnapGuides((old) => (sameGuides(old, lines) ? old : lines)),
@@ -335,7 +359,7 @@ export function CanvasStage() {
               borderDash={[5, 4]}
               padding={4}
               flipEnabled={false}
-              boundBoxFunc={keepMinimumBox}
+              boundBoxFunc={(old, proposed) => boundResize(transformerRef.current, old, proposed)}
             />
           </Layer>
         </Stage>

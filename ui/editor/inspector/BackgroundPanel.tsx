@@ -1,3 +1,4 @@
+import { bounds } from '../bounds';
 import { useEditorStore } from '../store';
 import type { Background } from '../model';
 import { useTranslation } from '../../base/i18n/useTranslation';
@@ -75,8 +76,8 @@ export function BackgroundPanel() {
                   id={id}
                   type="range"
                   className="prop-slider"
-                  min={0}
-                  max={360}
+                  min={bounds.gradientAngle.min}
+                  max={bounds.gradientAngle.max}
                   step={1}
                   value={angle}
                   onChange={(e) => set({ ...bg, gradientAngle: Number(e.target.value) })}

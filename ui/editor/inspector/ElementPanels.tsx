@@ -1,3 +1,4 @@
+import { bounds } from '../bounds';
 import { useEditorStore } from '../store';
 import type {
   ArrowElement,
@@ -114,8 +115,8 @@ export function FrameImagePanel({ el }: { el: FrameElement | ImageElement }) {
                 id={id}
                 type="range"
                 className="prop-slider prop-under"
-                min={-30}
-                max={30}
+                min={bounds.rotY.min}
+                max={bounds.rotY.max}
                 step={1}
                 value={rotY}
                 onChange={(e) => update(el.id, { rotY: Number(e.target.value) })}

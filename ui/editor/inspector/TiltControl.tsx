@@ -1,4 +1,5 @@
 import { useTranslation } from '../../base/i18n/useTranslation';
+import { bounds } from '../bounds';
 import { ChoiceButtons, Prop } from './fields';
 
 export interface TiltControlProps {
@@ -28,8 +29,8 @@ export function TiltControl({ value, onChange }: TiltControlProps) {
             id={id}
             type="range"
             className="prop-slider prop-under"
-            min={-40}
-            max={40}
+            min={Math.round(100 * bounds.tilt.min)}
+            max={Math.round(100 * bounds.tilt.max)}
             step={1}
             value={Math.round(100 * value)}
             onChange={(e) => onChange(Number(e.target.value) / 100)}

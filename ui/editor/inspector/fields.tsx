@@ -1,7 +1,7 @@
 // The small controls every inspector panel is built from. Each shows the
 // store's value and hands every change straight back; none keeps a copy.
 
-import { useId, useLayoutEffect, useRef, type ReactNode, type TextareaHTMLAttributes } from 'react';
+import { useId, useLayoutEffect, useRef, useState, type ReactNode, type TextareaHTMLAttributes } from 'react';
 import { composedText } from '../../base/fonts';
 import { useTranslation } from '../../base/i18n/useTranslation';
 import type { StringKey } from '../../base/i18n/stringTables';
@@ -44,10 +44,14 @@ export interface NumberFieldProps {
   onChange(value: number): void;
 }
 
-// Every keystroke writes the typed number as it stands, so typing "14" passes
-// through 1 without being pushed up to the minimum on the way. Leaving the
-// field brings a value outside the limits back into them.
+// Every keystroke that gives a number within the limits writes it. One
+// outside them (an emptied field, the "1" on the way to "14", a "500" where
+// 300 is the most) stays in the field only, so the record never holds a size
+// the editor does not make; leaving the field writes it brought into the
+// limits. The typed text is kept only over the value it was typed over.
 export function NumberField({ id, value, min, max, onChange }: NumberFieldProps) {
+  const [typed, setTyped] = useState<{ text: string; over: number } | null>(null);
+  const pending = typed !== null && typed.over === value ? typed.text : null;
   return (
     <input
       id={id}
@@ -55,12 +59,21 @@ export function NumberField({ id, value, min, max, onChange }: NumberFieldProps)
       className="prop-number"
       min={min}
       max={max}
-      value={value}
-      onChange={(e) => onChange(readNumber(e.target.value))}
-      onBlur={(e) => {
-        const typed = readNumber(e.target.value);
-        const held = Math.min(max, Math.max(min, typed));
-        if (held !== typed) onChange(held);
+      value={pending ?? value}
+      onChange={(e) => {
+        const text = e.target.value;
+        const n = readNumber(text);
+        if (text !== '' && n >= min && n <= max) {
+          setTyped(null);
+          onChange(n);
+        } else {
+          setTyped({ text, over: value });
+        }
+      }}
+      onBlur={() => {
+        if (pending === null) return;
+        setTyped(null);
+        onChange(Math.min(max, Math.max(min, readNumber(pending))));
       }}
     />
   );

@@ -93,23 +93,39 @@ describe('TextPanel', () => {
     expect(all('select option')).toHaveLength(10);
   });
 
-  it('writes a typed size unchanged and brings it into 8 to 300 when the field is left', () => {
+  // A size outside the limits is on its way to one within them, or a slip:
+  // the record never holds it, so nothing the field makes changes on reload.
+  it('writes a typed size within 8 to 300 at once, and one outside them only when the field is left, brought into them', () => {
     const { q } = text();
     const size = q<HTMLInputElement>('input.prop-number');
     expect([size.min, size.max, size.value]).toEqual(['8', '300', '28']);
-    typeInto(size, '3');
-    expect(el('t')).toMatchObject({ fontSize: 3 });
-    typeInto(size, '500');
-    expect(el('t')).toMatchObject({ fontSize: 500 });
+    const steps: Array<[typed: string | 'leave', stored: number, shown: string]> = [
+      ['1', 28, '1'],
+      ['14', 14, '14'],
+      ['500', 14, '500'],
+      ['leave', 300, '300'],
+      ['', 300, ''],
+      ['leave', 8, '8'],
+      ['3', 8, '3'],
+      ['42', 42, '42'],
+      ['leave', 42, '42'],
+    ];
+    for (const [typed, stored, shown] of steps) {
+      if (typed === 'leave') fire(size, 'focusout');
+      else typeInto(size, typed);
+      expect([typed, (el('t') as TextElement).fontSize, size.value]).toEqual([typed, stored, shown]);
+    }
+    // Nor does any undo step.
+    expect(S()._past.map((p) => (p.elements[0] as TextElement).fontSize)).toEqual([28, 14, 300, 8]);
+  });
+
+  it('shows a size above its limits that a resize made, and keeps it when the field is only visited', () => {
+    const { q } = text();
+    act(() => S().updateElement('t', { fontSize: 900 }));
+    const size = q<HTMLInputElement>('input.prop-number');
+    expect(size.value).toBe('900');
     fire(size, 'focusout');
-    expect(el('t')).toMatchObject({ fontSize: 300 });
-    typeInto(size, '');
-    expect(el('t')).toMatchObject({ fontSize: 0 });
-    fire(size, 'focusout');
-    expect(el('t')).toMatchObject({ fontSize: 8 });
-    typeInto(size, '42');
-    fire(size, 'focusout');
-    expect(el('t')).toMatchObject({ fontSize: 42 });
+    expect((el('t') as TextElement).fontSize).toBe(900);
   });
 
   it('toggles bold and italic and marks them', () => {

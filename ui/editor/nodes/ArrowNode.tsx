@@ -5,7 +5,7 @@ import type { ArrowElement } from '../model';
 import { useEditorStore } from '../store';
 import { elementDragEnd, finishTransform, selectHandler } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
-import { round, scaledPoints } from './writeBack';
+import { roundedPoint, scaledPoints } from './writeBack';
 
 interface Props {
   el: ArrowElement;
@@ -21,8 +21,7 @@ export const ArrowNode = memo(function ArrowNode({ el, onDragEnd }: Props) {
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
     const t = finishTransform(e.target);
     useEditorStore.getState().updateElement(el.id, {
-      x: round(t.x),
-      y: round(t.y),
+      ...roundedPoint(t.x, t.y),
       points: scaledPoints(el.points, t.scaleX, t.scaleY),
       rotation: t.rotation,
     });

@@ -8,7 +8,7 @@ import { droppedAt, finishTransform, selectHandler, snapDrag, type BoxDragMove }
 import { renderRotY } from './rotY';
 import { useLoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
-import { carriedScreenshot, carriesScreenshot, round } from './writeBack';
+import { carriedScreenshot, carriesScreenshot, round, roundedPoint, scaledBox } from './writeBack';
 
 interface Props {
   el: FrameElement;
@@ -59,7 +59,7 @@ export const FrameNode = memo(function FrameNode({ el, onDragMove, onDragEnd }: 
     const store = useEditorStore.getState();
     const at = droppedAt(e.target);
     const s = store.screenshot;
-    if (s && carriesScreenshot(el, s)) store.updateScreenshot({ x: s.x + at.x - el.x, y: s.y + at.y - el.y });
+    if (s && carriesScreenshot(el, s)) store.updateScreenshot(roundedPoint(s.x + at.x - el.x, s.y + at.y - el.y));
     store.updateElement(el.id, at);
   };
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
@@ -67,12 +67,7 @@ export const FrameNode = memo(function FrameNode({ el, onDragMove, onDragEnd }: 
     const t = finishTransform(node, turned ? 0 : (el.tilt ?? 0));
     // The record's height, not the node's: a turned frame's picture has the
     // shadow strip below it.
-    const box = {
-      x: round(t.x),
-      y: round(t.y),
-      width: round(node.width() * t.scaleX),
-      height: round(el.height * t.scaleY),
-    };
+    const box = scaledBox(t.x, t.y, node.width(), el.height, t.scaleX, t.scaleY);
     const store = useEditorStore.getState();
     const s = store.screenshot;
     if (s && carriesScreenshot(el, s)) store.updateScreenshot(carriedScreenshot(s, el, box));

@@ -2,7 +2,7 @@
 
 import type Konva from 'konva';
 import { useEditorStore } from '../store';
-import { decomposeTransform, round, scaledFontSize } from './writeBack';
+import { decomposeTransform, roundedPoint, scaledFontSize, type Point } from './writeBack';
 
 export interface SnapAnswer {
   snapX?: number;
@@ -30,8 +30,8 @@ export function pointDrag(onDragMove: PointDragMove | undefined) {
 
 // The dropped node's origin, rounded; the node itself is put there too, since
 // a write-back equal to the old value does not redraw it.
-export function droppedAt(node: Konva.Node): { x: number; y: number } {
-  const at = { x: round(node.x()), y: round(node.y()) };
+export function droppedAt(node: Konva.Node): Point {
+  const at = roundedPoint(node.x(), node.y());
   node.position(at);
   return at;
 }
@@ -71,8 +71,7 @@ export function fontScaleTransformEnd(id: string, fontSize: number, minimum: num
   return (e: Konva.KonvaEventObject<Event>) => {
     const t = finishTransform(e.target);
     useEditorStore.getState().updateElement(id, {
-      x: round(t.x),
-      y: round(t.y),
+      ...roundedPoint(t.x, t.y),
       fontSize: scaledFontSize(fontSize, t.scaleX, t.scaleY, minimum),
       rotation: t.rotation,
     });

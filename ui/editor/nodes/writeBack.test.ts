@@ -33,6 +33,10 @@ describe('decomposeTransform', () => {
     expect(got.scaleX).toBeCloseTo(sx, 9);
     expect(got.scaleY).toBeCloseTo(sy, 9);
   });
+
+  it('reads an unturned node as turned by 0, not −0, as a stored project reads it back', () => {
+    expect(Object.is(decomposeTransform(2, 0, 0, 3).rotation, 0)).toBe(true);
+  });
 });
 
 describe('write-back values', () => {

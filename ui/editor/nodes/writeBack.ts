@@ -1,7 +1,9 @@
 // What a finished move, resize or rotation writes to the store. The nodes
 // keep sizes only in their records: a transform's scale is read, turned into
-// record fields here, and set back to 1.
+// record fields here, and set back to 1. Every position and size written
+// stays within the range a stored project keeps.
 
+import { bounds, clampBoxSize, clampCoordinate, clampTo } from '../bounds';
 import type { FrameElement, Screenshot } from '../model';
 
 // Halves go toward positive infinity (2.5 → 3, −2.5 → −2): Math.round's rule.
@@ -24,7 +26,9 @@ export function decomposeTransform(a: number, b: number, c: number, d: number): 
   const theta = Math.atan2(-c, d);
   const cos = Math.cos(theta);
   const sin = Math.sin(theta);
-  return { rotation: (theta * 180) / Math.PI, scaleX: a * cos + b * sin, scaleY };
+  // An unturned node answers −0 (atan2 of −0), which a stored project, being
+  // JSON, keeps as 0: adding 0 makes it 0 here too.
+  return { rotation: (theta * 180) / Math.PI + 0, scaleX: a * cos + b * sin, scaleY };
 }
 
 export interface Box {
@@ -34,16 +38,30 @@ export interface Box {
   height: number;
 }
 
-export function scaledBox(x: number, y: number, width: number, height: number, scaleX: number, scaleY: number): Box {
-  return { x: round(x), y: round(y), width: round(width * scaleX), height: round(height * scaleY) };
+export interface Point {
+  x: number;
+  y: number;
 }
 
+export function roundedPoint(x: number, y: number): Point {
+  return { x: clampCoordinate(round(x)), y: clampCoordinate(round(y)) };
+}
+
+export function scaledBox(x: number, y: number, width: number, height: number, scaleX: number, scaleY: number): Box {
+  return {
+    ...roundedPoint(x, y),
+    width: clampBoxSize(round(width * scaleX)),
+    height: clampBoxSize(round(height * scaleY)),
+  };
+}
+
+// At least `minimum`, a kind's own smallest size, and at most a project's largest.
 export function scaledFontSize(fontSize: number, scaleX: number, scaleY: number, minimum: number): number {
-  return Math.max(minimum, round(fontSize * Math.max(scaleX, scaleY)));
+  return clampTo(round(fontSize * Math.max(scaleX, scaleY)), { min: minimum, max: bounds.fontSize.max });
 }
 
 export function scaledPoints(points: readonly number[], scaleX: number, scaleY: number): number[] {
-  return points.map((v, i) => round(v * (i % 2 === 0 ? scaleX : scaleY)));
+  return points.map((v, i) => clampCoordinate(round(v * (i % 2 === 0 ? scaleX : scaleY))));
 }
 
 // The screenshot's centre lies in the frame's box, edges included.
@@ -65,10 +83,12 @@ export function carriesScreenshot(frame: FrameElement, shot: Screenshot | null):
 export function carriedScreenshot(shot: Screenshot, before: Box, after: Box): Partial<Screenshot> {
   const fx = before.width === 0 ? 1 : after.width / before.width;
   const fy = before.height === 0 ? 1 : after.height / before.height;
-  return {
-    x: round(after.x + (shot.x - before.x) * fx),
-    y: round(after.y + (shot.y - before.y) * fy),
-    width: round(shot.width * fx),
-    height: round(shot.height * fy),
-  };
+  return scaledBox(
+    after.x + (shot.x - before.x) * fx,
+    after.y + (shot.y - before.y) * fy,
+    shot.width,
+    shot.height,
+    fx,
+    fy,
+  );
 }
