@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 228 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(228);
+  it('holds 229 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(229);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -28,7 +28,7 @@ describe('stringTables', () => {
     expect(areas).toEqual([
       ['common', 1],
       ['toolbar', 16],
-      ['publish', 19],
+      ['publish', 20],
       ['video', 23],
       ['cred', 13],
       ['sidebar', 43],
