@@ -11,6 +11,21 @@ const failed = new Set<string>();
 
 const waiters: Array<() => void> = [];
 
+// While held, every picture that loads is kept by its source, and a node
+// given a kept source shows it at once: a capture that goes back and forth
+// between pictures (Export All shows each language's screenshot once per
+// variant) loads and decodes each of them once.
+let held: Map<string, HTMLImageElement> | null = null;
+
+export function holdLoadedImages(): void {
+  held ??= new Map();
+}
+
+// Forgets the kept pictures; nodes showing one keep it.
+export function releaseLoadedImages(): void {
+  held = null;
+}
+
 export const imageLoadsPending = (): boolean => pending.size > 0;
 export const imageLoadFailed = (src: string): boolean => failed.has(src);
 
@@ -25,16 +40,24 @@ function over(image: HTMLImageElement) {
 }
 
 // The image at `src` once it has loaded; null before, after a failure, and
-// without a source. A new source starts a new load.
+// without a source. A new source starts a new load, but for one kept while
+// the pictures are held.
 export function useLoadedImage(src: string | null | undefined): HTMLImageElement | null {
   const [loaded, setLoaded] = useState<{ src: string; image: HTMLImageElement } | null>(null);
+  const kept = src ? held?.get(src) : undefined;
   useEffect(() => {
     if (!src) return;
+    const ready = held?.get(src);
+    if (ready) {
+      setLoaded({ src, image: ready });
+      return;
+    }
     let live = true;
     const image = new window.Image();
     pending.add(image);
     image.onload = () => {
       failed.delete(src);
+      held?.set(src, image);
       if (live) setLoaded({ src, image });
       else over(image);
     };
@@ -53,5 +76,5 @@ export function useLoadedImage(src: string | null | undefined): HTMLImageElement
   useEffect(() => {
     if (loaded) over(loaded.image);
   }, [loaded]);
-  return loaded && loaded.src === src ? loaded.image : null;
+  return loaded && loaded.src === src ? loaded.image : (kept ?? null);
 }
