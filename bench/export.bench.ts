@@ -49,9 +49,12 @@ function slide(i: number, screenshot: string) {
   };
 }
 
-function project(slides: unknown[], locales: string[] = []) {
-  return { version: 4, preset, currentSlideIndex: 0, projectLocales: locales, variants: [], slides };
+function project(slides: unknown[], locales: string[] = [], variants: unknown[] = []) {
+  return { version: 4, preset, currentSlideIndex: 0, projectLocales: locales, variants, slides };
 }
+
+// A variant with a background of its own, so that its images differ from the project's.
+const variantB = { id: 'b', name: 'B', background: { type: 'solid', color: '#0f172a' } };
 
 // Our processes below this one (other real-window runs may share the
 // machine), each with its name and the processor time it has used so far.
@@ -261,14 +264,36 @@ it('Export All against serial encodes and bare renders', async () => {
     await app.session.command('POST', '/timeouts', { script: 600_000 });
     await app.session.waitFor('document.querySelector(".konvajs-content")');
     const shot = dataUrl(noisePng(300, 650));
+    // Each language's own screenshot of every slide, a stored asset of a phone
+    // screen's size: read and decoded while the export runs.
+    const assets = path.join(app.dataHome, 'com.dunmo.tavro', 'assets');
+    fs.mkdirSync(assets, { recursive: true });
+    const ownShots = (i: number) =>
+      Object.fromEntries(
+        ['de', 'fr'].map((locale) => {
+          const name = `${i}-${locale}.png`;
+          fs.writeFileSync(path.join(assets, name), noisePng(1179, 2556));
+          return [locale, `asset://${name}`];
+        }),
+      );
     const cases = [
       { name: '5 slides x 4 iOS sizes x 3 languages', slides: 5, locales: ['de', 'fr'] },
       { name: '3 slides x 4 iOS sizes', slides: 3, locales: [] },
+      {
+        name: '3 slides x 2 variants x 3 languages with their own screenshots x 4 iOS sizes',
+        slides: 3,
+        locales: ['de', 'fr'],
+        variants: [variantB],
+        ownShots: true,
+      },
     ];
     for (const [k, c] of cases.entries()) {
       const file = path.join(home, `project-${k}.json`);
-      const slides = Array.from({ length: c.slides }, (_, i) => slide(i, shot));
-      fs.writeFileSync(file, JSON.stringify(project(slides, c.locales)));
+      const slides = Array.from({ length: c.slides }, (_, i) => ({
+        ...slide(i, shot),
+        ...(c.ownShots ? { screenshotLocalized: ownShots(i) } : {}),
+      }));
+      fs.writeFileSync(file, JSON.stringify(project(slides, c.locales, c.variants)));
       await openProject(app, answers, file, c.slides);
       await new Promise((r) => setTimeout(r, 1000));
       const [run, exportCpu] = await timed(() => exportAll(app, home, answers, `out-${k}`));

@@ -82,7 +82,7 @@ describe('image export in a plain browser', () => {
     await browser.page.click('[data-action="export-all"]');
     const got = await nextDownloads(4);
     expect(got).toEqual(
-      ['A-tavro-macos.png', 'b-tavro-macos.png', 'A-de-tavro-macos.png', 'b-de-tavro-macos.png'].map((name) => [
+      ['A-tavro-macos.png', 'A-de-tavro-macos.png', 'b-tavro-macos.png', 'b-de-tavro-macos.png'].map((name) => [
         name,
         { width: 2880, height: 1800 },
       ]),

@@ -1,6 +1,6 @@
 // Looks into an MP4 file the way a player would: ffprobe for the stream,
 // ffmpeg for single decoded frames, and the top-level box order.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 
 export interface VideoStream {
@@ -122,6 +122,51 @@ export function decodeColumn(file: string, x: number, height: number): Array<(y:
     const i = n * frameBytes + Math.round(y) * 3;
     return [data[i], data[i + 1], data[i + 2]];
   });
+}
+
+// Every frame decoded to RGB, one after another as ffmpeg gives them, each
+// handed to `visit` and let go: a whole video at once would take gigabytes.
+export async function eachFrame(
+  file: string,
+  width: number,
+  height: number,
+  visit: (frame: DecodedFrame, n: number) => void,
+): Promise<number> {
+  const ffmpeg = spawn('ffmpeg', ['-v', 'error', '-i', file, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const frameBytes = width * height * 3;
+  let data = Buffer.alloc(frameBytes);
+  let filled = 0;
+  let n = 0;
+  for await (const chunk of ffmpeg.stdout as AsyncIterable<Buffer>) {
+    for (let at = 0; at < chunk.length;) {
+      const taken = chunk.copy(data, filled, at);
+      filled += taken;
+      at += taken;
+      if (filled < frameBytes) continue;
+      const frame = data;
+      visit(
+        {
+          width,
+          height,
+          pixel: (x, y) => {
+            const i = (Math.round(y) * width + Math.round(x)) * 3;
+            return [frame[i], frame[i + 1], frame[i + 2]];
+          },
+        },
+        n++,
+      );
+      data = Buffer.alloc(frameBytes);
+      filled = 0;
+    }
+  }
+  const code = await new Promise<number | null>((resolve) => {
+    if (ffmpeg.exitCode !== null) resolve(ffmpeg.exitCode);
+    else ffmpeg.once('exit', resolve);
+  });
+  if (code !== 0 || filled !== 0) throw new Error(`ffmpeg ended with ${code}, ${filled} bytes of a frame left over`);
+  return n;
 }
 
 export function near(actual: [number, number, number], expected: [number, number, number], tolerance = 24): boolean {

@@ -151,3 +151,19 @@ export function noisePng(width: number, height: number): Buffer {
   for (let y = 0; y < height; y++) raw[y * (1 + width * 3)] = 0;
   return rgbPng(width, height, raw, 1);
 }
+
+// A width × height RGB file of pixels each black or white at random: small
+// to store, and among the slowest pictures to compress again (every short
+// run of it has been seen before, never for long).
+export function speckledPng(width: number, height: number): Buffer {
+  const raw = Buffer.alloc((1 + width * 3) * height);
+  const bits = crypto.randomBytes(Math.ceil((width * height) / 8));
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const n = y * width + x;
+      if (bits[n >> 3] & (1 << (n & 7)))
+        raw.fill(255, y * (1 + width * 3) + 1 + x * 3, y * (1 + width * 3) + 4 + x * 3);
+    }
+  }
+  return rgbPng(width, height, raw, 1);
+}

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { decodePng, pixelAt, pngChunks, pngSize, solidPng, type Pixels } from '../support/png';
+import { decodePng, pixelAt, pngChunks, pngSize, solidPng, speckledPng, type Pixels } from '../support/png';
 import { forbiddenPath, launchTavro, type TavroApp } from '../support/tavro';
 import { presets } from '../../ui/editor/presets';
 import { until } from '../support/poll';
@@ -264,4 +264,76 @@ describe('the single export in the real window', () => {
     expect(fs.readFileSync(answers, 'utf8')).toBe(`${JSON.stringify(second)}\n`);
     expect(dialogsShown()).toBe(shownBefore + 1);
   });
+});
+
+// Variants B and C, B removed and one added: two variants named C, whose
+// images go to one folder. The first shows the slide's picture of black and
+// white specks, which takes the shell four times as long to encode as the
+// second's, where one colour covers it: of two writes of one name run side
+// by side, the first's would end last.
+describe('two variants whose names give one folder', () => {
+  const cover: [number, number, number] = [0x12, 0x34, 0x56];
+  const macos = presets.find((p) => p.id === 'macos')!;
+  const sameFolder = {
+    ...project,
+    preset: macos,
+    projectLocales: [],
+    variants: [
+      { id: 'c1', name: 'C' },
+      { id: 'c2', name: 'C', textOverrides: { cover: '████\n████' } },
+    ],
+    slides: [
+      {
+        id: 'c',
+        label: 'Slide 1',
+        elements: [
+          {
+            id: 'specks',
+            type: 'image',
+            src: `data:image/png;base64,${speckledPng(macos.exportWidth, macos.exportHeight).toString('base64')}`,
+            x: 0,
+            y: 0,
+            width: macos.previewWidth,
+            height: macos.previewHeight,
+          },
+          // Nothing to see but in the second variant, where its blocks cover the slide.
+          {
+            id: 'cover',
+            type: 'text',
+            x: -50,
+            y: -200,
+            text: ' ',
+            fontSize: 600,
+            fontFamily: 'DejaVu Sans',
+            fill: '#123456',
+          },
+        ],
+        screenshot: null,
+        background: black,
+      },
+    ],
+  };
+
+  it("leaves the later one's files in it, in five exports out of five", async () => {
+    const file = path.join(home, 'same-folder.json');
+    fs.writeFileSync(file, JSON.stringify(sameFolder));
+    answerDialogs(file);
+    await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
+    await app.session.waitFor('document.querySelector(".preset-dims").textContent === "2880 × 1800 px"');
+    for (let run = 1; run <= 5; run++) {
+      const out = path.join(home, `same-folder-${run}`);
+      answerDialogs(out);
+      await app.session.click('[data-action="export-all"]');
+      await app.session.waitFor('document.querySelector("[data-action=export-all]").disabled');
+      await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled', 60_000);
+      expect(listFiles(out)).toEqual(['A/tavro-macos.png', 'c/tavro-macos.png']);
+      const p = decodePng(fs.readFileSync(path.join(out, 'c/tavro-macos.png')));
+      // The second's colour all over, where the first has its specks.
+      const covered = [0.1, 0.5, 0.9].flatMap((fx) =>
+        [0.1, 0.5, 0.9].map((fy) => pixelAt(p, p.width * fx, p.height * fy)),
+      );
+      expect([run, covered]).toEqual([run, Array(9).fill([...cover, 255])]);
+      fs.rmSync(out, { recursive: true });
+    }
+  }, 120_000);
 });

@@ -7,7 +7,16 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { decodeColumn, decodeFrame, hex, near, probe, topLevelBoxes } from '../support/mp4';
+import {
+  decodeColumn,
+  decodeFrame,
+  eachFrame,
+  hex,
+  near,
+  probe,
+  topLevelBoxes,
+  type DecodedFrame,
+} from '../support/mp4';
 import { decodePng, pixelAt, solidPng, type Pixels } from '../support/png';
 import { until } from '../support/poll';
 import { launchTavro, type TavroApp } from '../support/tavro';
@@ -235,6 +244,130 @@ describe('video in the desktop web view', () => {
     expect(near(at(29), hex(yellow))).toBe(true);
     expect(near(at(30), green)).toBe(true);
   }, 180_000);
+});
+
+describe('a social video of a project with a panorama', () => {
+  const grey = { type: 'solid', color: '#808080' };
+  const square = (id: string, rgb: [number, number, number], x: number) => ({
+    id,
+    type: 'image',
+    src: dataUrl(rgb),
+    x,
+    y: 320,
+    width: 160,
+    height: 160,
+  });
+  // A red square on a slide of one slot, a blue one in the middle of a
+  // panorama two slots wide.
+  const panoProject = projectFile([
+    { id: 'p0', label: 'Single', elements: [square('red', [255, 0, 0], 104)], screenshot: null, background: grey },
+    {
+      id: 'p1',
+      label: 'Panorama',
+      elements: [square('blue', [0, 0, 255], 288)],
+      screenshot: null,
+      background: grey,
+      pano: 2,
+    },
+  ]);
+
+  interface Box {
+    x: number;
+    y: number;
+    w: number;
+    h: number;
+    // pixels of the colour inside the box
+    count: number;
+  }
+
+  interface Seen {
+    red: Box | null;
+    blue: Box | null;
+    // every 8th pixel of every 8th row
+    samples: Uint8Array;
+  }
+
+  // The box around the pixels of each square's colour, null where none
+  // shows, and a sample of the whole frame.
+  function squaresIn(frame: DecodedFrame): Seen {
+    const samples = new Uint8Array(Math.ceil(frame.width / 8) * Math.ceil(frame.height / 8) * 3);
+    let s = 0;
+    const bounds = { red: [Infinity, Infinity, -1, -1, 0], blue: [Infinity, Infinity, -1, -1, 0] };
+    for (let y = 0; y < frame.height; y++) {
+      for (let x = 0; x < frame.width; x++) {
+        const [r, g, b] = frame.pixel(x, y);
+        if (x % 8 === 0 && y % 8 === 0) samples.set([r, g, b], s++ * 3);
+        // Past half way from the grey to the square's colour: an edge
+        // pixel counts when the square covers most of it.
+        const which = r - (g + b) / 2 > 127 ? bounds.red : b - (r + g) / 2 > 127 ? bounds.blue : null;
+        if (!which) continue;
+        which[0] = Math.min(which[0], x);
+        which[1] = Math.min(which[1], y);
+        which[2] = Math.max(which[2], x);
+        which[3] = Math.max(which[3], y);
+        which[4]++;
+      }
+    }
+    const box = ([x0, y0, x1, y1, count]: number[]) =>
+      count === 0 ? null : { x: x0, y: y0, w: x1 - x0 + 1, h: y1 - y0 + 1, count };
+    return { red: box(bounds.red), blue: box(bounds.blue), samples };
+  }
+
+  const sameBox = (a: Box | null | undefined, b: Box | null | undefined) =>
+    !!a && !!b && a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
+
+  it.each([
+    ['feed-1x1', 1080, 1080],
+    ['tiktok-9x16', 1080, 1920],
+  ])(
+    'draws both squares square in %s, the same video whichever slide is current',
+    async (format, width, height) => {
+      await openProject('pano.json', panoProject);
+      const videos: Seen[][] = [];
+      for (const current of [1, 2]) {
+        await app.session.click(`.slide-thumb:nth-child(${current})`);
+        await app.session.waitFor(
+          `document.querySelectorAll(".slide-thumb")[${current - 1}].classList.contains("active")`,
+        );
+        const file = path.join(home, `pano-${format}-${current}.mp4`);
+        await exportVideo(file, async () => {
+          await setField('#video-format', format);
+          await setField('#video-seconds', '2');
+        });
+        expect(probe(file)).toMatchObject({ width, height, frames: 120 });
+        const frames: Seen[] = [];
+        await eachFrame(file, width, height, (frame) => frames.push(squaresIn(frame)));
+        videos.push(frames);
+        fs.rmSync(file);
+      }
+      for (const frames of videos) {
+        for (const [color, slide] of [
+          ['red', 0],
+          ['blue', 1],
+        ] as const) {
+          // Whole (solid within its box) and still (where it was a frame
+          // before and is a frame after).
+          const settled = frames
+            .slice(slide * 60, slide * 60 + 60)
+            .map((f) => f[color])
+            .filter((b, n, all) => b && b.count >= 0.9 * b.w * b.h && sameBox(all[n - 1], b) && sameBox(b, all[n + 1]));
+          // The squares have risen into place after a second at the latest.
+          expect(settled.length).toBeGreaterThanOrEqual(25);
+          for (const b of settled)
+            expect(Math.abs(b!.w / b!.h - 1), `${color} ${b!.w} × ${b!.h}`).toBeLessThanOrEqual(0.02);
+        }
+      }
+      // Started from either slide, the same frames, give or take the encoder's rounding.
+      const [fromFirst, fromPanorama] = videos;
+      for (const [n, f] of fromFirst.entries()) {
+        const other = fromPanorama[n].samples;
+        let difference = 0;
+        for (let i = 0; i < f.samples.length; i++) difference += Math.abs(f.samples[i] - other[i]);
+        expect(difference / f.samples.length, `frame ${n}`).toBeLessThan(2);
+      }
+    },
+    180_000,
+  );
 });
 
 describe('App Preview sizes App Store Connect takes', () => {

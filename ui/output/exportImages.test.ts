@@ -1,10 +1,14 @@
 import type Konva from 'konva';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Variant } from '../editor/model';
 import { presets, type Preset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import { slide } from '../editor/testing/projectFixtures';
+import { slideLayerName } from '../editor/canvas/captureLayers';
+import { setActiveStage } from '../editor/stageHolder';
+import { useExportStatus } from './exportStatus';
 import {
+  exportAll,
   exportFileName,
   exportFileNames,
   localeFolderName,
@@ -19,6 +23,8 @@ import {
 // Picture sources the canvas failed to load, as its image nodes report them.
 const failedImages = vi.hoisted(() => new Set<string>());
 vi.mock('../editor/nodes/useLoadedImage', () => ({
+  holdLoadedImages: () => {},
+  releaseLoadedImages: () => {},
   imageLoadsPending: () => false,
   imageLoadFailed: (src: string) => failedImages.has(src),
 }));
@@ -27,9 +33,37 @@ const S = () => useEditorStore.getState();
 const size = (id: string) => presets.find((p) => p.id === id)!;
 const variant = (name: string): Variant => ({ id: name, name });
 
+// The plain browser's downloads, by name, each with the view it was drawn in.
+const downloads = vi.hoisted((): Array<{ name: string; shown: string }> => []);
+vi.mock('../base/browserFiles', () => ({
+  downloadBlob: async (blob: Blob, name: string) => downloads.push({ name, shown: await blob.text() }),
+}));
+// The page's encoder, and the pixels read back from the drawn image: the view
+// the store held when it was drawn, which becomes the file.
+vi.mock('./pngEncoder', () => ({
+  encoderCount: () => 3,
+  encodePng: async (pixels: ImageData) => pixels.data,
+  readPixels: (_canvas: HTMLCanvasElement, ranges = [{ x: 0 }]) => {
+    const s = useEditorStore.getState();
+    const view = `${s.currentSlideIndex + 1} ${s.exportVariant?.name ?? 'A'} ${s.exportLocale ?? '-'}`;
+    return ranges.map(({ x }) => ({ data: new TextEncoder().encode(`${view} @${x}`) }));
+  },
+}));
+
+// The asset references read, in turn; without the shell each answers itself.
+const reads = vi.hoisted((): string[] => []);
+vi.mock('../base/assetRefs', () => ({
+  resolveAssetRef: async (reference: string) => {
+    reads.push(reference);
+    return reference;
+  },
+}));
+
 beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
   failedImages.clear();
+  reads.length = 0;
+  downloads.length = 0;
 });
 
 describe('variantFolderName', () => {
@@ -148,6 +182,36 @@ describe('renderExactSize', () => {
   });
 });
 
+// Slide, then variant (the project first), then language (the base first),
+// then size, then slot: the two slides, variant B and the language de of
+// setUp's plan, in two sizes.
+const partOrder = [
+  'A/tavro-iphone-69-slide-1.png',
+  'A/tavro-iphone-67-slide-1.png',
+  'A/de/tavro-iphone-69-slide-1.png',
+  'A/de/tavro-iphone-67-slide-1.png',
+  'b/tavro-iphone-69-slide-1.png',
+  'b/tavro-iphone-67-slide-1.png',
+  'b/de/tavro-iphone-69-slide-1.png',
+  'b/de/tavro-iphone-67-slide-1.png',
+  'A/tavro-iphone-69-slide-2-pano-1.png',
+  'A/tavro-iphone-69-slide-2-pano-2.png',
+  'A/tavro-iphone-67-slide-2-pano-1.png',
+  'A/tavro-iphone-67-slide-2-pano-2.png',
+  'A/de/tavro-iphone-69-slide-2-pano-1.png',
+  'A/de/tavro-iphone-69-slide-2-pano-2.png',
+  'A/de/tavro-iphone-67-slide-2-pano-1.png',
+  'A/de/tavro-iphone-67-slide-2-pano-2.png',
+  'b/tavro-iphone-69-slide-2-pano-1.png',
+  'b/tavro-iphone-69-slide-2-pano-2.png',
+  'b/tavro-iphone-67-slide-2-pano-1.png',
+  'b/tavro-iphone-67-slide-2-pano-2.png',
+  'b/de/tavro-iphone-69-slide-2-pano-1.png',
+  'b/de/tavro-iphone-69-slide-2-pano-2.png',
+  'b/de/tavro-iphone-67-slide-2-pano-1.png',
+  'b/de/tavro-iphone-67-slide-2-pano-2.png',
+];
+
 describe('renderAllExports', () => {
   const stage = { find: () => [] } as unknown as Konva.Stage;
   // What the canvas showed when each image was drawn: the capture puts it
@@ -208,39 +272,25 @@ describe('renderAllExports', () => {
     return Array.from({ length: slots }, () => pixelsOf(shown));
   };
 
-  it('writes slide, language, variant, size and slot in order, with the canvas showing each', async () => {
+  it.each([true, false])(
+    'writes slide, variant, language, size and slot in order, with the canvas showing each (in order %s)',
+    async (inOrder) => {
+      setUp();
+      S().addElement({ id: 'live', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 });
+      const { seen, error } = await run(oneImagePerSlot, inOrder);
+      expect(error).toBeNull();
+      expect(seen.map((s) => s.name)).toEqual(partOrder);
+      // Known before the first image is drawn, for the progress and the folders' clearing.
+      expect(exportFileNames(plan(), (i) => (i === 1 ? 2 : 1))).toEqual(partOrder);
+      // The language's screenshot of slide 2 read once, for the project and the variant.
+      expect(reads).toEqual(['asset://de.png']);
+    },
+  );
+
+  it('shows each image as drawn: its slide, variant, language and screenshot', async () => {
     setUp();
     S().addElement({ id: 'live', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 });
-    const { seen, error } = await run(oneImagePerSlot);
-    expect(error).toBeNull();
-    expect(seen.map((s) => s.name)).toEqual([
-      'A/tavro-iphone-69-slide-1.png',
-      'A/tavro-iphone-67-slide-1.png',
-      'b/tavro-iphone-69-slide-1.png',
-      'b/tavro-iphone-67-slide-1.png',
-      'A/de/tavro-iphone-69-slide-1.png',
-      'A/de/tavro-iphone-67-slide-1.png',
-      'b/de/tavro-iphone-69-slide-1.png',
-      'b/de/tavro-iphone-67-slide-1.png',
-      'A/tavro-iphone-69-slide-2-pano-1.png',
-      'A/tavro-iphone-69-slide-2-pano-2.png',
-      'A/tavro-iphone-67-slide-2-pano-1.png',
-      'A/tavro-iphone-67-slide-2-pano-2.png',
-      'b/tavro-iphone-69-slide-2-pano-1.png',
-      'b/tavro-iphone-69-slide-2-pano-2.png',
-      'b/tavro-iphone-67-slide-2-pano-1.png',
-      'b/tavro-iphone-67-slide-2-pano-2.png',
-      'A/de/tavro-iphone-69-slide-2-pano-1.png',
-      'A/de/tavro-iphone-69-slide-2-pano-2.png',
-      'A/de/tavro-iphone-67-slide-2-pano-1.png',
-      'A/de/tavro-iphone-67-slide-2-pano-2.png',
-      'b/de/tavro-iphone-69-slide-2-pano-1.png',
-      'b/de/tavro-iphone-69-slide-2-pano-2.png',
-      'b/de/tavro-iphone-67-slide-2-pano-1.png',
-      'b/de/tavro-iphone-67-slide-2-pano-2.png',
-    ]);
-    // Known before the first image is drawn, for the progress and the folders' clearing.
-    expect(exportFileNames(plan(), (i) => (i === 1 ? 2 : 1))).toEqual(seen.map((s) => s.name));
+    const { seen } = await run(oneImagePerSlot);
     const at = (name: string) => seen.find((s) => s.name === name)!;
     expect(at('b/de/tavro-iphone-67-slide-1.png')).toMatchObject({ slide: 0, variant: 'B', locale: 'de', shot: null });
     // Without the shell the reference is handed on as it came.
@@ -286,7 +336,8 @@ describe('renderAllExports', () => {
     };
     const { seen, error } = await run(failing);
     expect(String(error)).toContain('pano slice');
-    expect(seen).toHaveLength(2);
+    // The project's images of slide 1, in the base language and in German.
+    expect(seen.map((s) => s.name)).toEqual(partOrder.slice(0, 4));
     expect({
       slide: S().currentSlideIndex,
       pano: S().pano,
@@ -360,5 +411,69 @@ describe('renderAllExports', () => {
       null,
       null,
     ]);
+  });
+});
+
+describe('exportAll in a plain browser', () => {
+  // A stage that draws its slide layer onto canvases of its own size.
+  const stage = {
+    find: () => [],
+    findOne: (selector: string) =>
+      selector === `.${slideLayerName}` ? { toCanvas: () => document.createElement('canvas') } : undefined,
+  } as unknown as Konva.Stage;
+
+  beforeEach(() => {
+    // Every face is there already.
+    const fonts = { ready: Promise.resolve(), addEventListener() {}, forEach() {} };
+    Object.defineProperty(document, 'fonts', { value: fonts, configurable: true });
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({
+      drawImage() {},
+    } as unknown as CanvasRenderingContext2D);
+    // The downloads are spaced out in time; the test does not wait it out.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    setActiveStage(stage);
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    setActiveStage(null);
+    Object.defineProperty(document, 'fonts', { value: undefined, configurable: true });
+  });
+
+  it('downloads slide, variant, language and slot in order, each showing its view, and counts them', async () => {
+    const macos = presets.find((p) => p.id === 'macos')!;
+    S().hydrate({
+      preset: macos,
+      slides: [slide('one'), slide('two', [], { pano: 2 })],
+      currentSlideIndex: 1,
+      projectLocales: ['de'],
+      variants: [variant('B')],
+    });
+    const counted: number[] = [];
+    const stop = useExportStatus.subscribe((s) => s.progress && counted.push(s.progress.done));
+    let finished = false;
+    const running = exportAll().then(() => (finished = true));
+    while (!finished) await vi.advanceTimersByTimeAsync(200);
+    await running;
+    stop();
+    const slot = 2880;
+    expect(downloads).toEqual([
+      { name: 'A-tavro-macos-slide-1.png', shown: '1 A - @0' },
+      { name: 'A-de-tavro-macos-slide-1.png', shown: '1 A de @0' },
+      { name: 'b-tavro-macos-slide-1.png', shown: '1 B - @0' },
+      { name: 'b-de-tavro-macos-slide-1.png', shown: '1 B de @0' },
+      { name: 'A-tavro-macos-slide-2-pano-1.png', shown: '2 A - @0' },
+      { name: 'A-tavro-macos-slide-2-pano-2.png', shown: `2 A - @${slot}` },
+      { name: 'A-de-tavro-macos-slide-2-pano-1.png', shown: '2 A de @0' },
+      { name: 'A-de-tavro-macos-slide-2-pano-2.png', shown: `2 A de @${slot}` },
+      { name: 'b-tavro-macos-slide-2-pano-1.png', shown: '2 B - @0' },
+      { name: 'b-tavro-macos-slide-2-pano-2.png', shown: `2 B - @${slot}` },
+      { name: 'b-de-tavro-macos-slide-2-pano-1.png', shown: '2 B de @0' },
+      { name: 'b-de-tavro-macos-slide-2-pano-2.png', shown: `2 B de @${slot}` },
+    ]);
+    expect([...new Set(counted)]).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);
+    expect(useExportStatus.getState()).toMatchObject({ exportAllBusy: false, progress: null, error: null });
+    expect(S().currentSlideIndex).toBe(1);
   });
 });

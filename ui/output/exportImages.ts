@@ -12,7 +12,13 @@
 import type Konva from 'konva';
 import { loadFaces, type FontedText } from '../base/fontLoading';
 import type { Slide, Variant } from '../editor/model';
-import { imageLoadFailed, imageLoadsOver, imageLoadsPending } from '../editor/nodes/useLoadedImage';
+import {
+  holdLoadedImages,
+  imageLoadFailed,
+  imageLoadsOver,
+  imageLoadsPending,
+  releaseLoadedImages,
+} from '../editor/nodes/useLoadedImage';
 import { maxCanvasPixels, presets, type Preset } from '../editor/presets';
 import { backgroundNodeName, slideLayerName } from '../editor/canvas/captureLayers';
 import { getActiveStage } from '../editor/stageHolder';
@@ -285,8 +291,8 @@ export function exportFileNames(plan: Omit<ExportPlan, 'stage'>, slotsOf: (index
   const names: string[] = [];
   for (let i = 0; i < plan.slideCount; i++) {
     const slots = slotsOf(i);
-    for (const locale of [null, ...plan.locales])
-      for (const variant of [null, ...plan.variants])
+    for (const variant of [null, ...plan.variants])
+      for (const locale of [null, ...plan.locales])
         for (const size of plan.sizes)
           for (let k = 0; k < slots; k++)
             names.push(exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout));
@@ -300,13 +306,13 @@ export interface ExportSummary {
   lackingScreenshot: number;
 }
 
-// Drawing order: slide, language (the base first), variant (the project
-// first), size (table order), slot (left to right): a language's screenshot
-// is read and decoded once for the project and all its variants. A few
-// images are encoded and written while the next are drawn; the first failure
-// stops the export. The slide, export view, variant, capture flag and preset
-// are put back also when a step fails, and as soon as the last image is
-// drawn.
+// Drawing order: slide, variant (the project first), language (the base
+// first), size (table order), slot (left to right). With variants, each
+// language's screenshot is read and decoded once per slide and kept for the
+// variants after the project. A few images are encoded and written while the
+// next are drawn; the first failure stops the export. The slide, export
+// view, variant, capture flag and preset are put back also when a step
+// fails, and as soon as the last image is drawn.
 export async function renderAllExports<T>(
   out: ExportOutput<T>,
   plan: ExportPlan,
@@ -317,21 +323,33 @@ export async function renderAllExports<T>(
   const layout: ExportLayout = { slideCount: plan.slideCount, hasVariants: plan.variants.length > 0 };
   const variantList: Array<Variant | null> = [null, ...plan.variants];
   const localeList: Array<string | null> = [null, ...plan.locales];
+  // Each variant shows a slide's languages again; without variants each is
+  // shown once, and nothing is kept.
+  const keep = layout.hasVariants;
   // One image drawn ahead of the encoders, so that none of them waits for the page.
   const output = new ExportQueue<T>((name, encoded) => out.write(name, encoded), encoderCount() + 1, plan.inOrder);
   store().setSelectedId(null);
   store().setIsCapturing(true);
   try {
     for (let i = 0; i < plan.slideCount; i++) {
+      if (keep) holdLoadedImages();
       store().switchSlide(i);
       await settle(plan.stage);
       const slots = store().pano;
-      for (const locale of localeList) {
-        const ref = locale === null ? null : localizedScreenshot(store().slides[i], locale);
+      const shots = new Map<string, string | null>();
+      const shotOf = async (locale: string) => {
+        const read = shots.get(locale);
+        if (read !== undefined) return read;
+        const ref = localizedScreenshot(store().slides[i], locale);
         const shot = ref === null ? null : await resolveAssetRef(ref);
-        store().setExportView(locale, shot);
-        for (const variant of variantList) {
-          store().setExportVariant(variant);
+        if (keep) shots.set(locale, shot);
+        return shot;
+      };
+      for (const variant of variantList) {
+        store().setExportVariant(variant);
+        for (const locale of localeList) {
+          const shot = locale === null ? null : await shotOf(locale);
+          store().setExportView(locale, shot);
           await settle(plan.stage);
           if (shot !== null && imageLoadFailed(shot)) summary.lackingScreenshot += plan.sizes.length * slots;
           for (const size of plan.sizes) {
@@ -345,11 +363,13 @@ export async function renderAllExports<T>(
       }
       store().setExportVariant(null);
       store().setExportView(null, null);
+      releaseLoadedImages();
     }
   } catch (error) {
     await output.abandon();
     throw error;
   } finally {
+    releaseLoadedImages();
     store().setExportVariant(null);
     store().setExportView(null, null);
     store().setIsCapturing(false);

@@ -62,6 +62,42 @@ describe('ExportQueue', () => {
     expect(writer.most()).toBe(1);
   });
 
+  // On the desktop each encode is the shell's write of the file: two of one
+  // name running at once would leave whichever ended last.
+  it('encodes an image of a name taken in before only once the earlier is written', async () => {
+    const written: string[] = [];
+    const queue = new ExportQueue(async (name, bytes) => void written.push(`${name}:${text(bytes)}`), 8, false);
+    const first = deferred<Uint8Array>();
+    const started: string[] = [];
+    const encode = (tag: string, result: Promise<Uint8Array>) => () => {
+      started.push(tag);
+      return result;
+    };
+    await queue.add('c/x.png', encode('first', first.promise));
+    await queue.add('c/y.png', encode('other', Promise.resolve(png('other'))));
+    await queue.add('c/x.png', encode('second', Promise.resolve(png('second'))));
+    await settled();
+    expect(started).toEqual(['first', 'other']);
+    first.resolve(png('first'));
+    await queue.finish();
+    expect(started).toEqual(['first', 'other', 'second']);
+    expect(written).toEqual(['c/y.png:other', 'c/x.png:first', 'c/x.png:second']);
+  });
+
+  it('does not encode an image of a name taken in before when the earlier one failed', async () => {
+    const queue = new ExportQueue(async () => undefined, 8, false);
+    const first = deferred<Uint8Array>();
+    let second = false;
+    await queue.add('c/x.png', () => first.promise);
+    await queue.add('c/x.png', async () => {
+      second = true;
+      return png('second');
+    });
+    first.reject(new Error('failed to write file at path: /c/x.png: No space left on device'));
+    await expect(queue.finish()).rejects.toThrow('No space left');
+    expect(second).toBe(false);
+  });
+
   it('holds no more images than its limit: adding waits until one is written', async () => {
     const writer = slowWriter();
     const queue = new ExportQueue(writer.write, 2, false);

@@ -11,11 +11,21 @@
 // every image already taken in has settled: on the desktop the shell's
 // encode is also its write, and a failure told while writes go on would be
 // followed by files appearing.
+//
+// A name taken in again (two variants whose names give one folder) is
+// encoded only once the image taken in before under it has been written: on
+// the desktop the encode is the write, and of two running at once the one
+// that ended last would be the file, whichever was drawn last.
 
 export type ImageWriter<T> = (name: string, encoded: T) => Promise<void>;
 
+// What an encode gives when the export stopped before it could start.
+const notEncoded = Symbol('not encoded');
+
 export class ExportQueue<T = Uint8Array> {
   private readonly held = new Set<Promise<void>>();
+  // The latest image taken in under each name, until it has ended.
+  private readonly latest = new Map<string, Promise<void>>();
   private writing: Promise<void> = Promise.resolve();
   private failure: { error: unknown } | null = null;
   private stopped = false;
@@ -30,7 +40,14 @@ export class ExportQueue<T = Uint8Array> {
   // then nothing more is handed on. Resolves once there is room for the next.
   async add(name: string, encode: () => Promise<T>): Promise<void> {
     this.throwFailure();
-    const png = encode();
+    const earlier = this.latest.get(name);
+    const png = (async (): Promise<T | typeof notEncoded> => {
+      if (earlier) {
+        await earlier;
+        if (this.stopped) return notEncoded;
+      }
+      return encode();
+    })();
     const written = this.inOrder
       ? this.serially(async () => this.writeUnlessStopped(name, await png))
       : png.then((blob) => this.serially(() => this.writeUnlessStopped(name, blob)));
@@ -39,8 +56,12 @@ export class ExportQueue<T = Uint8Array> {
         this.failure ??= { error };
         this.stopped = true;
       })
-      .finally(() => this.held.delete(held));
+      .finally(() => {
+        this.held.delete(held);
+        if (this.latest.get(name) === held) this.latest.delete(name);
+      });
     this.held.add(held);
+    this.latest.set(name, held);
     while (this.held.size >= this.limit && !this.failure) await Promise.race(this.held);
     this.throwFailure();
   }
@@ -66,8 +87,8 @@ export class ExportQueue<T = Uint8Array> {
     return next;
   }
 
-  private async writeUnlessStopped(name: string, png: T) {
-    if (!this.stopped) await this.write(name, png);
+  private async writeUnlessStopped(name: string, png: T | typeof notEncoded) {
+    if (!this.stopped && png !== notEncoded) await this.write(name, png);
   }
 
   private throwFailure() {

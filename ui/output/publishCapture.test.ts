@@ -5,6 +5,7 @@ import { presets, type Preset } from '../editor/presets';
 import { setActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { useExportStatus } from './exportStatus';
+import { useSettingsStore } from '../base/i18n/settingsStore';
 
 // The stage cannot draw under happy-dom: each capture reports the editor state
 // it was made in instead of pixels.
@@ -62,7 +63,10 @@ beforeEach(() => {
   S().setExportVariant(variant);
   S().setExportView('de', null);
 });
-afterEach(() => setActiveStage(null));
+afterEach(() => {
+  setActiveStage(null);
+  useSettingsStore.setState({ locale: 'en' });
+});
 
 describe('capturing the slides for the stores', () => {
   it('fails without a mounted canvas', async () => {
@@ -102,10 +106,15 @@ describe('capturing the slides for the stores', () => {
     expect(useExportStatus.getState().exportBusy).toBe(false);
   });
 
-  it('does not start while an image export drives the canvas', async () => {
+  it.each([
+    ['en', 'An export is running; publish when it has finished'],
+    ['pt', 'Uma exportação está em andamento; publique quando ela terminar'],
+    ['es', 'Hay una exportación en curso; publica cuando haya terminado'],
+  ])('does not start while an image export drives the canvas, and says so in %s', async (locale, text) => {
+    useSettingsStore.setState({ locale });
     setActiveStage(stage);
     useExportStatus.setState({ exportAllBusy: true });
-    await expect(captureSlidesForPublish()).rejects.toThrow('An export is running; publish when it has finished');
+    await expect(captureSlidesForPublish()).rejects.toThrow(text);
     expect(drawn.seen).toEqual([]);
     expect(S().currentSlideIndex).toBe(1);
   });

@@ -7,6 +7,8 @@ import { useEditorStore } from '../editor/store';
 import { encodePngBase64 } from '../base/api/image';
 import { captureSize, renderAllExports } from './exportImages';
 import { anyExportBusy, useExportStatus } from './exportStatus';
+import { useSettingsStore } from '../base/i18n/settingsStore';
+import { translate } from '../base/i18n/useTranslation';
 
 // The images show the project's own design and base texts, one whole image
 // per slide (a panorama is not cut into slots): the chosen store locale only
@@ -17,7 +19,7 @@ export async function captureSlidesForPublish(): Promise<string[]> {
   if (!stage) throw new Error('Canvas not ready');
   // Both drive the canvas through the store; interleaved, each would capture
   // the other's slides.
-  if (anyExportBusy()) throw new Error('An export is running; publish when it has finished');
+  if (anyExportBusy()) throw new Error(translate(useSettingsStore.getState().locale, 'publish.exportRunning'));
   const { preset, slides, currentSlideIndex, exportVariant, exportLocale, exportScreenshotUrl } =
     useEditorStore.getState();
   const images: string[] = [];

@@ -8,6 +8,7 @@ import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { nextFrame, settle } from './exportImages';
 import { anyExportBusy, useExportStatus } from './exportStatus';
+import type { ContentBox } from './videoTiming';
 
 export const canvasNotReadyMessage = 'Canvas not ready';
 export const exportRunningMessage = 'An export is running; make the video when it has finished';
@@ -83,10 +84,21 @@ export function captureSlides(
   return eachSlide(onProgress, async (s) => s.toCanvas({ pixelRatio }));
 }
 
-// The four layers of every slide, each `contentHeight` pixels high.
-export function captureLayers(contentHeight: number, onProgress: ProgressCallback): Promise<LayerCapture[]> {
+export interface SlideLayers {
+  layers: LayerCapture;
+  // Where this slide's layers go in the frame, for its own aspect.
+  box: ContentBox;
+}
+
+// The four layers of every slide, each as high as the box `boxOf` gives the
+// slide's own canvas (a panorama is wider than the others).
+export function captureLayers(
+  boxOf: (stageWidth: number, stageHeight: number) => ContentBox,
+  onProgress: ProgressCallback,
+): Promise<SlideLayers[]> {
   return eachSlide(onProgress, async (first) => {
-    const pixelRatio = contentHeight / first.height();
+    const box = boxOf(first.width(), first.height());
+    const pixelRatio = box.ch / first.height();
     const layers: Partial<LayerCapture> = {};
     for (const layer of captureOrder) {
       useEditorStore.getState().setCaptureLayer(layer);
@@ -94,6 +106,6 @@ export function captureLayers(contentHeight: number, onProgress: ProgressCallbac
       layers[layer] = stage().toCanvas({ pixelRatio });
     }
     useEditorStore.getState().setCaptureLayer(null);
-    return layers as LayerCapture;
+    return { layers: layers as LayerCapture, box };
   });
 }

@@ -107,6 +107,7 @@ function fakeEncoder(options: { supported?: boolean; failure?: Error } = {}) {
 }
 
 type Draw =
+  | ['clear']
   | ['fill', string, number, number, number, number]
   | ['clip', number, number, number, number]
   | ['image', HTMLCanvasElement, number, number, number, number];
@@ -123,7 +124,9 @@ function recordingContext() {
     save() {},
     restore() {},
     beginPath() {},
-    clearRect() {},
+    clearRect() {
+      draws.push(['clear']);
+    },
     rect(x: number, y: number, w: number, h: number) {
       path = [x, y, w, h];
     },
@@ -133,7 +136,9 @@ function recordingContext() {
     fillRect(x: number, y: number, w: number, h: number) {
       draws.push(['fill', this.fillStyle, x, y, w, h]);
     },
-    drawImage(image: HTMLCanvasElement, x: number, y: number, w: number, h: number) {
+    // Where the image went, also when only a part of it was drawn.
+    drawImage(image: HTMLCanvasElement, ...rect: number[]) {
+      const [x, y, w, h] = rect.length === 8 ? rect.slice(4) : rect;
       draws.push(['image', image, x, y, w, h]);
     },
   };
@@ -263,6 +268,57 @@ describe('composing the App Preview', () => {
       expect(w >= box.w && w <= box.w * 1.01 && h >= box.h && h <= box.h * 1.01).toBe(true);
     },
   );
+});
+
+describe('composing a social video', () => {
+  // Slide 2 is a panorama two slots wide; each slide of the 368 × 800
+  // canvas fitted whole into 92 % of the frame's height and 90 % of its width.
+  it.each([
+    ['tiktok-9x16', { x0: 134, y0: 77, cw: 812, ch: 1766 }, { x0: 54, y0: 432, cw: 972, ch: 1057 }],
+    ['feed-1x1', { x0: 312, y0: 43, cw: 457, ch: 994 }, { x0: 83, y0: 43, cw: 914, ch: 994 }],
+  ])('draws %s with every slide in its own aspect, whichever slide is current', async (id, single, pano) => {
+    const format = socialFormats.find((f) => f.id === id)!;
+    const boxes = [single, pano, single];
+    const runs = [];
+    for (const current of [0, 1]) {
+      S().hydrate({
+        preset: defaultPreset,
+        slides: [slide('a'), { ...slide('b'), pano: 2 }, slide('c')],
+        currentSlideIndex: current,
+      });
+      fakeEncoder();
+      const ctx = recordingContext();
+      vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(ctx as unknown as CanvasRenderingContext2D);
+      const renders = fakeStage();
+      await encodeSocialVideo(format, 'rise', 1, 30, () => {});
+      expect(renders.map((r) => r.pixelRatio)).toEqual(boxes.flatMap((b) => Array(4).fill(b.ch / 800)));
+      // Each slide's last frame: its layers risen into place, each drawn
+      // over its box at the size it was captured, give or take the pixel
+      // the capture is cut to.
+      type Image = Extract<Draw, ['image', ...unknown[]]>;
+      const frames: Image[][] = [];
+      for (const d of ctx.draws) {
+        if (d[0] === 'clear') frames.push([]);
+        else if (d[0] === 'image') frames.at(-1)!.push(d);
+      }
+      expect(frames).toHaveLength(90);
+      for (const [i, box] of boxes.entries()) {
+        const [, ...layers] = frames[i * 30 + 29];
+        expect(layers).toHaveLength(3);
+        for (const [, capture, x, y, w, h] of layers) {
+          expect([x, w, h]).toEqual([box.x0, box.cw, box.ch]);
+          // The decoration's last thousandth of a pixel of rising.
+          expect(y).toBeCloseTo(box.y0, 2);
+          expect(Math.abs(capture.width - w)).toBeLessThan(1);
+          expect(capture.height).toBe(h);
+        }
+      }
+      runs.push(frames.map((f) => f.map(([, capture, ...rect]) => [capture.width, capture.height, ...rect])));
+      expect(S().currentSlideIndex).toBe(current);
+      vi.restoreAllMocks();
+    }
+    expect(runs[1]).toEqual(runs[0]);
+  });
 });
 
 describe('encoding', () => {

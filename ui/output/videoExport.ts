@@ -71,13 +71,13 @@ export async function encodeSocialVideo(
 ): Promise<EncodedVideo> {
   requireEncoder();
   const preset = motionPreset(presetId);
-  const stage = getActiveStage();
-  if (!stage) throw new Error(canvasNotReadyMessage);
+  if (!getActiveStage()) throw new Error(canvasNotReadyMessage);
   const { w, h } = format;
-  const box = socialContentBox(w, h, stage.width(), stage.height());
-  const captures = await captureLayers(box.ch, onProgress);
+  // Each slide in a box of its own aspect: a panorama is not squeezed into
+  // the box of a single slide, nor the others stretched to a panorama's.
+  const captures = await captureLayers((sw, sh) => socialContentBox(w, h, sw, sh), onProgress);
   if (captures.length === 0) throw new Error(noSlidesMessage);
-  const bounds = captures.map(layerBounds);
+  const bounds = captures.map((c) => layerBounds(c.layers));
   const F = framesPerSlide(seconds, fps);
   const T = 1000 * seconds;
   const bytes = await encodeVideo({
@@ -87,7 +87,8 @@ export async function encodeSocialVideo(
     frameCount: captures.length * F,
     draw: (ctx, m) => {
       const i = Math.floor(m / F);
-      drawSocialFrame(ctx, captures[i], bounds[i], { w, h, box, preset, t: ((m - i * F) / fps) * 1000, T });
+      const { layers, box } = captures[i];
+      drawSocialFrame(ctx, layers, bounds[i], { w, h, box, preset, t: ((m - i * F) / fps) * 1000, T });
     },
     onProgress,
   });

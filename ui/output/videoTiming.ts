@@ -95,7 +95,8 @@ export interface ContentBox {
   ch: number;
 }
 
-// Where the slide's layers sit in a social frame: 92 % of the height, at most
+// Where a slide's layers sit in a social frame, for the aspect of that
+// slide's own canvas (a panorama's is wider): 92 % of the height, at most
 // 90 % of the width, centred.
 export function socialContentBox(w: number, h: number, stageWidth: number, stageHeight: number): ContentBox {
   const a = stageWidth / stageHeight;

@@ -36,6 +36,7 @@ export const en = {
   'publish.publish': 'Publish screenshots',
   'publish.done': 'Uploaded {n} screenshots',
   'publish.partlyUploaded': '{done} of {total} screenshots were uploaded before this failed: {error}',
+  'publish.exportRunning': 'An export is running; publish when it has finished',
   'publish.pickApp': 'Select an app first',
   'publish.pkgRequired': 'Package name is required',
 

@@ -37,6 +37,7 @@ export const es: StringTable = {
   'publish.publish': 'Publicar capturas',
   'publish.done': '{n} capturas subidas',
   'publish.partlyUploaded': 'Se subieron {done} de {total} capturas antes de este fallo: {error}',
+  'publish.exportRunning': 'Hay una exportación en curso; publica cuando haya terminado',
   'publish.pickApp': 'Selecciona una app primero',
   'publish.pkgRequired': 'El nombre del paquete es obligatorio',
 

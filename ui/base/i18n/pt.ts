@@ -37,6 +37,7 @@ export const pt: StringTable = {
   'publish.publish': 'Publicar capturas',
   'publish.done': '{n} capturas enviadas',
   'publish.partlyUploaded': '{done} de {total} capturas foram enviadas antes desta falha: {error}',
+  'publish.exportRunning': 'Uma exportação está em andamento; publique quando ela terminar',
   'publish.pickApp': 'Selecione um app primeiro',
   'publish.pkgRequired': 'O nome do pacote é obrigatório',
 

@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 230 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(230);
+  it('holds 231 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(231);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -28,7 +28,7 @@ describe('stringTables', () => {
     expect(areas).toEqual([
       ['common', 1],
       ['toolbar', 16],
-      ['publish', 19],
+      ['publish', 20],
       ['video', 23],
       ['cred', 13],
       ['sidebar', 43],

@@ -6,7 +6,7 @@ import type { FrameElement, Screenshot } from '../model';
 import { useEditorStore } from '../store';
 import { droppedAt, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
 import { renderRotY } from './rotY';
-import { useLoadedImage } from './useLoadedImage';
+import { useLoadedImage, type LoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
 import { carriedScreenshot, carriesScreenshot, round, roundedPoint, scaledBox } from './writeBack';
 
@@ -21,9 +21,9 @@ interface Props {
 // its transparent screen shows the screenshot, then the whole turned.
 function turnedFrameImage(
   el: FrameElement,
-  frame: HTMLImageElement,
+  frame: LoadedImage,
   shot: Screenshot | null,
-  shotImage: HTMLImageElement | null,
+  shotImage: LoadedImage | null,
 ): HTMLCanvasElement {
   const flat = document.createElement('canvas');
   flat.width = Math.max(1, round(el.width));

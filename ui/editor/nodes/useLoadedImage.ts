@@ -11,6 +11,40 @@ const failed = new Set<string>();
 
 const waiters: Array<() => void> = [];
 
+// A loaded picture: the image itself, or, while pictures are held, its
+// decoded pixels.
+export type LoadedImage = HTMLImageElement | ImageBitmap;
+
+// While held, every picture that loads is kept by its source, and a node
+// given a kept source shows it at once: a capture that goes back and forth
+// between pictures (Export All shows each language's screenshot once per
+// variant) loads and decodes each of them once. A raster picture is kept as
+// its decoded pixels: the web view drops the decoded pixels of an image that
+// others were drawn after, and decodes it again at its next drawing. A
+// drawing (SVG) stays an image, drawn sharp at every size.
+let held: Map<string, LoadedImage> | null = null;
+
+export function holdLoadedImages(): void {
+  held ??= new Map();
+}
+
+// Forgets the kept pictures; nodes showing one keep it.
+export function releaseLoadedImages(): void {
+  held = null;
+}
+
+const isDrawing = (src: string) => /^data:image\/svg\+xml[;,]/i.test(src) || /\.svg([?#]|$)/i.test(src);
+
+// What of a loaded image is kept while pictures are held.
+async function keptForm(src: string, image: HTMLImageElement): Promise<LoadedImage> {
+  if (isDrawing(src)) return image;
+  try {
+    return await createImageBitmap(image);
+  } catch {
+    return image;
+  }
+}
+
 export const imageLoadsPending = (): boolean => pending.size > 0;
 export const imageLoadFailed = (src: string): boolean => failed.has(src);
 
@@ -25,18 +59,36 @@ function over(image: HTMLImageElement) {
 }
 
 // The image at `src` once it has loaded; null before, after a failure, and
-// without a source. A new source starts a new load.
-export function useLoadedImage(src: string | null | undefined): HTMLImageElement | null {
-  const [loaded, setLoaded] = useState<{ src: string; image: HTMLImageElement } | null>(null);
+// without a source. A new source starts a new load, but for one kept while
+// the pictures are held.
+export function useLoadedImage(src: string | null | undefined): LoadedImage | null {
+  const [loaded, setLoaded] = useState<{ src: string; image: LoadedImage; load: HTMLImageElement | null } | null>(null);
+  const kept = src ? held?.get(src) : undefined;
   useEffect(() => {
     if (!src) return;
+    const ready = held?.get(src);
+    if (ready) {
+      setLoaded({ src, image: ready, load: null });
+      return;
+    }
     let live = true;
     const image = new window.Image();
     pending.add(image);
+    const show = (picture: LoadedImage) => {
+      if (live) setLoaded({ src, image: picture, load: image });
+      else over(image);
+    };
     image.onload = () => {
       failed.delete(src);
-      if (live) setLoaded({ src, image });
-      else over(image);
+      const keep = held;
+      if (!keep) {
+        show(image);
+        return;
+      }
+      void keptForm(src, image).then((picture) => {
+        keep.set(src, picture);
+        show(picture);
+      });
     };
     image.onerror = () => {
       failed.add(src);
@@ -51,7 +103,7 @@ export function useLoadedImage(src: string | null | undefined): HTMLImageElement
     };
   }, [src]);
   useEffect(() => {
-    if (loaded) over(loaded.image);
+    if (loaded?.load) over(loaded.load);
   }, [loaded]);
-  return loaded && loaded.src === src ? loaded.image : null;
+  return loaded && loaded.src === src ? loaded.image : (kept ?? null);
 }
