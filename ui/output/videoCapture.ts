@@ -8,10 +8,11 @@ import { getActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { nextFrame, settle } from './exportImages';
 import { anyExportBusy, useExportStatus } from './exportStatus';
+import { useSettingsStore } from '../base/i18n/settingsStore';
+import { translate } from '../base/i18n/useTranslation';
 import type { ContentBox } from './videoTiming';
 
 export const canvasNotReadyMessage = 'Canvas not ready';
-export const exportRunningMessage = 'An export is running; make the video when it has finished';
 
 export interface VideoProgress {
   phase: 'capturing' | 'encoding' | 'saving';
@@ -40,7 +41,7 @@ async function eachSlide<T>(onProgress: ProgressCallback, render: (stage: Konva.
   // Every capture drives the canvas through the store; interleaved, each
   // would capture the other's slides. The image exports and publishing see
   // this flag and wait their turn.
-  if (anyExportBusy()) throw new Error(exportRunningMessage);
+  if (anyExportBusy()) throw new Error(translate(useSettingsStore.getState().locale, 'video.exportRunning'));
   useExportStatus.setState({ exportBusy: true });
   const store = useEditorStore.getState();
   const current = store.currentSlideIndex;

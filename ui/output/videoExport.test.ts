@@ -9,7 +9,8 @@ import { setActiveStage } from '../editor/stageHolder';
 import { useEditorStore } from '../editor/store';
 import { noCodecMessage, noEncoderMessage } from './h264';
 import { useExportStatus } from './exportStatus';
-import { exportRunningMessage, type VideoProgress } from './videoCapture';
+import type { VideoProgress } from './videoCapture';
+import { useSettingsStore } from '../base/i18n/settingsStore';
 import { encodeAppPreview, encodeSocialVideo } from './videoExport';
 import { appPreviewSize, defaultAppPreviewOptions, fittedBox, socialFormats } from './videoTiming';
 
@@ -153,6 +154,7 @@ beforeEach(() => {
 
 afterEach(() => {
   setActiveStage(null);
+  useSettingsStore.setState({ locale: 'en' });
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
@@ -185,16 +187,24 @@ describe('before anything is captured', () => {
 });
 
 describe('capturing', () => {
-  it('waits for a running image export rather than steering the canvas with it', async () => {
-    fakeEncoder();
-    const renders = fakeStage();
-    useExportStatus.setState({ exportAllBusy: true });
-    await expect(encodeAppPreview(quick, () => {})).rejects.toThrow(exportRunningMessage);
-    await expect(encodeSocialVideo(social, 'rise', 1, 30, () => {})).rejects.toThrow(exportRunningMessage);
-    expect(renders).toEqual([]);
-    expect(S().selectedId).toBe('some-element');
-    expect(useExportStatus.getState()).toMatchObject({ exportAllBusy: true, exportBusy: false });
-  });
+  it.each([
+    ['en', 'An export is running; make the video when it has finished'],
+    ['pt', 'Uma exportação está em andamento; crie o vídeo quando ela terminar'],
+    ['es', 'Hay una exportación en curso; crea el vídeo cuando haya terminado'],
+  ])(
+    'waits for a running image export rather than steering the canvas with it, and says so in %s',
+    async (locale, text) => {
+      useSettingsStore.setState({ locale });
+      fakeEncoder();
+      const renders = fakeStage();
+      useExportStatus.setState({ exportAllBusy: true });
+      await expect(encodeAppPreview(quick, () => {})).rejects.toThrow(text);
+      await expect(encodeSocialVideo(social, 'rise', 1, 30, () => {})).rejects.toThrow(text);
+      expect(renders).toEqual([]);
+      expect(S().selectedId).toBe('some-element');
+      expect(useExportStatus.getState()).toMatchObject({ exportAllBusy: true, exportBusy: false });
+    },
+  );
 
   it('renders every slide once without selection while capturing, at the size it fills in the video', async () => {
     fakeEncoder();

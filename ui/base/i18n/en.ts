@@ -63,6 +63,7 @@ export const en = {
   'video.motion.showcase': 'Showcase',
   'video.motion.none': 'None',
   'video.socialAudioNote': 'The video has no sound — add music when you post it.',
+  'video.exportRunning': 'An export is running; make the video when it has finished',
 
   'cred.title': 'Publishing credentials',
   'cred.intro':

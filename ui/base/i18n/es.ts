@@ -64,6 +64,7 @@ export const es: StringTable = {
   'video.motion.showcase': 'Escaparate',
   'video.motion.none': 'Ninguno',
   'video.socialAudioNote': 'El vídeo no tiene sonido — añade música al publicarlo.',
+  'video.exportRunning': 'Hay una exportación en curso; crea el vídeo cuando haya terminado',
 
   'cred.title': 'Credenciales de publicación',
   'cred.intro':

@@ -64,6 +64,7 @@ export const pt: StringTable = {
   'video.motion.showcase': 'Vitrine',
   'video.motion.none': 'Nenhum',
   'video.socialAudioNote': 'O vídeo não tem som — adicione música ao publicá-lo.',
+  'video.exportRunning': 'Uma exportação está em andamento; crie o vídeo quando ela terminar',
 
   'cred.title': 'Credenciais de publicação',
   'cred.intro':

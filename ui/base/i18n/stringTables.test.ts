@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 231 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(231);
+  it('holds 232 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(232);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -29,7 +29,7 @@ describe('stringTables', () => {
       ['common', 1],
       ['toolbar', 16],
       ['publish', 20],
-      ['video', 23],
+      ['video', 24],
       ['cred', 13],
       ['sidebar', 43],
       ['platform', 3],
