@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { presets } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import { cleanup, fire, press, render, typeInto } from '../base/testing/render';
-import { useExportStatus } from './exportStatus';
+import { useExportStatus } from '../output/export/exportStatus';
 
 const calls = vi.hoisted(() => [] as string[]);
 // What the next project save or open fails with; null: it succeeds.
 const failing = vi.hoisted(() => ({ save: null as unknown, open: null as unknown }));
-vi.mock('./exportImages', () => ({
+vi.mock('../output/export/exportImages', () => ({
   exportAll: async () => void calls.push('exportAll'),
   exportCurrentSize: async () => void calls.push('exportCurrentSize'),
 }));

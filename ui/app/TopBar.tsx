@@ -8,10 +8,10 @@ import { useTranslation } from '../base/i18n/useTranslation';
 import { Icon } from '../base/primitives/Icon';
 import { Tooltip } from '../base/primitives/Tooltip';
 import { openProject, saveProject } from '../editor/projectFile';
-import { exportAll, exportCurrentSize } from './exportImages';
+import { exportAll, exportCurrentSize } from '../output/export/exportImages';
 import { errorText } from '../base/errorText';
-import { anyExportBusy, useExportStatus } from './exportStatus';
-import { VariantsDialog } from './topBarParts';
+import { anyExportBusy, useExportStatus } from '../output/export/exportStatus';
+import { VariantsDialog } from '../output/variants/VariantsDialog';
 import './topbar.css';
 
 export interface TopBarProps {

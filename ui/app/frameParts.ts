@@ -9,7 +9,7 @@ import { useUpdateStore } from './updates/updateStore';
 export { CanvasArea } from '../editor/canvas/CanvasArea';
 export { CanvasStage } from '../editor/canvas/CanvasStage';
 export { KeptSessionNotice, ReloadNotice, RestoreDialog } from './RestoreDialog';
-export { TopBar } from '../output/TopBar';
+export { TopBar } from './TopBar';
 
 export interface DialogProps {
   isOpen: boolean;
@@ -32,9 +32,9 @@ export { SaveTemplateButton } from '../library/SaveTemplateButton';
 export { LocalesDialog } from '../translation/LocalesDialog';
 export { TemplatesDialog } from '../library/TemplatesDialog';
 export { SettingsDialog } from './settings/SettingsDialog';
-export { CredentialsDialog } from '../output/CredentialsDialog';
-export { VideoDialog } from '../output/VideoDialog';
-export { PublishDialog } from '../output/PublishDialog';
+export { CredentialsDialog } from '../output/publish/CredentialsDialog';
+export { VideoDialog } from '../output/video/VideoDialog';
+export { PublishDialog } from '../output/publish/PublishDialog';
 export { UpdateBanner } from './updates/UpdateBanner';
 
 export const startupServices: StartupServices = {

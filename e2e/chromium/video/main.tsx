@@ -10,13 +10,18 @@ import { CanvasStage } from '../../../ui/editor/canvas/CanvasStage';
 import { getActiveStage } from '../../../ui/editor/stageHolder';
 import { useEditorStore } from '../../../ui/editor/store';
 import { presets } from '../../../ui/editor/presets';
-import { motionPreset } from '../../../ui/output/motion';
-import { drawAppPreviewFrame, drawSocialFrame, layerBounds, visibleBounds } from '../../../ui/output/videoCompose';
-import { encodeAppPreview, encodeSocialVideo } from '../../../ui/output/videoExport';
-import { socialContentBox } from '../../../ui/output/videoTiming';
-import { socialFormats } from '../../../ui/output/videoTiming';
-import { VariantsDialog } from '../../../ui/output/VariantsDialog';
-import { VideoDialog } from '../../../ui/output/VideoDialog';
+import { motionPreset } from '../../../ui/output/video/motion';
+import {
+  drawAppPreviewFrame,
+  drawSocialFrame,
+  layerBounds,
+  visibleBounds,
+} from '../../../ui/output/video/videoCompose';
+import { encodeAppPreview, encodeSocialVideo } from '../../../ui/output/video/videoExport';
+import { socialContentBox } from '../../../ui/output/video/videoTiming';
+import { socialFormats } from '../../../ui/output/video/videoTiming';
+import { VariantsDialog } from '../../../ui/output/variants/VariantsDialog';
+import { VideoDialog } from '../../../ui/output/video/VideoDialog';
 import { nextFrames, pictureUrl } from '../pageHelpers';
 
 function reset() {

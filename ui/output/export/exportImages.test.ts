@@ -1,11 +1,11 @@
 import type Konva from 'konva';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Variant } from '../editor/model';
-import { presets, type Preset } from '../editor/presets';
-import { useEditorStore } from '../editor/store';
-import { slide } from '../editor/testing/projectFixtures';
-import { slideLayerName } from '../editor/canvas/captureLayers';
-import { setActiveStage } from '../editor/stageHolder';
+import type { Variant } from '../../editor/model';
+import { presets, type Preset } from '../../editor/presets';
+import { useEditorStore } from '../../editor/store';
+import { slide } from '../../editor/testing/projectFixtures';
+import { slideLayerName } from '../../editor/canvas/captureLayers';
+import { setActiveStage } from '../../editor/stageHolder';
 import { useExportStatus } from './exportStatus';
 import {
   exportAll,
@@ -22,7 +22,7 @@ import {
 
 // Picture sources the canvas failed to load, as its image nodes report them.
 const failedImages = vi.hoisted(() => new Set<string>());
-vi.mock('../editor/nodes/useLoadedImage', () => ({
+vi.mock('../../editor/nodes/useLoadedImage', () => ({
   holdLoadedImages: () => {},
   releaseLoadedImages: () => {},
   imageLoadsPending: () => false,
@@ -35,7 +35,7 @@ const variant = (name: string): Variant => ({ id: name, name });
 
 // The plain browser's downloads, by name, each with the view it was drawn in.
 const downloads = vi.hoisted((): Array<{ name: string; shown: string }> => []);
-vi.mock('../base/browserFiles', () => ({
+vi.mock('../../base/browserFiles', () => ({
   downloadBlob: async (blob: Blob, name: string) => downloads.push({ name, shown: await blob.text() }),
 }));
 // The page's encoder, and the pixels read back from the drawn image: the view
@@ -52,7 +52,7 @@ vi.mock('./pngEncoder', () => ({
 
 // The asset references read, in turn; without the shell each answers itself.
 const reads = vi.hoisted((): string[] => []);
-vi.mock('../base/assetRefs', () => ({
+vi.mock('../../base/assetRefs', () => ({
   resolveAssetRef: async (reference: string) => {
     reads.push(reference);
     return reference;

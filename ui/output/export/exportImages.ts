@@ -10,26 +10,26 @@
 // their way to their files (exportQueue.ts) while the next is drawn.
 
 import type Konva from 'konva';
-import { loadFaces, type FontedText } from '../base/fontLoading';
-import type { Slide, Variant } from '../editor/model';
+import { loadFaces, type FontedText } from '../../base/fontLoading';
+import type { Slide, Variant } from '../../editor/model';
 import {
   holdLoadedImages,
   imageLoadFailed,
   imageLoadsOver,
   imageLoadsPending,
   releaseLoadedImages,
-} from '../editor/nodes/useLoadedImage';
-import { maxCanvasPixels, presets, type Preset } from '../editor/presets';
-import { backgroundNodeName, slideLayerName } from '../editor/canvas/captureLayers';
-import { getActiveStage } from '../editor/stageHolder';
-import { useEditorStore } from '../editor/store';
-import { resolveAssetRef } from '../base/assetRefs';
-import { downloadBlob } from '../base/browserFiles';
-import { isDesktop } from '../base/native';
-import { useSettingsStore } from '../base/i18n/settingsStore';
-import { translate } from '../base/i18n/useTranslation';
+} from '../../editor/nodes/useLoadedImage';
+import { maxCanvasPixels, presets, type Preset } from '../../editor/presets';
+import { backgroundNodeName, slideLayerName } from '../../editor/canvas/captureLayers';
+import { getActiveStage } from '../../editor/stageHolder';
+import { useEditorStore } from '../../editor/store';
+import { resolveAssetRef } from '../../base/assetRefs';
+import { downloadBlob } from '../../base/browserFiles';
+import { isDesktop } from '../../base/native';
+import { useSettingsStore } from '../../base/i18n/settingsStore';
+import { translate } from '../../base/i18n/useTranslation';
 import { ExportQueue } from './exportQueue';
-import { errorText } from '../base/errorText';
+import { errorText } from '../../base/errorText';
 import { anyExportBusy, useExportStatus } from './exportStatus';
 import { encodePng, encoderCount, readPixels } from './pngEncoder';
 
@@ -400,12 +400,12 @@ function namesByFolder(names: string[]): Map<string, Set<string>> {
 // program was killed during an earlier export: the shell encodes and writes
 // each file. Null when the user cancels.
 async function folderOutput(plan: ExportPlan, names: string[]): Promise<ExportOutput<void> | null> {
-  const { open } = await import('../base/api/dialog');
+  const { open } = await import('../../base/api/dialog');
   const root = await open({ title: 'Choose folder to save all sizes', directory: true });
   if (typeof root !== 'string' || !root) return null;
   const [{ mkdir, removeLeftOverWrites, writePng }, { join }] = await Promise.all([
-    import('../base/api/fs'),
-    import('../base/api/path'),
+    import('../../base/api/fs'),
+    import('../../base/api/path'),
   ]);
   const hasVariants = plan.variants.length > 0;
   for (const variant of [null, ...plan.variants]) {
@@ -491,14 +491,14 @@ export async function savePngFile(preset: Preset, pixels: ImageData): Promise<vo
     downloadBlob(pngBlob(await encodePng(pixels)), name);
     return;
   }
-  const { save } = await import('../base/api/dialog');
+  const { save } = await import('../../base/api/dialog');
   const path = await save({
     title: 'Save screenshot',
     filters: [{ name: 'PNG Image', extensions: ['png'] }],
     defaultPath: name,
   });
   if (typeof path !== 'string' || !path) return;
-  const { writePng } = await import('../base/api/fs');
+  const { writePng } = await import('../../base/api/fs');
   await writePng(path, pixels);
 }
 

@@ -1,10 +1,10 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, press, render, typeInto } from '../base/testing/render';
-import { iconIn } from '../base/testing/icons';
+import { cleanup, press, render, typeInto } from '../../base/testing/render';
+import { iconIn } from '../../base/testing/icons';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn(), desktop: true }));
-vi.mock('../base/native', () => ({
+vi.mock('../../base/native', () => ({
   get isDesktop() {
     return bridge.desktop;
   },

@@ -2,13 +2,13 @@
 // A stored key is never read back: the dialog only learns whether one exists.
 
 import { useCallback, useEffect, useState, type ChangeEvent } from 'react';
-import { useTranslation } from '../base/i18n/useTranslation';
-import { Icon } from '../base/primitives/Icon';
-import { MarkedText } from '../base/primitives/MarkedText';
-import { Modal } from '../base/primitives/Modal';
+import { useTranslation } from '../../base/i18n/useTranslation';
+import { Icon } from '../../base/primitives/Icon';
+import { MarkedText } from '../../base/primitives/MarkedText';
+import { Modal } from '../../base/primitives/Modal';
 import { ascCredentialText, playCredentialText } from './credentialForms';
-import { clearCredential, hasCredential, saveCredential } from '../base/credentials';
-import { errorText } from '../base/errorText';
+import { clearCredential, hasCredential, saveCredential } from '../../base/credentials';
+import { errorText } from '../../base/errorText';
 import { TextAreaField, TextField } from './dialogFields';
 import './publishing.css';
 

@@ -1,10 +1,10 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, press, render, typeInto } from '../base/testing/render';
-import { useSettingsStore } from '../base/i18n/settingsStore';
+import { cleanup, press, render, typeInto } from '../../base/testing/render';
+import { useSettingsStore } from '../../base/i18n/settingsStore';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn(), capture: vi.fn() }));
-vi.mock('../base/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
+vi.mock('../../base/native', () => ({ isDesktop: true, invokeCommand: bridge.invoke }));
 vi.mock('./publishCapture', () => ({ captureSlidesForPublish: bridge.capture }));
 
 const { PublishDialog, ascDisplayTypes, playImageTypes } = await import('./PublishDialog');

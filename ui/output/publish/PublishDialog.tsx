@@ -3,12 +3,12 @@
 // themselves; the dialog only picks the app, listing and image kind.
 
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { invokeCommand } from '../base/native';
-import { useTranslation } from '../base/i18n/useTranslation';
-import { Icon } from '../base/primitives/Icon';
-import { MarkedText } from '../base/primitives/MarkedText';
-import { Modal } from '../base/primitives/Modal';
-import { errorText } from '../base/errorText';
+import { invokeCommand } from '../../base/native';
+import { useTranslation } from '../../base/i18n/useTranslation';
+import { Icon } from '../../base/primitives/Icon';
+import { MarkedText } from '../../base/primitives/MarkedText';
+import { Modal } from '../../base/primitives/Modal';
+import { errorText } from '../../base/errorText';
 import { ChoiceField, plainOptions, TextField } from './dialogFields';
 import { captureSlidesForPublish } from './publishCapture';
 import './publishing.css';

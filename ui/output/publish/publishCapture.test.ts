@@ -1,11 +1,11 @@
 import type Konva from 'konva';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defaultBackground, type Slide } from '../editor/model';
-import { presets, type Preset } from '../editor/presets';
-import { setActiveStage } from '../editor/stageHolder';
-import { useEditorStore } from '../editor/store';
-import { useExportStatus } from './exportStatus';
-import { useSettingsStore } from '../base/i18n/settingsStore';
+import { defaultBackground, type Slide } from '../../editor/model';
+import { presets, type Preset } from '../../editor/presets';
+import { setActiveStage } from '../../editor/stageHolder';
+import { useEditorStore } from '../../editor/store';
+import { useExportStatus } from '../export/exportStatus';
+import { useSettingsStore } from '../../base/i18n/settingsStore';
 
 // The stage cannot draw under happy-dom: each capture reports the editor state
 // it was made in instead of pixels.
@@ -13,8 +13,8 @@ const drawn = vi.hoisted(() => ({
   seen: [] as Record<string, unknown>[],
   failAt: null as number | null,
 }));
-vi.mock('./exportImages', async (original) => ({
-  ...(await original<typeof import('./exportImages')>()),
+vi.mock('../export/exportImages', async (original) => ({
+  ...(await original<typeof import('../export/exportImages')>()),
   captureSize: async (_stage: Konva.Stage, size: Preset, base: Preset, slots: number) => {
     const s = useEditorStore.getState();
     if (drawn.failAt === s.currentSlideIndex) throw new Error('stage lost');
@@ -33,7 +33,7 @@ vi.mock('./exportImages', async (original) => ({
   },
 }));
 // The shell's answer: the base64 of the bytes the capture gave.
-vi.mock('../base/api/image', () => ({
+vi.mock('../../base/api/image', () => ({
   encodePngBase64: async (pixels: ImageData) => btoa(new TextDecoder().decode(pixels.data)),
 }));
 

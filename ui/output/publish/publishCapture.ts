@@ -2,13 +2,13 @@
 // export's own capture sequence. The shell encodes them, as it does Export
 // All's files, and answers the base64 text the upload commands take.
 
-import { getActiveStage } from '../editor/stageHolder';
-import { useEditorStore } from '../editor/store';
-import { encodePngBase64 } from '../base/api/image';
-import { captureSize, renderAllExports } from './exportImages';
-import { anyExportBusy, useExportStatus } from './exportStatus';
-import { useSettingsStore } from '../base/i18n/settingsStore';
-import { translate } from '../base/i18n/useTranslation';
+import { getActiveStage } from '../../editor/stageHolder';
+import { useEditorStore } from '../../editor/store';
+import { encodePngBase64 } from '../../base/api/image';
+import { captureSize, renderAllExports } from '../export/exportImages';
+import { anyExportBusy, useExportStatus } from '../export/exportStatus';
+import { useSettingsStore } from '../../base/i18n/settingsStore';
+import { translate } from '../../base/i18n/useTranslation';
 
 // The images show the project's own design and base texts, one whole image
 // per slide (a panorama is not cut into slots): the chosen store locale only

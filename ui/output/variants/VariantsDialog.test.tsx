@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { Background } from '../editor/model';
-import { useEditorStore } from '../editor/store';
-import { caption } from '../editor/testing/projectFixtures';
-import { cleanup, press, render, typeInto } from '../base/testing/render';
+import type { Background } from '../../editor/model';
+import { useEditorStore } from '../../editor/store';
+import { caption } from '../../editor/testing/projectFixtures';
+import { cleanup, press, render, typeInto } from '../../base/testing/render';
 import { VariantsDialog } from './VariantsDialog';
 
 const S = () => useEditorStore.getState();

@@ -2,13 +2,13 @@
 // on the canvas while the dialog is open.
 
 import { useEffect, useState } from 'react';
-import type { TextElement } from '../editor/model';
-import { useEditorStore } from '../editor/store';
-import { ComposedTextArea } from '../editor/inspector/fields';
-import { useTranslation } from '../base/i18n/useTranslation';
-import { Icon } from '../base/primitives/Icon';
-import { Modal } from '../base/primitives/Modal';
-import { Tooltip } from '../base/primitives/Tooltip';
+import type { TextElement } from '../../editor/model';
+import { useEditorStore } from '../../editor/store';
+import { ComposedTextArea } from '../../editor/inspector/fields';
+import { useTranslation } from '../../base/i18n/useTranslation';
+import { Icon } from '../../base/primitives/Icon';
+import { Modal } from '../../base/primitives/Modal';
+import { Tooltip } from '../../base/primitives/Tooltip';
 import {
   addVariant,
   backgroundSwatch,

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { defaultBackground, type Background, type TextElement } from '../editor/model';
-import { shownText } from '../editor/nodes/textLayout';
-import { useEditorStore } from '../editor/store';
-import { caption } from '../editor/testing/projectFixtures';
+import { defaultBackground, type Background, type TextElement } from '../../editor/model';
+import { shownText } from '../../editor/nodes/textLayout';
+import { useEditorStore } from '../../editor/store';
+import { caption } from '../../editor/testing/projectFixtures';
 import {
   addVariant,
   backgroundSwatch,

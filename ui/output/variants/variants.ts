@@ -3,9 +3,9 @@
 // text elements. The list lives in the editor store; the variant shown on the
 // canvas is a copy that these operations keep in step with the list.
 
-import { newId, type Background, type Variant } from '../editor/model';
-import { useEditorStore } from '../editor/store';
-import { shortenedText } from '../base/fonts';
+import { newId, type Background, type Variant } from '../../editor/model';
+import { useEditorStore } from '../../editor/store';
+import { shortenedText } from '../../base/fonts';
 
 export const maxVariants = 3;
 

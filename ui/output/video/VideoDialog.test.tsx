@@ -1,10 +1,10 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defaultBackground, type Slide } from '../editor/model';
-import { defaultPreset } from '../editor/presets';
-import { useEditorStore } from '../editor/store';
-import { cleanup, fire, press, render, typeInto } from '../base/testing/render';
-import { iconIn } from '../base/testing/icons';
+import { defaultBackground, type Slide } from '../../editor/model';
+import { defaultPreset } from '../../editor/presets';
+import { useEditorStore } from '../../editor/store';
+import { cleanup, fire, press, render, typeInto } from '../../base/testing/render';
+import { iconIn } from '../../base/testing/icons';
 import type { ProgressCallback } from './videoCapture';
 import * as videoExport from './videoExport';
 import { VideoDialog } from './VideoDialog';

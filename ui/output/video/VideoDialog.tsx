@@ -2,12 +2,12 @@
 // settings, and the progress of a running export.
 
 import { useEffect, useState } from 'react';
-import { useEditorStore } from '../editor/store';
-import type { StringKey } from '../base/i18n/stringTables';
-import { useTranslation } from '../base/i18n/useTranslation';
-import { Icon } from '../base/primitives/Icon';
-import { MarkedText } from '../base/primitives/MarkedText';
-import { Modal } from '../base/primitives/Modal';
+import { useEditorStore } from '../../editor/store';
+import type { StringKey } from '../../base/i18n/stringTables';
+import { useTranslation } from '../../base/i18n/useTranslation';
+import { Icon } from '../../base/primitives/Icon';
+import { MarkedText } from '../../base/primitives/MarkedText';
+import { Modal } from '../../base/primitives/Modal';
 import { motionPresets, type MotionPresetId } from './motion';
 import type { VideoProgress } from './videoCapture';
 import {

@@ -10,7 +10,7 @@ import {
   type LayerTransform,
   type MotionEffect,
 } from './motion';
-import type { CaptureLayer } from '../editor/model';
+import type { CaptureLayer } from '../../editor/model';
 
 const fps = 30;
 const T = 3000;

@@ -1,7 +1,7 @@
 // Motion of the four capture layers in a social video: each layer's effects
 // turn the time since its slide began into how that layer is drawn.
 
-import type { CaptureLayer } from '../editor/model';
+import type { CaptureLayer } from '../../editor/model';
 
 export type MotionEffect =
   // Scale grows linearly from 1 to scaleTo over the slide.

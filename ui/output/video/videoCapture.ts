@@ -3,13 +3,13 @@
 // composed from these canvases afterwards.
 
 import type Konva from 'konva';
-import type { CaptureLayer } from '../editor/model';
-import { getActiveStage } from '../editor/stageHolder';
-import { useEditorStore } from '../editor/store';
-import { nextFrame, settle } from './exportImages';
-import { anyExportBusy, useExportStatus } from './exportStatus';
-import { useSettingsStore } from '../base/i18n/settingsStore';
-import { translate } from '../base/i18n/useTranslation';
+import type { CaptureLayer } from '../../editor/model';
+import { getActiveStage } from '../../editor/stageHolder';
+import { useEditorStore } from '../../editor/store';
+import { nextFrame, settle } from '../export/exportImages';
+import { anyExportBusy, useExportStatus } from '../export/exportStatus';
+import { useSettingsStore } from '../../base/i18n/settingsStore';
+import { translate } from '../../base/i18n/useTranslation';
 import type { ContentBox } from './videoTiming';
 
 export const canvasNotReadyMessage = 'Canvas not ready';

@@ -1,6 +1,6 @@
 // Drawing one video frame from the captured slides or layers.
 
-import { renderRotY } from '../editor/nodes/rotY';
+import { renderRotY } from '../../editor/nodes/rotY';
 import { layerTransform, motionLayers, rotate3dAngle, type MotionPreset } from './motion';
 import type { LayerCapture } from './videoCapture';
 import { fittedBox, type Box, type ContentBox, type PlannedLayer } from './videoTiming';

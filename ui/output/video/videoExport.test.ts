@@ -3,14 +3,14 @@
 // in the browser tests.
 import type Konva from 'konva';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defaultBackground, type CaptureLayer, type Slide } from '../editor/model';
-import { defaultPreset, presets } from '../editor/presets';
-import { setActiveStage } from '../editor/stageHolder';
-import { useEditorStore } from '../editor/store';
+import { defaultBackground, type CaptureLayer, type Slide } from '../../editor/model';
+import { defaultPreset, presets } from '../../editor/presets';
+import { setActiveStage } from '../../editor/stageHolder';
+import { useEditorStore } from '../../editor/store';
 import { noCodecMessage, noEncoderMessage } from './h264';
-import { useExportStatus } from './exportStatus';
+import { useExportStatus } from '../export/exportStatus';
 import type { VideoProgress } from './videoCapture';
-import { useSettingsStore } from '../base/i18n/settingsStore';
+import { useSettingsStore } from '../../base/i18n/settingsStore';
 import { encodeAppPreview, encodeSocialVideo } from './videoExport';
 import { appPreviewSize, defaultAppPreviewOptions, fittedBox, socialFormats } from './videoTiming';
 

@@ -2,10 +2,10 @@
 // Each captures the slides from the canvas, composes and encodes the frames,
 // then saves the file (desktop) or downloads it (plain web page).
 
-import { getActiveStage } from '../editor/stageHolder';
-import { useEditorStore } from '../editor/store';
-import { downloadBlob } from '../base/browserFiles';
-import { isDesktop } from '../base/native';
+import { getActiveStage } from '../../editor/stageHolder';
+import { useEditorStore } from '../../editor/store';
+import { downloadBlob } from '../../base/browserFiles';
+import { isDesktop } from '../../base/native';
 import { noEncoderMessage } from './h264';
 import { motionPreset } from './motion';
 import { canvasNotReadyMessage, captureLayers, captureSlides, type ProgressCallback } from './videoCapture';
@@ -99,14 +99,14 @@ export async function encodeSocialVideo(
 // cancels the save dialog (then nothing is written).
 export async function saveVideo(video: EncodedVideo, title: string): Promise<void> {
   if (isDesktop) {
-    const { save } = await import('../base/api/dialog');
+    const { save } = await import('../../base/api/dialog');
     const path = await save({
       title,
       filters: [{ name: 'MP4 Video', extensions: ['mp4'] }],
       defaultPath: video.fileName,
     });
     if (typeof path !== 'string' || path === '') return;
-    const { writeFile } = await import('../base/api/fs');
+    const { writeFile } = await import('../../base/api/fs');
     await writeFile(path, video.bytes);
     return;
   }

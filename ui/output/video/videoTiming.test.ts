@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { makePreset, presets } from '../editor/presets';
+import { makePreset, presets } from '../../editor/presets';
 import {
   appPreviewFileName,
   appPreviewFrame,

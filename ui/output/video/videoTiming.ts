@@ -2,7 +2,7 @@
 // Everything here is arithmetic, so the dialog, the encoder and the tests
 // share one account of which frame shows what.
 
-import type { Preset } from '../editor/presets';
+import type { Preset } from '../../editor/presets';
 
 export const videoFps = 30;
 
