@@ -1,13 +1,18 @@
 #!/usr/bin/env node
 // Prints which top folders under ui/ and src/ depend on which (tests and
-// benchmarks aside) and fails when they depend on each other in a circle, so
-// the order of the layers stays the one the README shows.
-//   node tools/folder-graph.mjs
+// benchmarks aside), and which feature folders inside ui/output depend on
+// which, and fails when folders of one level depend on each other in a
+// circle, so the order of the layers stays the one the README shows.
+//   node tools/folder-graph.mjs [root]   (the project's root when none is named)
 import { readdirSync, readFileSync, existsSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const root = resolve(process.argv[2] ?? join(dirname(fileURLToPath(import.meta.url)), '..'));
+
+// Folders whose own sub-folders are features, each allowed to use another in
+// one direction only; files at such a folder's top count as one more node.
+const featureFolders = ['ui/output'];
 
 function walk(dir, keep) {
   const out = [];
@@ -36,17 +41,17 @@ function resolveModule(from, specifier) {
 
 const isTest = (name) => /\.test\.(ts|tsx)$/.test(name) || /_test\.cpp$/.test(name);
 
-function interfaceEdges() {
-  const base = join(root, 'ui');
+function interfaceEdges(base = join(root, 'ui'), top = null) {
   const edges = new Map();
+  if (!existsSync(base)) return edges;
   const pattern = /(?:\bfrom\s*|\bimport\s*\(\s*|\bimport\s+)['"](\.{1,2}\/[^'"]+)['"]/g;
   for (const file of walk(base, (name) => /\.(ts|tsx)$/.test(name) && !isTest(name))) {
-    const from = topFolder(base, file);
+    const from = topFolder(base, file) ?? top;
     if (from === null) continue;
     for (const match of readFileSync(file, 'utf8').matchAll(pattern)) {
       const target = resolveModule(file, match[1]);
       if (!target.startsWith(base + sep)) continue;
-      const to = topFolder(base, target);
+      const to = topFolder(base, target) ?? top;
       if (to !== null && to !== from) add(edges, from, to, `${relative(root, file)} -> ${relative(root, target)}`);
     }
   }
@@ -56,6 +61,7 @@ function interfaceEdges() {
 function nativeEdges() {
   const base = join(root, 'src');
   const edges = new Map();
+  if (!existsSync(base)) return edges;
   const pattern = /^\s*#\s*include\s+"([^"]+)"/gm;
   for (const file of walk(base, (name) => /\.(cpp|hpp|h|S)$/.test(name) && !isTest(name))) {
     const from = topFolder(base, file);
@@ -118,6 +124,7 @@ function circles(edges) {
 let failed = false;
 for (const [side, edges] of [
   ['ui', interfaceEdges()],
+  ...featureFolders.map((folder) => [folder, interfaceEdges(join(root, folder), '(top)')]),
   ['src', nativeEdges()],
 ]) {
   console.log(`${side}/`);
