@@ -156,6 +156,7 @@ export const es: StringTable = {
   'templates.import': 'Importar plantilla',
   'templates.importHint': 'Importa un archivo .tavrotemplate',
   'templates.importInvalid': 'Este archivo no es una plantilla válida.',
+  'templates.exportRunning': 'Hay una exportación en curso; aplica la plantilla cuando haya terminado',
   'templates.empty':
     'Aún no hay plantillas. Importa un archivo .tavrotemplate o guarda la diapositiva actual como plantilla desde la barra de diapositivas.',
   'templates.delete': 'Eliminar plantilla',
@@ -261,6 +262,7 @@ export const es: StringTable = {
   'recover.noPreset':
     'Este archivo no es un proyecto de Tavro: no indica ningún tamaño de captura que el editor conozca.',
   'recover.noSlides': 'Este archivo de proyecto no contiene ninguna diapositiva que se pueda abrir.',
+  'recover.exportRunning': 'Hay una exportación en curso; abre el proyecto cuando haya terminado',
   'recover.imageTooLarge':
     'La imagen de {width} × {height} px no se puede dibujar: la vista web dibuja como máximo {limit} píxeles en una imagen.',
   'recover.missingShots': '{n} imágenes se escribieron sin la captura de su idioma, que no se pudo leer.',
