@@ -195,6 +195,8 @@ export const en = {
   'locales.aiTranslate': 'Translate all texts',
   'locales.aiTranslating': 'Translating… {done}/{total}',
   'locales.aiDone': 'Done. Review each field in the panel on the right.',
+  'locales.dropped':
+    'The translation was dropped: it was started on the project that was open before, not on this one.',
   'locales.willShrink': 'shrinks to {pct}% on export',
 
   'import.button': 'Import folder',

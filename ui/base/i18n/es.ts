@@ -197,6 +197,7 @@ export const es: StringTable = {
   'locales.aiTranslate': 'Traducir todos los textos',
   'locales.aiTranslating': 'Traduciendo… {done}/{total}',
   'locales.aiDone': 'Listo. Revisa cada campo en el panel de la derecha.',
+  'locales.dropped': 'La traducción se descartó: se inició en el proyecto que estaba abierto antes, no en este.',
   'locales.willShrink': 'se reduce al {pct}% al exportar',
 
   'import.button': 'Importar carpeta',

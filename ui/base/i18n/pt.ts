@@ -197,6 +197,7 @@ export const pt: StringTable = {
   'locales.aiTranslate': 'Traduzir todos os textos',
   'locales.aiTranslating': 'Traduzindo… {done}/{total}',
   'locales.aiDone': 'Pronto. Revise cada campo no painel à direita.',
+  'locales.dropped': 'A tradução foi descartada: ela foi iniciada no projeto que estava aberto antes, não neste.',
   'locales.willShrink': 'reduz para {pct}% na exportação',
 
   'import.button': 'Importar pasta',

@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 234 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(234);
+  it('holds 235 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(235);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -38,7 +38,7 @@ describe('stringTables', () => {
       ['slides', 6],
       ['templates', 14],
       ['variants', 16],
-      ['locales', 15],
+      ['locales', 16],
       ['import', 15],
       ['settings', 12],
       ['update', 6],
