@@ -31,7 +31,7 @@ export class FakeService {
     this.server = server;
   }
 
-  static async start(answer: (r: Received) => Reply): Promise<FakeService> {
+  static async start(answer: (r: Received) => Reply | Promise<Reply>): Promise<FakeService> {
     const server = http.createServer();
     await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
     const { port } = server.address() as AddressInfo;
@@ -47,14 +47,13 @@ export class FakeService {
           body: Buffer.concat(chunks),
         };
         fake.received.push(received);
-        let reply: Reply;
-        try {
-          reply = answer(received);
-        } catch (e) {
-          reply = { status: 500, body: String(e) };
-        }
-        res.writeHead(reply.status, { 'Content-Type': reply.contentType ?? 'application/json' });
-        res.end(reply.body ?? '');
+        const send = (reply: Reply) => {
+          res.writeHead(reply.status, { 'Content-Type': reply.contentType ?? 'application/json' });
+          res.end(reply.body ?? '');
+        };
+        Promise.resolve()
+          .then(() => answer(received))
+          .then(send, (e: unknown) => send({ status: 500, body: String(e) }));
       });
     });
     return fake;
@@ -355,12 +354,19 @@ export const translatedText = (target: string, text: string) => `${text} (${targ
 
 // DeepL's /v2/translate for one key; the target codes in `refused` are
 // answered as DeepL answers a language it does not offer.
-export async function fakeDeepl(key: string, refused: readonly string[] = []) {
-  return FakeService.start((r) => {
+// `answered` holds each translation back until it settles, as a slow
+// service does.
+export async function fakeDeepl(
+  key: string,
+  refused: readonly string[] = [],
+  answered: () => Promise<void> = async () => {},
+) {
+  return FakeService.start(async (r) => {
     if (r.method !== 'POST' || r.target !== '/v2/translate') return json(404, { message: 'Not found' });
     if (r.headers.authorization !== `DeepL-Auth-Key ${key}`) return { status: 403, body: '{"message":"Forbidden"}' };
     const request = JSON.parse(r.body.toString()) as { target_lang: string; text: string[] };
     if (refused.includes(request.target_lang)) return json(400, { message: "Value for 'target_lang' not supported." });
+    await answered();
     return json(200, {
       translations: request.text.map((text) => ({
         detected_source_language: 'EN',
