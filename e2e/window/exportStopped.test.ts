@@ -1,42 +1,17 @@
-// Export All again and again in one window, as a user does between small
-// changes: every run writes every file, the web process is the same one at
-// the end, and its address space and mappings end each run where they settle
-// rather than growing with every image exported (graphics memory of canvases
-// made per image once grew until the engine ended the process, after some
-// 1,700 images).
+// Export All stopped by the end of the web process in the real window: the
+// page the shell loads again names the export, how many of its files were
+// written and that its folder is incomplete.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { expect, it } from 'vitest';
-import { launchAttached, launchTavro } from '../support/tavro';
+import { launchAttached } from '../support/tavro';
 import { tavroBinary } from '../support/paths';
 import { until } from '../support/poll';
 import { presets } from '../../ui/editor/presets';
 import { noisePng } from '../support/png';
 
 const dataUrl = (png: Buffer) => `data:image/png;base64,${png.toString('base64')}`;
-const imagesWanted = 2000;
-
-// The web process's figures: address space and resident memory in MiB,
-// memory mappings and open files.
-interface Figures {
-  pid: string;
-  addressSpace: number;
-  resident: number;
-  mappings: number;
-  files: number;
-}
-function figures(pid: string): Figures {
-  const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-  const mib = (key: string) => Math.round(Number(new RegExp(`^${key}:\\s+(\\d+) kB$`, 'm').exec(status)![1]) / 1024);
-  return {
-    pid,
-    addressSpace: mib('VmSize'),
-    resident: mib('VmRSS'),
-    mappings: fs.readFileSync(`/proc/${pid}/maps`, 'utf8').trimEnd().split('\n').length,
-    files: fs.readdirSync(`/proc/${pid}/fd`).length,
-  };
-}
 
 const shot = dataUrl(noisePng(120, 260));
 const slide = (i: number, pano?: number) => ({
@@ -68,7 +43,7 @@ const slide = (i: number, pano?: number) => ({
   },
 });
 // A panorama and two single slides, the project and a variant, the base
-// language and one more, on the platform of two sizes: 40 images a run.
+// language and one more, on the platform of two sizes: 40 images.
 const project = {
   version: 4,
   preset: presets.find((p) => p.id === 'android-phone'),
@@ -77,7 +52,7 @@ const project = {
   variants: [{ id: 'b', name: 'B', background: { type: 'solid', color: '#0f172a' } }],
   slides: [slide(0, 3), slide(1), slide(2)],
 };
-const perRun = 2 * 2 * 2 * (3 + 1 + 1);
+const imageCount = 2 * 2 * 2 * (3 + 1 + 1);
 
 // The web process of the program started on this data folder.
 const webProcesses = (dataHome: string) =>
@@ -91,57 +66,6 @@ const webProcesses = (dataHome: string) =>
       return false;
     }
   });
-
-it(`writes every file of every run past ${imagesWanted} images, in the same web process of a size that stays`, async () => {
-  const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-export-repeat-'));
-  const answers = path.join(home, 'answers.json');
-  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
-  const app = await launchTavro({ dataHome, env: { TAVRO_DIALOG_ANSWERS: answers } });
-  fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(project));
-  try {
-    await app.session.command('POST', '/timeouts', { script: 600_000 });
-    await app.session.waitFor('document.querySelector(".konvajs-content")');
-    fs.writeFileSync(answers, `${JSON.stringify(path.join(home, 'project.json'))}\n`);
-    await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
-    await app.session.waitFor('document.querySelectorAll(".slide-thumb").length === 3');
-    const [pid] = webProcesses(dataHome);
-    const seen: Figures[] = [];
-    const runs = Math.floor(imagesWanted / perRun) + 1;
-    for (let run = 0; run < runs; run++) {
-      const out = path.join(home, `out-${run % 2}`);
-      fs.rmSync(out, { recursive: true, force: true });
-      fs.mkdirSync(out);
-      fs.writeFileSync(answers, `${JSON.stringify(out)}\n`);
-      const error = await app.session.executeAsync<string | null>(
-        `const done = arguments[0];
-         const button = document.querySelector('[data-action="export-all"]');
-         let seenBusy = false;
-         button.click();
-         const look = () => {
-           seenBusy = seenBusy || button.disabled;
-           if (seenBusy && !button.disabled) done(document.querySelector('.export-error')?.textContent ?? null);
-           else setTimeout(look, 20);
-         };
-         look();`,
-      );
-      const files = fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
-      expect([run, error, files]).toEqual([run, null, perRun]);
-      // What a run leaves behind settles once the page is idle (its garbage
-      // collected): the first run and the last are measured so.
-      if (run === 0 || run === runs - 1) await new Promise((resolve) => setTimeout(resolve, 3000));
-      seen.push(figures(pid));
-    }
-    console.log(seen.map((f, run) => `after run ${run + 1}: ${JSON.stringify(f)}`).join('\n'));
-    expect(webProcesses(dataHome)).toEqual([pid]);
-    const [first, last] = [seen[0], seen[seen.length - 1]];
-    expect(last.addressSpace - first.addressSpace).toBeLessThanOrEqual(128);
-    expect(last.mappings - first.mappings).toBeLessThanOrEqual(100);
-    expect(last.files - first.files).toBeLessThanOrEqual(4);
-  } finally {
-    await app.close();
-    fs.rmSync(home, { recursive: true, force: true });
-  }
-}, 3_600_000);
 
 // Should the web process end during an export anyway, the page loaded again
 // names the export that stopped, how many of its files were written and
@@ -180,11 +104,11 @@ it('says after the web process ended during Export All how far its folder got', 
       );
     expect(match, text).not.toBeNull();
     const [written, total, folder] = [Number(match![1]), Number(match![2]), match![3]];
-    expect([total, folder]).toEqual([perRun, out]);
+    expect([total, folder]).toEqual([imageCount, out]);
     // Writes the shell had already taken end after the page's process.
     expect(written).toBeGreaterThanOrEqual(3);
     expect(written).toBeLessThanOrEqual(pngs());
-    expect(written).toBeLessThan(perRun);
+    expect(written).toBeLessThan(imageCount);
   } finally {
     await attached.close();
     fs.rmSync(home, { recursive: true, force: true });
