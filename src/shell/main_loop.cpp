@@ -22,4 +22,8 @@ guint after_seconds(guint seconds, Work work) {
   return g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, seconds, run_once, new Work(std::move(work)), free_work);
 }
 
+guint after_milliseconds(guint milliseconds, Work work) {
+  return g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_once, new Work(std::move(work)), free_work);
+}
+
 }  // namespace tavro
