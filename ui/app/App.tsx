@@ -7,6 +7,7 @@ import type { HydrateInput } from '../editor/model';
 import { SlidesStrip } from '../editor/slides/SlidesStrip';
 import { useEditorStore } from '../editor/store';
 import {
+  AutosaveNotice,
   CanvasArea,
   CanvasStage,
   CredentialsDialog,
@@ -22,6 +23,7 @@ import {
   TemplatesDialog,
   TopBar,
   UpdateBanner,
+  useAutosaveTrouble,
   VideoDialog,
 } from './frameParts';
 import { isDesktop } from '../base/native';
@@ -42,6 +44,7 @@ export function App() {
   // beside the restore offer or on its own.
   const [reloaded, setReloaded] = useState(false);
   const [kept, setKept] = useState<KeptSession | null>(null);
+  const trouble = useAutosaveTrouble();
 
   useEffect(() => runStartup(startupServices, setRestoreOffer, () => setReloaded(true), setKept), []);
 
@@ -98,10 +101,11 @@ export function App() {
       <VideoDialog isOpen={videoOpen} onClose={closeVideo} />
       <PublishDialog isOpen={publishOpen} onClose={closePublish} />
       <RestoreDialog isOpen={restoreOffer !== null} reloaded={reloaded} onRestore={restore} onDiscard={discard} />
-      {((reloaded && restoreOffer === null) || kept) && (
+      {((reloaded && restoreOffer === null) || kept || trouble) && (
         <div className="frame-notices">
           <ReloadNotice isOpen={reloaded && restoreOffer === null} onClose={closeReloadNotice} />
           <KeptSessionNotice kept={kept} onClose={closeKeptNotice} />
+          <AutosaveNotice trouble={trouble} />
         </div>
       )}
       <UpdateBanner />

@@ -2,6 +2,8 @@
 // program, in one place, so the frame itself (and its tests) name only these.
 
 import { discardAutosave, hasContent, readAutosave, startAutosave } from './autosave';
+export { useAutosaveTrouble } from './autosave';
+export { AutosaveNotice } from './AutosaveNotice';
 import { reloadedAfterProcessEnd } from './pageReload';
 import type { StartupServices } from './startup';
 import { useUpdateStore } from './updates/updateStore';

@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 232 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(232);
+  it('holds 236 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(236);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -44,6 +44,7 @@ describe('stringTables', () => {
       ['update', 6],
       ['emulator', 7],
       ['restore', 7],
+      ['autosave', 4],
       ['recover', 8],
     ]);
   });
@@ -98,6 +99,9 @@ describe('stringTables', () => {
       ['update.downloading', '{pct}'],
       ['restore.keptAside', '{file}'],
       ['restore.keptInPlace', '{file}'],
+      ['autosave.failed', '{reason}'],
+      ['autosave.failedClose', '{reason}'],
+      ['autosave.noDataFolder', '{reason}'],
       ['recover.imageTooLarge', '{height}{limit}{width}'],
       ['recover.missingShots', '{n}'],
     ]);
