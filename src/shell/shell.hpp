@@ -60,11 +60,9 @@ struct Shell {
   bool closing = false;
   guint close_wait_source = 0;
   bool window_gone = false;
-  // The close under way restarts the program; an earlier close stayed because
-  // the last save failed, so the next one goes whatever; the watches of
-  // SIGTERM and SIGINT.
+  // The close under way restarts the program; the watches of SIGTERM and
+  // SIGINT.
   bool close_restarts = false;
-  bool close_refused = false;
   guint end_signal_sources[2] = {0, 0};
   // Raw bodies arriving in pieces, by the bridge's name for each; last, so
   // that their writes end before anything they use goes away.

@@ -19,11 +19,12 @@ namespace {
 constexpr guint kCloseWaitMilliseconds = 5000;
 
 // What the page runs before the window goes (its pending automatic save). It
-// answers false when that save failed and the window should stay to say so;
-// `final` asks it to let the window go all the same.
+// answers false when that save failed and the window should stay to say so
+// (once: it lets the next close go); `goAnyway` 1 asks it to let the window
+// go all the same.
 constexpr const char* kBeforeCloseScript =
     "const work = window.__TAVRO_BEFORE_CLOSE__;"
-    "return typeof work !== 'function' || (await work(final)) !== false;";
+    "return typeof work !== 'function' || (await work(goAnyway === 1)) !== false;";
 
 void destroy_window(Shell& shell) {
   if (shell.close_wait_source) g_source_remove(std::exchange(shell.close_wait_source, 0));
@@ -52,19 +53,17 @@ void page_ready_to_close(GObject* view, GAsyncResult* result, gpointer data) {
     destroy_window(*shell);
     return;
   }
-  // The last save failed: the window stays, showing that, and the next close
-  // goes whatever that save does.
+  // The last save failed: the window stays, showing that. The page lets the
+  // next close go.
   if (shell->close_wait_source) g_source_remove(std::exchange(shell->close_wait_source, 0));
   shell->closing = false;
   shell->close_restarts = false;
-  shell->close_refused = true;
 }
 
 // A second request while the page writes changes nothing.
 void close_after_last_save(Shell& shell, bool restart, bool final) {
   if (shell.window_gone || std::exchange(shell.closing, true)) return;
   shell.close_restarts = restart;
-  final = final || shell.close_refused;
   Shell* target = &shell;
   shell.close_wait_source = after_milliseconds(kCloseWaitMilliseconds, [target] {
     target->close_wait_source = 0;
@@ -72,7 +71,8 @@ void close_after_last_save(Shell& shell, bool restart, bool final) {
   });
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "final", "b", final ? TRUE : FALSE);
+  // The page's functions take numbers, texts and dictionaries only.
+  g_variant_dict_insert(&arguments, "goAnyway", "d", final ? 1.0 : 0.0);
   webkit_web_view_call_async_javascript_function(shell.view, kBeforeCloseScript, -1, g_variant_dict_end(&arguments),
                                                  nullptr, nullptr, nullptr, page_ready_to_close, &shell);
 }

@@ -524,12 +524,14 @@ describe('a failing automatic save', () => {
     expect(written).toEqual([3]);
   });
 
-  it('keeps the window at the close when the last write fails, and lets it go at the next', async () => {
+  it('keeps the window once at a close whose last write fails, and lets it go at the next', async () => {
     vi.useFakeTimers();
     let writes = 0;
+    let fail = true;
     const save = autosaveWith(async (command) => {
       if (command === 'write_autosave') writes++;
-      throw new Error('Read-only file system');
+      if (fail) throw new Error('Read-only file system');
+      return null as never;
     });
     save.startAutosave();
     S().addElement(emoji('a'));
@@ -540,7 +542,20 @@ describe('a failing automatic save', () => {
       closeKept: true,
     });
     // The next close tries once more, and goes whatever that write does.
-    expect(await save.flushAutosave(true)).toBe(true);
+    expect(await save.flushAutosave()).toBe(true);
     expect(writes).toBe(2);
+
+    // Once a save has landed, the next failing close stays again.
+    fail = false;
+    S().addElement(emoji('b'));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(save.trouble.getState().trouble).toBeNull();
+    fail = true;
+    S().addElement(emoji('c'));
+    expect(await save.flushAutosave()).toBe(false);
+    // A signal to end does not wait for an answer.
+    S().addElement(emoji('d'));
+    expect(await save.flushAutosave(true)).toBe(true);
+    expect(writes).toBe(5);
   });
 });

@@ -187,7 +187,8 @@ export interface Autosave {
   // Writes what the automatic save has not written yet, at once: for a
   // window about to close. Resolves when that write is over: true when the
   // window may go, false when the write failed and the window should stay
-  // to say so. `final` lets it go all the same.
+  // to say so, once: the next close while saves fail goes. `final` (a signal
+  // to end) lets it go all the same.
   flushAutosave(final?: boolean): Promise<boolean>;
   // What this window's automatic save cannot do, while it lasts.
   trouble: StoreApi<{ trouble: AutosaveTrouble | null }>;
@@ -281,8 +282,11 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
         await writing;
       }
       if (!unsaved || final) return true;
+      // Told at the last close that the window stayed, and closed again: it
+      // goes without what it could not write.
       const now = trouble.getState().trouble;
-      if (now?.kind === 'failing') tell({ ...now, closeKept: true });
+      if (now?.kind !== 'failing' || now.closeKept) return true;
+      tell({ ...now, closeKept: true });
       return false;
     },
 
