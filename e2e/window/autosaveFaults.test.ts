@@ -190,6 +190,29 @@ describe('a data folder that cannot be made', () => {
   });
 });
 
+describe('a session that can be neither read nor set aside', () => {
+  it('is named in a notice that stays, and nothing is saved over it', async () => {
+    const { dataHome, folder, file } = seeded(session([slide('First', [emoji('e1')])]));
+    fs.chmodSync(file, 0o000);
+    fs.chmodSync(folder, 0o555);
+    try {
+      const app = await launch({ dataHome, asPlainUser: true });
+      await app.session.waitFor('document.querySelector(".autosave-notice")', 15_000);
+      expect(await noticeText(app)).toBe(
+        'The last session could not be read. It was kept as tavro-autosave.json in the data folder, and nothing is saved automatically in this window.',
+      );
+      await app.session.click('.canvas-area');
+      await app.session.click('.slide-add');
+      await new Promise((r) => setTimeout(r, 2500));
+      expect(await noticeOf(app)).toMatch(/autosave-keptInPlace/);
+      expect(fs.readdirSync(folder).filter((n) => n.startsWith('tavro-autosave'))).toEqual(['tavro-autosave.json']);
+    } finally {
+      fs.chmodSync(folder, 0o755);
+      fs.chmodSync(file, 0o644);
+    }
+  });
+});
+
 describe('every way to end the program writes the last change first', () => {
   const typed = session([slide('First', [emoji('e1')])]);
   it.each(['SIGTERM', 'SIGINT'] as const)('%s 0.3 s after an edit', async (signal) => {
