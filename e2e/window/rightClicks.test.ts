@@ -7,7 +7,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clientPoint, stageRect } from '../support/canvasProbe';
 import { readEditor } from '../support/editorProbe';
-import { dragTo, moveTo, perform } from '../support/pointer';
+import { dragTo, moveTo, perform, pressKeys } from '../support/pointer';
 import { launchTavro, type TavroApp } from '../support/tavro';
 import { xPointer } from '../support/xinput';
 
@@ -34,20 +34,7 @@ const centreOf = (selector: string) =>
     selector,
   );
 
-async function keys(...values: string[]) {
-  await app.session.command('POST', '/actions', {
-    actions: [
-      {
-        type: 'key',
-        id: 'keyboard',
-        actions: [
-          ...values.map((value) => ({ type: 'keyDown', value })),
-          ...values.reverse().map((value) => ({ type: 'keyUp', value })),
-        ],
-      },
-    ],
-  });
-}
+const keys = (...values: string[]) => pressKeys(app.session, ...values);
 // Polls a check on the page until it holds.
 async function eventually(check: () => Promise<boolean>, what: string) {
   for (let i = 0; i < 500; i++) {
