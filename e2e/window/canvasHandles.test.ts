@@ -137,12 +137,14 @@ const frameBox = (tilt: number, rotation = 0): Element =>
   }) as Element;
 const green = solid([0, 160, 0]);
 const blue = solid([0, 0, 220]);
+// Under a frame, so that its transparent screen shows something other than the background.
+const behind: Screenshot = { url: blue, x: 90, y: 40, width: 190, height: 380 };
 
 describe('a handle of a tilted picture', () => {
   it.each<[string, Element[], Screenshot | null, string, [number, number]]>([
-    ['a frame tilted 0.25, its right side', [frameBox(0.25)], null, 'middle-right', [110 + 74, 70 + 200]],
-    ['a frame tilted −0.25, its bottom-right corner', [frameBox(-0.25)], null, 'bottom-right', [110 + 74, 70 + 200]],
-    ['a turned frame tilted 0.4, its top-left corner', [frameBox(0.4, 6)], null, 'top-left', [110 + 60, 70 + 200]],
+    ['a frame tilted 0.25, its right side', [frameBox(0.25)], behind, 'middle-right', [110 + 74, 70 + 200]],
+    ['a frame tilted −0.25, its bottom-right corner', [frameBox(-0.25)], behind, 'bottom-right', [110 + 74, 70 + 200]],
+    ['a turned frame tilted 0.4, its top-left corner', [frameBox(0.4, 6)], behind, 'top-left', [110 + 60, 70 + 200]],
     [
       'an image tilted 0.25, its bottom side',
       [
@@ -169,7 +171,7 @@ describe('a handle of a tilted picture', () => {
       'middle-left',
       [190, 240],
     ],
-    ['an untilted frame, its right side', [frameBox(0)], null, 'middle-right', [110 + 74, 70 + 200]],
+    ['an untilted frame, its right side', [frameBox(0)], behind, 'middle-right', [110 + 74, 70 + 200]],
   ])(
     '%s: changes only what it pulls, turns nothing, and keeps its shape at the release',
     async (_case, elements, shot, name, inside) => {
@@ -180,8 +182,13 @@ describe('a handle of a tilted picture', () => {
         return (v.elements[0] as Box | undefined) ?? (v.screenshot as Box);
       };
       const before = await read();
-      const { at, out } = await handle(name);
+      const { at } = await handle(name);
       const [x, y] = at;
+      // Outward, and across as well: a corner's pull is no even scale, and
+      // a side's has a part that the side must not follow.
+      const across = name.includes('right') ? 1 : name.includes('left') ? -1 : 0;
+      const down = name.includes('bottom') ? 1 : name.includes('top') ? -1 : 0;
+      const out = [(across * 25 + (across === 0 ? 12 : 0)) / 45, (down * 45 + (down === 0 ? 12 : 0)) / 45];
       await perform(
         app.session,
         [
@@ -215,7 +222,9 @@ describe('a handle of a tilted picture', () => {
         const v = (ux[0] * dy - ux[1] * dx) / det;
         const wide = Math.hypot(ux[0], ux[1]);
         const high = Math.hypot(vy[0], vy[1]);
-        return [u * wide, (1 - u) * wide, v * high, (1 - v) * high].every((d) => Math.abs(d) > 3);
+        // Nor near its corners, which a frame rounds off.
+        const nearCorner = held.some(([cx, cy]) => Math.hypot(px - cx, py - cy) < 24);
+        return !nearCorner && [u * wide, (1 - u) * wide, v * high, (1 - v) * high].every((d) => Math.abs(d) > 3);
       });
       const shown = await canvasShowsBackground(clear);
       await perform(app.session, [
@@ -260,7 +269,12 @@ describe('a handle of a tilted picture', () => {
       const png = await exportSingle(app.session, answers, path.join(home, `tilted-${opened}.png`));
       const scale = png.width / 368;
       const exported = clear.map(([px, py]) => isBackground(pixelAt(png, px * scale, py * scale)));
-      expect(exported).toEqual(shown);
+      // Up to a few points on the drawing's inner lines (the screen's edge, the
+      // camera) may fall either way: the record keeps whole units, the held
+      // node had fractions, and the export draws at a finer scale.
+      const differing = clear.filter((_p, i) => exported[i] !== shown[i]);
+      expect(differing.length, JSON.stringify(differing)).toBeLessThanOrEqual(3);
+      expect(shown.filter((b) => !b).length).toBeGreaterThan(10);
     },
   );
 });

@@ -26,6 +26,8 @@ afterAll(async () => {
 });
 
 const releases = () => app.session.execute<number[]>('return window.releases.splice(0);');
+// The library's drag ghost on the page (nothing else of the page sits this high).
+const ghosts = 'document.querySelectorAll("body > [style*=\'9999\']").length';
 const elementCount = async () => (await readEditor(app.session)).elements.length;
 const centreOf = (selector: string) =>
   app.session.execute<[number, number]>(
@@ -51,7 +53,7 @@ describe('the right button', () => {
   it.each([
     ['the canvas', '.canvas-wrapper .konvajs-content'],
     ['the slides strip', '.slides-strip'],
-    ['the library', '.library'],
+    ['the library', '.library .lib-title'],
     ['the top bar', '.topbar'],
   ])('opens no menu over %s', async (where, selector) => {
     // On the top bar, between its groups: its middle is the preset choice,
@@ -79,17 +81,12 @@ describe('the right button', () => {
     const [fromX, fromY] = await centreOf('[data-element="sidebar.text"]');
     const stage = await stageRect(app.session);
     const [x, y] = [(stage.left + stage.right) / 2, stage.top + 200];
-    await xPointer(
-      { move: [fromX, fromY] },
-      { down: 1 },
-      { move: [x - 40, y] },
-      { move: [x, y] },
-      { down: 3 },
-      { up: 3 },
-    );
-    await xPointer({ up: 1 }, { move: [x + 20, y + 40] });
-    await app.session.waitFor('!document.body.style.userSelect');
+    await xPointer({ move: [fromX, fromY] }, { down: 1 }, { move: [x - 40, y] }, { move: [x, y] });
+    expect(await app.session.execute(`return ${ghosts};`)).toBe(1);
+    await xPointer({ down: 3 }, { up: 3 }, { up: 1 }, { move: [x + 20, y + 40] });
+    await app.session.waitFor(`${ghosts} === 0`);
     const after = await elementCount();
+    await releases();
     await xPointer(
       { move: [x + 30, y + 60] },
       { down: 1 },
@@ -100,9 +97,7 @@ describe('the right button', () => {
     );
     await app.session.waitFor('window.releases.length >= 2');
     expect(await elementCount()).toBe(after);
-    expect(
-      await app.session.execute('return document.querySelectorAll("body > div[style*=\'position:fixed\']").length;'),
-    ).toBe(0);
+    expect(await app.session.execute(`return ${ghosts};`)).toBe(0);
   });
 });
 
