@@ -146,26 +146,47 @@ async function startTranslation() {
 }
 
 // Records the texts the slide shows each time an image of it is drawn, and
-// lets `onRender` act at the n-th drawing.
+// lets `onRender` act at the n-th drawing. An image is drawn either through
+// the canvas library's own capture (`toCanvas`) or by drawing the node onto
+// a canvas that is not its own (Export All's kept canvases); a capture draws
+// the node that way inside, so it counts once.
 async function recordDrawings(layer: 'slide' | 'stage', act = 'null') {
   await session.execute(`
     const stage = window.Konva.stages.find((s) => s.container().isConnected);
     const target = ${layer === 'stage' ? 'stage' : "stage.getLayers().find((l) => l.name() === 'slide')"};
     window.__drawn = [];
     const act = ${act};
-    const render = Object.getPrototypeOf(target).toCanvas;
-    target.toCanvas = function (options) {
+    const record = () => {
       window.__drawn.push(stage.find('Text').map((t) => t.text()));
       if (act) act(window.__drawn.length);
-      return render.call(this, options);
+    };
+    let capturing = false;
+    const render = Object.getPrototypeOf(target).toCanvas;
+    target.toCanvas = function (options) {
+      record();
+      capturing = true;
+      try {
+        return render.call(this, options);
+      } finally {
+        capturing = false;
+      }
+    };
+    const drawScene = Object.getPrototypeOf(target).drawScene;
+    target.drawScene = function (canvas, ...rest) {
+      const own = typeof this.getCanvas === 'function' ? this.getCanvas() : undefined;
+      if (canvas && canvas !== own && !capturing) record();
+      return drawScene.call(this, canvas, ...rest);
     };`);
 }
 const drawings = () => session.execute<string[][]>('return window.__drawn;');
 const stopRecording = () =>
   session.execute(`
     const stage = window.Konva.stages.find((s) => s.container().isConnected);
-    delete stage.toCanvas;
-    delete stage.getLayers().find((l) => l.name() === 'slide').toCanvas;`);
+    const slide = stage.getLayers().find((l) => l.name() === 'slide');
+    for (const node of [stage, slide]) {
+      delete node.toCanvas;
+      delete node.drawScene;
+    }`);
 
 // A click on the open button from inside the page at the n-th drawing, so
 // that the project is asked for while the output is midway.
