@@ -31,7 +31,9 @@ export class FakeService {
     this.server = server;
   }
 
-  static async start(answer: (r: Received) => Reply): Promise<FakeService> {
+  // An answer may be held back: the request is recorded when it arrives, its
+  // reply sent when the promise settles.
+  static async start(answer: (r: Received) => Reply | Promise<Reply>): Promise<FakeService> {
     const server = http.createServer();
     await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
     const { port } = server.address() as AddressInfo;
@@ -47,14 +49,13 @@ export class FakeService {
           body: Buffer.concat(chunks),
         };
         fake.received.push(received);
-        let reply: Reply;
-        try {
-          reply = answer(received);
-        } catch (e) {
-          reply = { status: 500, body: String(e) };
-        }
-        res.writeHead(reply.status, { 'Content-Type': reply.contentType ?? 'application/json' });
-        res.end(reply.body ?? '');
+        void Promise.resolve()
+          .then(() => answer(received))
+          .catch((e: unknown): Reply => ({ status: 500, body: String(e) }))
+          .then((reply) => {
+            res.writeHead(reply.status, { 'Content-Type': reply.contentType ?? 'application/json' });
+            res.end(reply.body ?? '');
+          });
       });
     });
     return fake;
@@ -296,6 +297,8 @@ export interface PlayEdit {
 // one host, as the tests point both addresses at it.
 export async function fakeGooglePlay(options: { clientEmail: string; publicKey: KeyObject }) {
   const edits: PlayEdit[] = [];
+  // While set, an edit's commit is answered only once the promise settles.
+  const control = { holdCommit: null as Promise<void> | null };
   const token = 'ya29.e2e-token';
   const service: FakeService = await FakeService.start((r) => {
     const path = r.target;
@@ -342,12 +345,15 @@ export async function fakeGooglePlay(options: { clientEmail: string; publicKey: 
       return json(200, { image: { id: sha256.slice(0, 16), url: 'https://play-lh.example/image', sha256 } });
     }
     if (!upload && r.method === 'POST' && tail === ':commit') {
-      edit.committed = true;
-      return json(200, { id: edit.id });
+      const commit = () => {
+        edit.committed = true;
+        return json(200, { id: edit.id });
+      };
+      return control.holdCommit ? control.holdCommit.then(commit) : commit();
     }
     return json(404, { error: { code: 404, message: 'Not found', status: 'NOT_FOUND' } });
   });
-  return { service, edits };
+  return { service, edits, control };
 }
 
 // "Hello" in the target language, as the tests expect to read it back.
