@@ -31,8 +31,6 @@ export class FakeService {
     this.server = server;
   }
 
-  // An answer may be held back: the request is recorded when it arrives, its
-  // reply sent when the promise settles.
   static async start(answer: (r: Received) => Reply | Promise<Reply>): Promise<FakeService> {
     const server = http.createServer();
     await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -49,13 +47,13 @@ export class FakeService {
           body: Buffer.concat(chunks),
         };
         fake.received.push(received);
-        void Promise.resolve()
+        const send = (reply: Reply) => {
+          res.writeHead(reply.status, { 'Content-Type': reply.contentType ?? 'application/json' });
+          res.end(reply.body ?? '');
+        };
+        Promise.resolve()
           .then(() => answer(received))
-          .catch((e: unknown): Reply => ({ status: 500, body: String(e) }))
-          .then((reply) => {
-            res.writeHead(reply.status, { 'Content-Type': reply.contentType ?? 'application/json' });
-            res.end(reply.body ?? '');
-          });
+          .then(send, (e: unknown) => send({ status: 500, body: String(e) }));
       });
     });
     return fake;
@@ -361,12 +359,19 @@ export const translatedText = (target: string, text: string) => `${text} (${targ
 
 // DeepL's /v2/translate for one key; the target codes in `refused` are
 // answered as DeepL answers a language it does not offer.
-export async function fakeDeepl(key: string, refused: readonly string[] = []) {
-  return FakeService.start((r) => {
+// `answered` holds each translation back until it settles, as a slow
+// service does.
+export async function fakeDeepl(
+  key: string,
+  refused: readonly string[] = [],
+  answered: () => Promise<void> = async () => {},
+) {
+  return FakeService.start(async (r) => {
     if (r.method !== 'POST' || r.target !== '/v2/translate') return json(404, { message: 'Not found' });
     if (r.headers.authorization !== `DeepL-Auth-Key ${key}`) return { status: 403, body: '{"message":"Forbidden"}' };
     const request = JSON.parse(r.body.toString()) as { target_lang: string; text: string[] };
     if (refused.includes(request.target_lang)) return json(400, { message: "Value for 'target_lang' not supported." });
+    await answered();
     return json(200, {
       translations: request.text.map((text) => ({
         detected_source_language: 'EN',

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultBackground, type HydrateInput } from '../editor/model';
 import { defaultPreset } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
+import { setOutputRunning } from '../editor/outputRun';
 import { cleanup, press, render } from '../base/testing/render';
 
 // Stand-ins for the parts the frame hosts: each shows what the frame handed
@@ -107,6 +108,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
+  setOutputRunning(false);
   vi.restoreAllMocks();
   vi.useRealTimers();
 });
@@ -219,6 +221,20 @@ describe('the start-up sequence', () => {
     expect(useEditorStore.getState().currentSlideIndex).toBe(1);
     expect(spies.start).toHaveBeenCalledTimes(1);
     expect(spies.discard).not.toHaveBeenCalled();
+  });
+
+  it('restores only once an export started behind the offer has drawn the project it started on', async () => {
+    parts.read = async () => stored;
+    const { q, open } = await mountApp();
+    setOutputRunning(true);
+    press(q('[data-dialog^=restore] .restore')!);
+    expect(open()).toEqual([]);
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(useEditorStore.getState().slides.map((s) => s.label)).toEqual(['Slide 1']);
+    expect(spies.start).not.toHaveBeenCalled();
+    await act(async () => setOutputRunning(false));
+    expect(useEditorStore.getState().slides.map((s) => s.label)).toEqual(['A', 'B']);
+    expect(spies.start).toHaveBeenCalledTimes(1);
   });
 
   it('starts fresh: clears the stored save without waiting, keeps the project, starts saving', async () => {

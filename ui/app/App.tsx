@@ -6,6 +6,7 @@ import { Inspector } from '../editor/inspector/Inspector';
 import type { HydrateInput } from '../editor/model';
 import { SlidesStrip } from '../editor/slides/SlidesStrip';
 import { useEditorStore } from '../editor/store';
+import { outputRunning, whenNoOutputRuns } from '../editor/outputRun';
 import {
   CanvasArea,
   CanvasStage,
@@ -59,12 +60,18 @@ export function App() {
   const closeKeptNotice = useCallback(() => setKept(null), []);
 
   // Hydrating before the automatic save subscribes keeps the restore itself
-  // from counting as a change to save.
+  // from counting as a change to save. An export started from the keyboard
+  // behind the offer draws the project it started on to its end first.
   const restore = () => {
-    if (restoreOffer) useEditorStore.getState().hydrate(restoreOffer);
+    const offer = restoreOffer;
     setRestoreOffer(null);
     setReloaded(false);
-    startupServices.startAutosave();
+    const land = () => {
+      if (offer) useEditorStore.getState().hydrate(offer);
+      startupServices.startAutosave();
+    };
+    if (outputRunning()) void whenNoOutputRuns().then(land);
+    else land();
   };
   const discard = () => {
     setRestoreOffer(null);

@@ -211,6 +211,14 @@ describe('the top bar', () => {
     expect(q('.export-error')).toBeNull();
   });
 
+  it('shows a project refused while Export All runs under its progress', () => {
+    const { q } = mount();
+    const refused = 'An export is running; open the project when it has finished';
+    act(() => useExportStatus.setState({ exportAllBusy: true, progress: { done: 3, total: 16 }, error: refused }));
+    expect(q('.export-progress')).not.toBeNull();
+    expect(q('.export-progress + .export-error')!.textContent).toBe(refused);
+  });
+
   it('shows a failed project save or open where a failed export shows, and clears it on the next try', async () => {
     const { q } = mount();
     failing.save = 'failed to write file at path: /home/u/ro/p.json: Permission denied';

@@ -286,7 +286,8 @@ export function TopBar({
                 </span>
               </div>
             )}
-            {error !== null && !progress && (
+            {/* A project refused while Export All runs says so under its progress. */}
+            {error !== null && (
               <div className="export-error msg-err" role="alert">
                 {error}
               </div>

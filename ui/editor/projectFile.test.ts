@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultBackground } from './model';
 import { presets } from './presets';
 import { useEditorStore } from './store';
+import { setOutputRunning } from './outputRun';
 import { emoji, image, png, slide } from './testing/projectFixtures';
 
 // The shell's dialogs and files, and whether the page runs in it.
@@ -42,6 +43,7 @@ beforeEach(() => {
   shell.dialogs = [];
 });
 afterEach(() => {
+  setOutputRunning(false);
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
@@ -221,6 +223,27 @@ describe('the project file', () => {
     await openProject();
     expect(shell.files.size).toBe(0);
     expect(S()).toBe(before);
+  });
+
+  it('opens no project while an output draws the one open, before and after the file is chosen', async () => {
+    const text = JSON.stringify({ preset: presets[6], slides: [slide('m', [emoji('e')])] });
+    shell.files.set('/home/u/p.json', text);
+    S().addElement(emoji('kept'));
+    const before = S();
+    const refused = 'An export is running; open the project when it has finished';
+    setOutputRunning(true);
+    await expect(openProject()).rejects.toThrow(refused);
+    expect(shell.dialogs).toEqual([]);
+    // The output started while the file was being chosen.
+    setOutputRunning(false);
+    const fs = await import('../base/api/fs');
+    const reading = vi.spyOn(fs, 'readTextFile').mockImplementation(async () => (setOutputRunning(true), text));
+    await expect(openProject()).rejects.toThrow(refused);
+    expect(S()).toBe(before);
+    setOutputRunning(false);
+    reading.mockRestore();
+    await openProject();
+    expect(S().slides[0].id).toBe('m');
   });
 
   it('passes a failed write on to its caller', async () => {

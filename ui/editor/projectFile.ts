@@ -5,6 +5,7 @@ import type { Element, Slide } from './model';
 import type { Preset } from './presets';
 import { readDocumentText, type DocumentRead, type DocumentRefusal } from './readDocument';
 import { useEditorStore, writeBackLiveSlide, type EditorState } from './store';
+import { outputRunning } from './outputRun';
 import { isDesktop } from '../base/native';
 import { downloadBlob, readAsDataUrl } from '../base/browserFiles';
 import { useSettingsStore } from '../base/i18n/settingsStore';
@@ -92,12 +93,21 @@ export function projectFromText(text: string): DocumentRead {
   return readDocumentText(text, 'project');
 }
 
+const refusal = (key: StringKey) => new Error(translate(useSettingsStore.getState().locale, key));
+
+// An output draws the project it started on to its end: another project
+// taking its place midway would fill the rest of its images.
+function refuseWhileOutputRuns(): void {
+  if (outputRunning()) throw refusal('recover.exportRunning');
+}
+
 // Loads the text into the store, emptying the undo history. A file that
-// cannot be loaded leaves the project as it was and fails with its reason, in
-// the interface's language.
+// cannot be loaded, or one that comes while an output runs, leaves the
+// project as it was and fails with its reason, in the interface's language.
 export function loadProjectText(text: string): void {
+  refuseWhileOutputRuns();
   const read = projectFromText(text);
-  if (!read.ok) throw new Error(translate(useSettingsStore.getState().locale, refusalKeys[read.reason]));
+  if (!read.ok) throw refusal(refusalKeys[read.reason]);
   useEditorStore.getState().hydrate(read.input);
 }
 
@@ -119,6 +129,8 @@ function chooseTextFile(): Promise<string | null> {
 }
 
 export async function openProject(): Promise<void> {
+  // Before a file is chosen in vain; looked at again when it has been read.
+  refuseWhileOutputRuns();
   let text: string | null;
   if (isDesktop) {
     const { open } = await import('../base/api/dialog');

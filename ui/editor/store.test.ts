@@ -98,6 +98,7 @@ describe('the store as made', () => {
       'canUndo',
       'canRedo',
       '_slideHistory',
+      'projectGeneration',
     ]);
     expect(s).toMatchObject({
       preset: { id: 'iphone-69' },
@@ -559,6 +560,19 @@ describe('hydrate', () => {
     expect(S()._future).toHaveLength(50);
     expect(S()._future[49].background.color).toBe('#f59');
     expect([S().canUndo, S().canRedo]).toEqual([true, true]);
+  });
+
+  it('counts each project loaded, and nothing else', () => {
+    expect(S().projectGeneration).toBe(0);
+    S().hydrate({ preset: defaultPreset, slides: three, currentSlideIndex: 0 });
+    S().hydrate({ preset: defaultPreset, slides: three, currentSlideIndex: 0 });
+    expect(S().projectGeneration).toBe(2);
+    loadFixture();
+    S().addSlide();
+    S().switchSlide(0);
+    S().applyTranslations({ Hello: { de: 'Hallo' } });
+    S().undo();
+    expect(S().projectGeneration).toBe(3);
   });
 
   it('makes one "Slide 1" when given no slides', () => {

@@ -61,6 +61,9 @@ export interface EditorState {
   // switch undoes that slide's edits and never pours another slide's content
   // into it. The live slide's pair is `_past` / `_future`.
   _slideHistory: ReadonlyMap<string, SlideHistory>;
+  // Counts the projects loaded (opened or restored): work that outlives a
+  // load, such as a translation, lands only on the project it started on.
+  projectGeneration: number;
 }
 
 export interface EditorActions {
@@ -221,6 +224,7 @@ function initialState(): EditorState {
     canUndo: false,
     canRedo: false,
     _slideHistory: new Map(),
+    projectGeneration: 0,
   };
 }
 
@@ -413,7 +417,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
       }),
 
     hydrate: (input) =>
-      set(() => {
+      set((s) => {
         const slides = Array.isArray(input.slides) && input.slides.length > 0 ? input.slides : [freshSlide('Slide 1')];
         // A stored index is outside data: anything but a whole number in range
         // is brought into range rather than refused.
@@ -434,6 +438,7 @@ export const useEditorStore = create<EditorStore>()((set, get) => {
           canUndo: past.length > 0,
           canRedo: future.length > 0,
           _slideHistory: storedSlideHistory(input, slides, index),
+          projectGeneration: s.projectGeneration + 1,
         };
       }),
   };

@@ -2,6 +2,7 @@ import { answer, callsOf, resetBridge } from './testing/desktopBridge';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { presets } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
+import { setOutputRunning } from '../editor/outputRun';
 import { cleanup, fire, press, render } from '../base/testing/render';
 import { backgroundCss, isLightBackground, TemplatesDialog } from './TemplatesDialog';
 
@@ -35,7 +36,10 @@ beforeEach(() => {
   resetBridge();
   answer('list_user_templates', userEntries);
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  setOutputRunning(false);
+});
 
 function dialog(isOpen = true) {
   const onClose = vi.fn();
@@ -164,6 +168,28 @@ describe('TemplatesDialog', () => {
     S().undo();
     S().undo();
     expect(S().elements.map((e) => e.id)).toEqual(['y']);
+  });
+
+  it.each([
+    ['an empty slide', false],
+    ['a slide it asks to replace', true],
+  ])('applies nothing to %s while an output draws the slides, and says so', (_, asks) => {
+    if (asks) S().addElement({ id: 'x', type: 'emoji', x: 0, y: 0, emoji: '🔥', fontSize: 52 });
+    const before = S();
+    setOutputRunning(true);
+    const d = dialog();
+    press(d.card('Bold Headline'));
+    if (asks) press(d.confirm()!.querySelectorAll<HTMLElement>('button')[1]);
+    expect(d.one('.tpl-refused')!.textContent).toBe('An export is running; apply the template when it has finished');
+    expect(S()).toBe(before);
+    expect(d.onClose).not.toHaveBeenCalled();
+    setOutputRunning(false);
+    press(d.card('Bold Headline'));
+    if (asks) press(d.confirm()!.querySelectorAll<HTMLElement>('button')[1]);
+    expect(S().elements).toHaveLength(3);
+    d.open(false);
+    d.open(true);
+    expect(d.one('.tpl-refused')).toBeNull();
   });
 
   it('closes only the confirmation on Cancel or Escape', () => {

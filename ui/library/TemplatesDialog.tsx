@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { newId, type Background, type Element } from '../editor/model';
 import { useEditorStore } from '../editor/store';
+import { outputRunning } from '../editor/outputRun';
 import { useTranslation } from '../base/i18n/useTranslation';
 import { Icon } from '../base/primitives/Icon';
 import { Modal } from '../base/primitives/Modal';
@@ -102,6 +103,9 @@ export function TemplatesDialog({ isOpen, onClose }: TemplatesDialogProps) {
   const [pending, setPending] = useState<TemplateChoice | null>(null);
   const [userTemplates, setUserTemplates] = useState<UserTemplate[]>([]);
   const [importFailed, setImportFailed] = useState(false);
+  // An output steps the editor through the slides: a design applied then
+  // would land on the slide it shows, midway through its images.
+  const [refused, setRefused] = useState(false);
 
   const reload = useCallback(() => {
     loadUserTemplates().then(setUserTemplates, () => setUserTemplates([]));
@@ -110,6 +114,7 @@ export function TemplatesDialog({ isOpen, onClose }: TemplatesDialogProps) {
   useEffect(() => {
     if (!isOpen) return;
     setImportFailed(false);
+    setRefused(false);
     reload();
   }, [isOpen, reload]);
 
@@ -127,8 +132,12 @@ export function TemplatesDialog({ isOpen, onClose }: TemplatesDialogProps) {
   }, [pending]);
 
   const apply = (choice: TemplateChoice) => {
-    applyTemplate(choice);
     setPending(null);
+    if (outputRunning()) {
+      setRefused(true);
+      return;
+    }
+    applyTemplate(choice);
     onClose();
   };
   const open = (choice: TemplateChoice) => (needsConfirmation() ? setPending(choice) : apply(choice));
@@ -187,6 +196,11 @@ export function TemplatesDialog({ isOpen, onClose }: TemplatesDialogProps) {
             {mineLabel}
           </button>
         </div>
+        {refused && (
+          <p className="msg-err tpl-refused" role="alert">
+            {t('templates.exportRunning')}
+          </p>
+        )}
 
         {tab === 'builtin' && (
           <div className="tpl-grid">

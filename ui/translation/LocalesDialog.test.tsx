@@ -2,6 +2,7 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Element } from '../editor/model';
 import { useEditorStore } from '../editor/store';
+import { useSettingsStore } from '../base/i18n/settingsStore';
 import { cleanup, fire, press, render, typeInto } from '../base/testing/render';
 import { iconIn } from '../base/testing/icons';
 import { caption as textFixture } from '../editor/testing/projectFixtures';
@@ -28,7 +29,10 @@ beforeEach(() => {
     return a;
   });
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  useSettingsStore.setState({ locale: 'en' });
+});
 
 const settle = () => act(async () => {});
 
@@ -202,5 +206,71 @@ describe('the translate button', () => {
     await settle();
     expect(d.q('.locales-error')!.textContent).toBe('de: DeepL: quota exceeded');
     expect(S().elements[0]).not.toHaveProperty('localized');
+  });
+
+  const otherProject = () =>
+    S().hydrate({
+      preset: S().preset,
+      slides: [
+        {
+          id: 'b',
+          label: 'Slide 1',
+          elements: [{ ...caption('u', 'Hello'), localized: { de: 'Von Hand' } } as Element],
+          screenshot: null,
+          background: S().background,
+        },
+      ],
+      currentSlideIndex: 0,
+      projectLocales: ['de'],
+    });
+
+  it.each([
+    ['en', 'The translation was dropped: it was started on the project that was open before, not on this one.'],
+    ['pt', 'A tradução foi descartada: ela foi iniciada no projeto que estava aberto antes, não neste.'],
+    ['es', 'La traducción se descartó: se inició en el proyecto que estaba abierto antes, no en este.'],
+  ])(
+    'drops a run whose project was replaced meanwhile and says so in %s beside the editor, never as done',
+    async (locale, notice) => {
+      useSettingsStore.setState({ locale });
+      S().addElement(caption('t', 'Hello'));
+      S().setProjectLocales(['de', 'fr']);
+      answers.has_credential = true;
+      let release!: () => void;
+      answers.ai_translate = () =>
+        new Promise((resolve) => {
+          release = () => resolve({ de: ['Hallo'] });
+        });
+      const d = await open();
+      press(d.translateButton());
+      await settle();
+      d.rerender(<LocalesDialog isOpen={false} onClose={d.onClose} />);
+      act(() => otherProject());
+      await act(async () => release());
+      expect(d.container.ownerDocument.querySelector('.locales-dropped')!.textContent).toBe(notice);
+      expect(S().elements[0]).toMatchObject({ localized: { de: 'Von Hand' } });
+      expect(S().canUndo).toBe(false);
+      // The rest of the run's languages were not asked for the project gone.
+      expect(bridge.invoke.mock.calls.filter(([name]) => name === 'ai_translate')).toHaveLength(1);
+      fire(document.body, 'mousedown');
+      expect(document.querySelector('.locales-dropped')).toBeNull();
+      d.rerender(<LocalesDialog isOpen onClose={d.onClose} />);
+      await settle();
+      expect(d.q('.locales-done')).toBeNull();
+      expect(d.translateButton().disabled).toBe(false);
+    },
+  );
+
+  it('keeps no done line of a finished run once another project is open', async () => {
+    S().addElement(caption('t', 'Hello'));
+    S().setProjectLocales(['de']);
+    answers.has_credential = true;
+    answers.ai_translate = { de: ['Hallo'] };
+    const d = await open();
+    press(d.translateButton());
+    await settle();
+    expect(d.q('.locales-done')).not.toBeNull();
+    act(() => otherProject());
+    expect(d.q('.locales-done')).toBeNull();
+    expect(document.querySelector('.locales-dropped')).toBeNull();
   });
 });

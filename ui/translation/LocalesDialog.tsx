@@ -56,6 +56,10 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
   const [status, setStatus] = useState<TranslateStatus>('idle');
   const [progress, setProgress] = useState<TranslateProgress>({ done: 0, total: 0 });
   const [errorLine, setErrorLine] = useState('');
+  // A translation dropped because another project was opened meanwhile: said
+  // beside the editor, since the dialog is mostly closed by then.
+  const [dropped, setDropped] = useState(false);
+  const projectGeneration = useEditorStore((s) => s.projectGeneration);
   // A translation goes on while the dialog is closed; reopening must not
   // reset its status, or the button would allow a second one alongside.
   const translating = useRef(false);
@@ -85,6 +89,18 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
       current = false;
     };
   }, [isOpen]);
+
+  // A run that ended on the project open before is not this project's.
+  useEffect(() => {
+    if (!translating.current) setStatus((s) => (s === 'done' ? 'idle' : s));
+  }, [projectGeneration]);
+
+  useEffect(() => {
+    if (!dropped) return;
+    const dismiss = () => setDropped(false);
+    document.addEventListener('mousedown', dismiss);
+    return () => document.removeEventListener('mousedown', dismiss);
+  }, [dropped]);
 
   const suggestions = remainingSuggestions(locales);
 
@@ -125,9 +141,11 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
     translating.current = true;
     setStatus('translating');
     setErrorLine('');
+    setDropped(false);
     try {
-      await translateProject((done, total) => setProgress({ done, total }));
-      setStatus('done');
+      const outcome = await translateProject((done, total) => setProgress({ done, total }));
+      setStatus(outcome === 'applied' ? 'done' : 'idle');
+      setDropped(outcome === 'dropped');
     } catch (e) {
       setErrorLine(errorText(e));
       setStatus('error');
@@ -139,7 +157,7 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
   const isTranslating = status === 'translating';
   const canTranslate = !isTranslating && keyConfigured === true && locales.length > 0 && hasTexts;
 
-  return (
+  const dialog = (
     <Modal
       isOpen={isOpen}
       onClose={onClose}
@@ -281,5 +299,17 @@ export function LocalesDialog({ isOpen, onClose }: LocalesDialogProps) {
         {status === 'error' && <p className="locales-error">{errorLine}</p>}
       </div>
     </Modal>
+  );
+  if (!dropped) return dialog;
+  // In the frame's notice, above any dialog, put away as the frame's are.
+  return (
+    <>
+      {dialog}
+      <div className="frame-notices">
+        <div className="reload-notice note-warn locales-dropped" role="status">
+          {t('locales.dropped')}
+        </div>
+      </div>
+    </>
   );
 }

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Element, Slide } from '../editor/model';
 import { defaultBackground } from '../editor/model';
 import { useEditorStore } from '../editor/store';
+import { setOutputRunning } from '../editor/outputRun';
 import { caption } from '../editor/testing/projectFixtures';
 
 const bridge = vi.hoisted(() => ({ invoke: vi.fn() }));
@@ -36,7 +37,10 @@ beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
   bridge.invoke.mockReset();
 });
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  setOutputRunning(false);
+  vi.restoreAllMocks();
+});
 
 describe('project language codes', () => {
   it.each([
@@ -211,6 +215,66 @@ describe('translating the project', () => {
     const shown = `${language}: ${failure.replace(`${language}: `, '')}`;
     await expect(translateProject(() => {})).rejects.toBe(shown);
     expect(bridge.invoke).toHaveBeenCalledTimes(3);
+  });
+
+  const other = () =>
+    S().hydrate({
+      preset: S().preset,
+      slides: [slide('x', [text('9', 'Hello', { de: 'Von Hand' })])],
+      currentSlideIndex: 0,
+      projectLocales: ['de'],
+    });
+  const settled = async (p: Promise<unknown>) => {
+    let done = false;
+    void p.then(() => (done = true));
+    await new Promise((r) => setTimeout(r, 0));
+    return done;
+  };
+
+  it.each([
+    ['answers', 1],
+    ['fails twice', 2],
+  ])(
+    'lands nothing on a project opened while its first language was asked, which %s, and asks for no more',
+    async (_, calls) => {
+      setUp();
+      let answer!: () => void;
+      bridge.invoke.mockImplementationOnce(
+        () =>
+          new Promise((resolve, reject) => {
+            answer = () => (calls === 1 ? resolve({ de: ['Hallo', 'Schnell'] }) : reject('first'));
+          }),
+      );
+      bridge.invoke.mockRejectedValue('DeepL: quota exceeded');
+      const run = translateProject(() => {});
+      other();
+      answer();
+      await expect(run).resolves.toBe('dropped');
+      expect(bridge.invoke).toHaveBeenCalledTimes(calls);
+      expect(S().elements[0]).toMatchObject({ localized: { de: 'Von Hand' } });
+      expect(S().canUndo).toBe(false);
+    },
+  );
+
+  it('waits for a running output to end before it lands, and then lands on its own project only', async () => {
+    setUp();
+    S().setProjectLocales(['de']);
+    bridge.invoke.mockResolvedValue({ de: ['Hallo', 'Schnell'] });
+    setOutputRunning(true);
+    const held = translateProject(() => {});
+    expect(await settled(held)).toBe(false);
+    expect(S().elements[0]).not.toHaveProperty('localized');
+    setOutputRunning(false);
+    await expect(held).resolves.toBe('applied');
+    expect(S().elements[0]).toMatchObject({ localized: { de: 'Hallo' } });
+
+    setOutputRunning(true);
+    const dropped = translateProject(() => {});
+    expect(await settled(dropped)).toBe(false);
+    other();
+    setOutputRunning(false);
+    await expect(dropped).resolves.toBe('dropped');
+    expect(S().elements[0]).toMatchObject({ localized: { de: 'Von Hand' } });
   });
 
   it('sends nothing without texts or without languages', async () => {

@@ -3,6 +3,7 @@
 
 import type { Element, Slide } from '../editor/model';
 import { useEditorStore } from '../editor/store';
+import { whenNoOutputRuns } from '../editor/outputRun';
 import { errorText } from '../base/errorText';
 import { invokeCommand } from '../base/native';
 
@@ -85,18 +86,35 @@ async function translateInto(texts: string[], language: string): Promise<Transla
   }
 }
 
+// How a translation ended: applied to the project it was started on, or
+// dropped because another project took its place in the editor meanwhile.
+export type TranslationOutcome = 'applied' | 'dropped';
+
 // One language after another; the translations are applied together at the
-// end, as one undo step, and not at all when a language fails.
-export async function translateProject(onProgress: (done: number, total: number) => void): Promise<void> {
+// end, as one undo step, and not at all when a language fails. They land
+// only on the project they were made for, and never while an output draws
+// the document: they wait for it to end, so that every image of it shows
+// the captions as they were when it started.
+export async function translateProject(onProgress: (done: number, total: number) => void): Promise<TranslationOutcome> {
+  const started = useEditorStore.getState().projectGeneration;
+  const onItsProject = () => useEditorStore.getState().projectGeneration === started;
   const languages = [...useEditorStore.getState().projectLocales];
   const texts = collectProjectTexts();
-  if (texts.length === 0 || languages.length === 0) return;
+  if (texts.length === 0 || languages.length === 0) return 'applied';
   // Without a prototype: captions are user text, and one reading "__proto__"
   // must become a key like any other.
   const map: TranslationMap = Object.create(null) as TranslationMap;
   onProgress(0, languages.length);
   for (const [done, language] of languages.entries()) {
-    const answer = await translateInto(texts, language);
+    let answer: TranslateResult;
+    try {
+      answer = await translateInto(texts, language);
+    } catch (e) {
+      if (!onItsProject()) return 'dropped';
+      throw e;
+    }
+    // The rest would be asked for a project no longer open.
+    if (!onItsProject()) return 'dropped';
     const answers = Object.hasOwn(answer, language) && Array.isArray(answer[language]) ? answer[language] : [];
     texts.forEach((text, i) => {
       const translated = answers[i];
@@ -106,5 +124,8 @@ export async function translateProject(onProgress: (done: number, total: number)
     });
     onProgress(done + 1, languages.length);
   }
+  await whenNoOutputRuns();
+  if (!onItsProject()) return 'dropped';
   useEditorStore.getState().applyTranslations(map);
+  return 'applied';
 }

@@ -154,6 +154,7 @@ export const en = {
   'templates.import': 'Import template',
   'templates.importHint': 'Import a .tavrotemplate file',
   'templates.importInvalid': 'This file is not a valid template.',
+  'templates.exportRunning': 'An export is running; apply the template when it has finished',
   'templates.empty':
     'No templates yet. Import a .tavrotemplate file, or save the current slide as a template from the slides bar.',
   'templates.delete': 'Delete template',
@@ -194,6 +195,8 @@ export const en = {
   'locales.aiTranslate': 'Translate all texts',
   'locales.aiTranslating': 'Translating… {done}/{total}',
   'locales.aiDone': 'Done. Review each field in the panel on the right.',
+  'locales.dropped':
+    'The translation was dropped: it was started on the project that was open before, not on this one.',
   'locales.willShrink': 'shrinks to {pct}% on export',
 
   'import.button': 'Import folder',
@@ -258,6 +261,7 @@ export const en = {
   'recover.notJson': 'This file is not a Tavro project: it is not valid JSON.',
   'recover.noPreset': 'This file is not a Tavro project: it names no screenshot size the editor knows.',
   'recover.noSlides': 'This project file holds no slide that can be opened.',
+  'recover.exportRunning': 'An export is running; open the project when it has finished',
   'recover.imageTooLarge':
     'The image of {width} × {height} px cannot be drawn: the web view draws at most {limit} pixels in one image.',
   'recover.missingShots': '{n} images were written without their language screenshot, which could not be read.',

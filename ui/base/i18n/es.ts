@@ -156,6 +156,7 @@ export const es: StringTable = {
   'templates.import': 'Importar plantilla',
   'templates.importHint': 'Importa un archivo .tavrotemplate',
   'templates.importInvalid': 'Este archivo no es una plantilla válida.',
+  'templates.exportRunning': 'Hay una exportación en curso; aplica la plantilla cuando haya terminado',
   'templates.empty':
     'Aún no hay plantillas. Importa un archivo .tavrotemplate o guarda la diapositiva actual como plantilla desde la barra de diapositivas.',
   'templates.delete': 'Eliminar plantilla',
@@ -196,6 +197,7 @@ export const es: StringTable = {
   'locales.aiTranslate': 'Traducir todos los textos',
   'locales.aiTranslating': 'Traduciendo… {done}/{total}',
   'locales.aiDone': 'Listo. Revisa cada campo en el panel de la derecha.',
+  'locales.dropped': 'La traducción se descartó: se inició en el proyecto que estaba abierto antes, no en este.',
   'locales.willShrink': 'se reduce al {pct}% al exportar',
 
   'import.button': 'Importar carpeta',
@@ -261,6 +263,7 @@ export const es: StringTable = {
   'recover.noPreset':
     'Este archivo no es un proyecto de Tavro: no indica ningún tamaño de captura que el editor conozca.',
   'recover.noSlides': 'Este archivo de proyecto no contiene ninguna diapositiva que se pueda abrir.',
+  'recover.exportRunning': 'Hay una exportación en curso; abre el proyecto cuando haya terminado',
   'recover.imageTooLarge':
     'La imagen de {width} × {height} px no se puede dibujar: la vista web dibuja como máximo {limit} píxeles en una imagen.',
   'recover.missingShots': '{n} imágenes se escribieron sin la captura de su idioma, que no se pudo leer.',

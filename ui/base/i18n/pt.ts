@@ -156,6 +156,7 @@ export const pt: StringTable = {
   'templates.import': 'Importar modelo',
   'templates.importHint': 'Importe um arquivo .tavrotemplate',
   'templates.importInvalid': 'Este arquivo não é um modelo válido.',
+  'templates.exportRunning': 'Uma exportação está em andamento; aplique o modelo quando ela terminar',
   'templates.empty':
     'Nenhum modelo ainda. Importe um arquivo .tavrotemplate ou salve o slide atual como modelo pela barra de slides.',
   'templates.delete': 'Excluir modelo',
@@ -196,6 +197,7 @@ export const pt: StringTable = {
   'locales.aiTranslate': 'Traduzir todos os textos',
   'locales.aiTranslating': 'Traduzindo… {done}/{total}',
   'locales.aiDone': 'Pronto. Revise cada campo no painel à direita.',
+  'locales.dropped': 'A tradução foi descartada: ela foi iniciada no projeto que estava aberto antes, não neste.',
   'locales.willShrink': 'reduz para {pct}% na exportação',
 
   'import.button': 'Importar pasta',
@@ -260,6 +262,7 @@ export const pt: StringTable = {
   'recover.notJson': 'Este arquivo não é um projeto Tavro: não é um JSON válido.',
   'recover.noPreset': 'Este arquivo não é um projeto Tavro: não indica nenhum tamanho de captura que o editor conheça.',
   'recover.noSlides': 'Este arquivo de projeto não contém nenhum slide que possa ser aberto.',
+  'recover.exportRunning': 'Uma exportação está em andamento; abra o projeto quando ela terminar',
   'recover.imageTooLarge':
     'A imagem de {width} × {height} px não pode ser desenhada: a visualização web desenha no máximo {limit} pixels numa imagem.',
   'recover.missingShots': '{n} imagens foram gravadas sem a captura do idioma, que não pôde ser lida.',

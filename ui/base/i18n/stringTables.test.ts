@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 232 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(232);
+  it('holds 235 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(235);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -36,15 +36,15 @@ describe('stringTables', () => {
       ['inspector', 2],
       ['layers', 5],
       ['slides', 6],
-      ['templates', 13],
+      ['templates', 14],
       ['variants', 16],
-      ['locales', 15],
+      ['locales', 16],
       ['import', 15],
       ['settings', 12],
       ['update', 6],
       ['emulator', 7],
       ['restore', 7],
-      ['recover', 8],
+      ['recover', 9],
     ]);
   });
 

@@ -3,6 +3,7 @@
 // sees the same flags, and a second start while one runs is dropped.
 
 import { create } from 'zustand';
+import { setOutputRunning } from '../../editor/outputRun';
 
 export interface ExportProgress {
   done: number;
@@ -28,6 +29,10 @@ export const useExportStatus = create<ExportStatus>()(() => ({
   error: null,
   lackingScreenshot: 0,
 }));
+
+// Every capture holds one of the two flags for as long as it draws, so the
+// editor learns from them when the document must stay as it is.
+useExportStatus.subscribe((s) => setOutputRunning(s.exportBusy || s.exportAllBusy));
 
 export const anyExportBusy = () => {
   const s = useExportStatus.getState();
