@@ -66,6 +66,8 @@ export interface AttachedTavro {
   dataHome: string;
   // What the program has written to standard error so far.
   stderr(): string;
+  // How the program first started ended: its exit status, or the signal.
+  exited: Promise<{ code: number | null; signal: NodeJS.Signals | null }>;
   // Connects anew once the program has started itself again (process
   // restart), or, not waiting for an exit, to the same running program.
   reattach(afterRestart?: boolean): Promise<Session>;
@@ -113,6 +115,9 @@ export async function launchAttached(binary: string, options: LaunchOptions = {}
     ...options.env,
   };
   const program = spawn(binary, ['--automation'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const exited = new Promise<{ code: number | null; signal: NodeJS.Signals | null }>((resolve) =>
+    program.once('exit', (code, signal) => resolve({ code, signal })),
+  );
   let stderr = '';
   program.stderr.setEncoding('utf8');
   program.stderr.on('data', (text: string) => (stderr += text));
@@ -141,6 +146,7 @@ export async function launchAttached(binary: string, options: LaunchOptions = {}
     session: await attach(),
     dataHome,
     stderr: () => stderr,
+    exited,
     async reattach(afterRestart = true) {
       if (afterRestart && program.exitCode === null) await new Promise((resolve) => program.once('exit', resolve));
       attached.session = await attach();

@@ -612,6 +612,34 @@ describe('capturing from the scripted adb', () => {
     }
   });
 
+  // A broken adb that pours out its complaint: the page shows its first
+  // lines and how much was left out, and stays responsive.
+  it('quotes only the first lines of a failing adb that writes megabytes to its standard error', async () => {
+    const first = 'error: cannot connect to daemon at tcp:5037: Connection refused';
+    scene('devices.err', `${first}\n${'adb: the same complaint once more, and again\n'.repeat(70_000)}`);
+    scene('devices.status', '1');
+    const KiB = 1024;
+    try {
+      const started = Date.now();
+      await app.session.click('.capture-btn.hero');
+      const shown = await app.session.waitFor<string>("document.querySelector('.emu-error-text')?.textContent");
+      await app.session.execute('return 1;');
+      const took = Date.now() - started;
+      console.log(`The page showed the error and answered after ${took} ms`);
+      expect(took).toBeLessThan(3000);
+      expect(shown.startsWith(`adb devices failed: ${first}\n`)).toBe(true);
+      expect(shown).toMatch(/\[\d+ more bytes of adb's output left out\]$/);
+      expect(shown.length).toBeLessThan(64 * KiB);
+      const report = await invokeInPage(app.session, 'emulator_diagnostics');
+      expect(report.ok).toBe(true);
+      const text = report.value as string;
+      expect(text).toContain(`Exit status: 1\n${first}\n`);
+      expect(text.length).toBeLessThan(64 * KiB);
+    } finally {
+      for (const name of ['devices.err', 'devices.status']) fs.rmSync(path.join(scenario, name));
+    }
+  });
+
   it('shows why nothing was captured', async () => {
     fs.rmSync(path.join(scenario, 'devices.out'));
     await app.session.click('.capture-btn.hero');

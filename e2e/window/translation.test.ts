@@ -315,3 +315,41 @@ describe('the translated captions', () => {
     );
   });
 });
+
+// The key removed in the languages dialog while translations read it: each
+// call answers with the old key, the new one or none, never a storage error.
+describe('a key saved and removed while translations read it', () => {
+  it('gives every reader the old key, the new one or none', async () => {
+    const keys = [
+      JSON.stringify({ provider: 'deepl', key: deeplKey }),
+      JSON.stringify({ provider: 'claude', key: claudeKey }),
+    ];
+    const answers = await session.executeAsync<Array<{ command: string; ok: boolean; value: unknown }>>(
+      `const [keys, done] = arguments;
+       const calls = [];
+       for (let i = 0; i < 300; i++) {
+         const [command, args] = [
+           ['save_credential', { kind: 'translate', data: keys[(i >> 2) % 2] }],
+           ['clear_credential', { kind: 'translate' }],
+           ['load_credential', { kind: 'translate' }],
+           ['ai_translate', { texts: ['Hello'], source: 'en', targets: ['de'] }],
+         ][i % 4];
+         calls.push(window.__TAVRO__.invoke(command, args).then(
+           (value) => ({ command, ok: true, value }), (value) => ({ command, ok: false, value })));
+       }
+       Promise.all(calls).then(done);`,
+      keys,
+    );
+    const wrong = answers.filter(({ command, ok, value }) =>
+      command === 'load_credential'
+        ? !ok || !(value === null || keys.includes(value as string))
+        : command === 'ai_translate'
+          ? !ok && value !== 'no translation API key configured'
+          : !ok || value !== null,
+    );
+    expect(answers).toHaveLength(300);
+    expect(wrong).toEqual([]);
+    // Translations ran with a key as well as without one.
+    expect(answers.filter((a) => a.command === 'ai_translate' && a.ok).length).toBeGreaterThan(0);
+  });
+});

@@ -1,6 +1,9 @@
 #include "emulator/adb.hpp"
 
+#include <algorithm>
 #include <system_error>
+
+#include "base/utf8.hpp"
 
 #include "platform/android_sdk.hpp"
 
@@ -15,6 +18,25 @@ bool something_exists_at(const std::filesystem::path& path) {
 
 AdbRun run_adb(const Adb& adb, const std::vector<std::string>& args, std::chrono::milliseconds limit) {
   return platform::run_process(adb.location, args, limit, adb.max_output);
+}
+
+std::string adb_said(std::string_view bytes) {
+  std::size_t keep = 0;
+  for (std::size_t lines = 0; keep < bytes.size() && lines < kAdbQuotedLines; ++lines) {
+    const auto end = bytes.find('\n', keep);
+    keep = end == std::string_view::npos ? bytes.size() : end + 1;
+  }
+  keep = std::min(keep, kAdbQuotedBytes);
+  // Not inside a character: back to the start of the one the bound cuts.
+  if (keep < bytes.size()) {
+    for (int back = 0; back < 3 && keep > 0 && (static_cast<unsigned char>(bytes[keep]) & 0xC0) == 0x80; ++back) {
+      --keep;
+    }
+  }
+  std::string text = utf8_lossy(bytes.substr(0, keep));
+  if (keep == bytes.size()) return text;
+  if (!text.empty() && !text.ends_with('\n')) text += '\n';
+  return text + "[" + std::to_string(bytes.size() - keep) + " more bytes of adb's output left out]";
 }
 
 std::string no_answer_text(const std::string& step, std::chrono::milliseconds limit) {

@@ -43,6 +43,14 @@ using AdbRun = std::expected<platform::ProcessOutput, platform::ProcessFailure>;
 
 AdbRun run_adb(const Adb& adb, const std::vector<std::string>& args, std::chrono::milliseconds limit);
 
+// What adb wrote, as an error text or the diagnostics quote it: its first
+// lines, up to kAdbQuotedLines lines and kAdbQuotedBytes bytes, and then how
+// many bytes were left out. A broken adb may write megabytes of complaint,
+// which the page would take seconds to lay out; its first lines say why.
+inline constexpr std::size_t kAdbQuotedLines = 40;
+inline constexpr std::size_t kAdbQuotedBytes = 8192;
+std::string adb_said(std::string_view bytes);
+
 // "adb did not answer within 30 s (adb devices)": a run ended at its limit
 // is told as that, never as an adb that is missing or has nothing attached.
 std::string no_answer_text(const std::string& step, std::chrono::milliseconds limit);

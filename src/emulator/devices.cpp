@@ -51,7 +51,7 @@ Result<std::vector<EmulatorDevice>> list_devices(const Adb& adb) {
   // An adb that ran and failed (its server would not start, say) has not
   // said that nothing is attached; why it failed is on its standard error.
   if (run->status != 0) {
-    const std::string reason = utf8_lossy(run->err);
+    const std::string reason = adb_said(run->err);
     const std::string_view said = trim_space(reason);
     return fail("adb devices failed: " +
                 (said.empty() ? "exit status " + std::to_string(run->status) : std::string(said)));

@@ -19,18 +19,18 @@ std::string adb_diagnostics(const Result<std::optional<Adb>>& found) {
   const Adb& adb = **found;
   text += "ADB: " + adb.location + "\n";
   if (auto version = run_adb(adb, {"version"}, adb.limits.quick)) {
-    const std::string decoded = utf8_lossy(version->out);
+    const std::string decoded = adb_said(version->out);
     const std::string_view first = std::string_view(decoded).substr(0, decoded.find('\n'));
     text += "Version: " + std::string(trim_space(first)) + "\n";
   }
   text += "\n--- adb devices ---\n";
   if (auto devices = run_adb(adb, {"devices"}, adb.limits.slow)) {
-    text += utf8_lossy(devices->out);
+    text += adb_said(devices->out);
     // A run that failed says why on its standard error, which a run that
     // worked fills with notices of its server.
     if (devices->status != 0) {
       if (!text.ends_with('\n')) text += '\n';
-      text += "Exit status: " + std::to_string(devices->status) + "\n" + utf8_lossy(devices->err);
+      text += "Exit status: " + std::to_string(devices->status) + "\n" + adb_said(devices->err);
       if (!text.ends_with('\n')) text += '\n';
     }
   } else {

@@ -39,7 +39,7 @@ Result<std::string> capture_through_file(const Adb& adb, const std::string& seri
 
   auto screencap = run_adb(adb, {"-s", serial, "shell", "screencap", "-p", kDeviceFile}, adb.limits.slow);
   if (!screencap) return fail("adb shell screencap failed: " + screencap.error().text);
-  if (screencap->status != 0) return fail("screencap failed: " + utf8_lossy(screencap->err));
+  if (screencap->status != 0) return fail("screencap failed: " + adb_said(screencap->err));
 
   // The device copy is removed once a pull has run, even one that failed or
   // was ended at its limit; a pull that never started leaves it.
@@ -49,7 +49,7 @@ Result<std::string> capture_through_file(const Adb& adb, const std::string& seri
   }
   run_adb(adb, {"-s", serial, "shell", "rm", kDeviceFile}, adb.limits.quick);
   if (!pull) return fail("adb pull failed: " + pull.error().text);
-  if (pull->status != 0) return fail("adb pull failed: " + utf8_lossy(pull->err));
+  if (pull->status != 0) return fail("adb pull failed: " + adb_said(pull->err));
 
   // Whatever adb wrote there is only read when a screenshot can be that large.
   std::error_code unknown_size;

@@ -50,6 +50,17 @@ std::unexpected<CommandError> display_error(const GError* error) {
   return unreachable ? store_unreachable(detail) : store_failure(detail);
 }
 
+// An item removed by someone else after the search found it: the service
+// answers calls on its old path as on any path where nothing is (gnome-keyring:
+// "No such interface 'org.freedesktop.Secret.Item'", "Object does not exist at
+// path", "No such secret item"). It is gone, which is not a failure.
+bool item_gone(const GError* error) {
+  if (error->domain == SECRET_ERROR) return error->code == SECRET_ERROR_NO_SUCH_OBJECT;
+  return error->domain == G_DBUS_ERROR &&
+         (error->code == G_DBUS_ERROR_UNKNOWN_METHOD || error->code == G_DBUS_ERROR_UNKNOWN_OBJECT ||
+          error->code == G_DBUS_ERROR_UNKNOWN_INTERFACE);
+}
+
 // The Secret Service answers a lookup or a removal of an item it keeps
 // locked with "nothing" and no error, and an unlock prompt that is dismissed
 // or cannot be shown leaves it so: such an entry is there all the same.
@@ -65,6 +76,8 @@ struct Found {
   ItemsPtr items;
 };
 
+constexpr int kSearches = 8;
+
 Result<Found> find_items(std::string_view service, std::string_view account) {
   GError* raw_error = nullptr;
   ServicePtr secret_service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw_error));
@@ -73,12 +86,18 @@ Result<Found> find_items(std::string_view service, std::string_view account) {
   const std::string service_text(service), account_text(account);
   std::unique_ptr<GHashTable, TableDeleter> attributes(
       secret_attributes_build(&kSchema, "service", service_text.c_str(), "account", account_text.c_str(), nullptr));
-  ItemsPtr items(secret_service_search_sync(secret_service.get(), &kSchema, attributes.get(),
-                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
-                                            nullptr, &raw_error));
-  error.reset(raw_error);
-  if (error) return display_error(error.get());
-  return Found{std::move(secret_service), std::move(items)};
+  // The search reads every item it found; one removed in between fails it
+  // all, and a new search no longer finds that one. Each retry needs another
+  // removal to have come in between, so a few are plenty.
+  for (int search = 1;; ++search) {
+    ItemsPtr items(secret_service_search_sync(secret_service.get(), &kSchema, attributes.get(),
+                                              static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                                              nullptr, &raw_error));
+    error.reset(raw_error);
+    raw_error = nullptr;
+    if (!error) return Found{std::move(secret_service), std::move(items)};
+    if (!item_gone(error.get()) || search == kSearches) return display_error(error.get());
+  }
 }
 
 bool any_locked(GList* items) {
@@ -95,12 +114,17 @@ Result<std::optional<std::string>> credential_store_read(std::string_view servic
   if (!found) return std::unexpected(found.error());
   if (!found->items) return std::optional<std::string>{};
   // The unlocked items come first, the one stored last before the others.
+  bool locked = false;
   for (GList* entry = found->items.get(); entry; entry = entry->next) {
     SecretItem* item = SECRET_ITEM(entry->data);
-    if (secret_item_get_locked(item)) continue;
+    if (secret_item_get_locked(item)) {
+      locked = true;
+      continue;
+    }
     GError* raw_error = nullptr;
     const gboolean loaded = secret_item_load_secret_sync(item, nullptr, &raw_error);
     ErrorPtr error(raw_error);
+    if (error && item_gone(error.get())) continue;
     if (error) return display_error(error.get());
     ValuePtr value(loaded ? secret_item_get_secret(item) : nullptr);
     if (!value) return store_failure("the entry's secret could not be read");
@@ -108,7 +132,8 @@ Result<std::optional<std::string>> credential_store_read(std::string_view servic
     const gchar* bytes = secret_value_get(value.get(), &length);
     return std::optional<std::string>(std::string(bytes, length));
   }
-  return locked_entry();
+  if (locked) return locked_entry();
+  return std::optional<std::string>{};
 }
 
 Result<void> credential_store_write(std::string_view service, std::string_view account, std::string_view secret) {
@@ -136,7 +161,7 @@ Result<bool> credential_store_remove(std::string_view service, std::string_view 
     GError* raw_error = nullptr;
     secret_item_delete_sync(SECRET_ITEM(entry->data), nullptr, &raw_error);
     ErrorPtr error(raw_error);
-    if (error) return display_error(error.get());
+    if (error && !item_gone(error.get())) return display_error(error.get());
   }
   return found->items != nullptr;
 }

@@ -412,9 +412,8 @@ void take_piece(Shell& shell, const std::string& name, std::string named, std::s
     answer(pending, false, "malformed bridge message");
     return;
   }
-  auto found = shell.uploads.find(piece->upload);
-  const bool known = found != shell.uploads.end();
-  if (piece->index == 0 ? known : !known || found->second.next != piece->index) {
+  Uploads::Upload* found = shell.uploads.find(piece->upload);
+  if (piece->index == 0 ? found != nullptr : !found || found->next != piece->index) {
     answer(pending, false, "malformed bridge message");
     return;
   }
@@ -423,7 +422,7 @@ void take_piece(Shell& shell, const std::string& name, std::string named, std::s
   auto bytes = read_text_body(body, kPieceBytes + 1);
   if (!bytes) {
     // The write cannot go on without this piece; it gives up and cleans up.
-    if (found != shell.uploads.end()) shell.uploads.erase(found);
+    if (found) shell.uploads.erase(piece->upload);
     answer(pending, false, std::move(bytes.error().message));
     return;
   }
@@ -452,32 +451,14 @@ void take_piece(Shell& shell, const std::string& name, std::string named, std::s
         return Answer{false, escaped_error_text(name)};
       }
     };
-    // A write that ends before its last piece (a full disk) has told the
-    // bridge to send the next one already: that piece is to get the answer,
-    // so the upload stays until it comes, or for as long as one would wait.
-    auto finished = [&shell, upload = piece->upload] {
-      on_main_loop([&shell, upload] {
-        const auto ended = shell.uploads.find(upload);
-        if (ended == shell.uploads.end()) return;
-        if (ended->second.complete) {
-          shell.uploads.erase(ended);
-        } else {
-          after_seconds(kNextPieceWait.count(), [&shell, upload] { shell.uploads.erase(upload); });
-        }
-      });
-    };
-    found = shell.uploads
-                .emplace(piece->upload, Shell::Upload{std::make_unique<BodyPieces>(std::move(operation), kNextPieceWait,
-                                                                                   std::move(finished))})
-                .first;
+    found = &shell.uploads.start(piece->upload, std::move(operation), kNextPieceWait);
   }
-  found->second.next = piece->index + 1;
-  found->second.complete = piece->last;
-  found->second.pieces->add(std::move(*bytes), piece->last, [pending](Answer result, bool more) {
-    answer_from_any_thread(pending, std::move(result), more);
-  });
+  found->next = piece->index + 1;
+  found->complete = piece->last;
+  found->pieces->add(std::move(*bytes), piece->last,
+                     [pending](Answer result, bool more) { answer_from_any_thread(pending, std::move(result), more); });
   // This piece got the operation's answer: no other piece follows.
-  if (found->second.pieces->answered()) shell.uploads.erase(found);
+  if (found->pieces->answered()) shell.uploads.erase(piece->upload);
 }
 
 }  // namespace

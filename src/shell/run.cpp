@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/crypto_exit.hpp"
+#include "shell/main_loop.hpp"
 #include "shell/packed_assets.hpp"
 #include "shell/shell.hpp"
 #include "storage/left_over_writes.hpp"
@@ -109,6 +110,15 @@ int run(int argc, char** argv) {
     fatal("running the application failed: " + error);
   }
   gtk_main();
+  // The window is gone, and with it the page that awaited the answers still
+  // to come: none is given from here on, and none runs on another thread.
+  // Then the writes that wait for pieces the page will never send give up
+  // (removing their temporary files), and the encodes under way end in their
+  // files; both use the context, which goes with the shell. The network
+  // calls end with the process, unanswered.
+  close_main_loop();
+  shell.uploads.clear();
+  shell.encoders.finish();
   if (shell.restart_requested) start_again(shell);
   return 0;
 }

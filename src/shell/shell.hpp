@@ -7,8 +7,6 @@
 #include "commands/command_table.hpp"
 
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +14,8 @@
 #include "base/app_handle.hpp"
 #include "base/files.hpp"
 #include "shell/app_context.hpp"
-#include "shell/body_pieces.hpp"
 #include "shell/updater.hpp"
+#include "shell/uploads.hpp"
 #include "shell/worker_pool.hpp"
 
 namespace tavro {
@@ -60,14 +58,9 @@ struct Shell {
   bool closing = false;
   guint close_wait_source = 0;
   bool window_gone = false;
-  // Raw bodies arriving in pieces, by the bridge's name for each; last, so
-  // that their writes end before anything they use goes away.
-  struct Upload {
-    std::unique_ptr<BodyPieces> pieces;
-    std::size_t next = 0;   // the index of the piece to come
-    bool complete = false;  // the last piece came
-  };
-  std::map<std::string, Upload> uploads;
+  // Raw bodies arriving in pieces; last, so that their writes end before
+  // anything they use goes away.
+  Uploads uploads;
 };
 
 // Fatal start-up stops: the message on standard error, then the process ends.

@@ -11,6 +11,7 @@ namespace tavro {
 struct WorkerPool::State {
   std::mutex mutex;
   std::condition_variable ready;
+  std::condition_variable ended;  // a thread ended
   std::deque<std::function<void()>> queue;
   std::size_t threads = 0;
   std::size_t idle = 0;
@@ -37,8 +38,18 @@ WorkerPool::~WorkerPool() {
   state_->ready.notify_all();
 }
 
+void WorkerPool::finish() {
+  std::deque<std::function<void()>> dropped;
+  std::unique_lock lock(state_->mutex);
+  state_->stopping = true;
+  dropped.swap(state_->queue);
+  state_->ready.notify_all();
+  state_->ended.wait(lock, [&] { return state_->threads == 0; });
+}
+
 void WorkerPool::spawn(std::function<void()> task) {
   std::lock_guard lock(state_->mutex);
+  if (state_->stopping) return;
   state_->queue.push_back(std::move(task));
   // A task never waits behind busy ones while the ceiling allows another
   // thread: a call stalled on a slow service (until its deadline) holds only
@@ -55,14 +66,12 @@ void WorkerPool::spawn(std::function<void()> task) {
       const bool woken =
           state->ready.wait_for(lock, kSpareIdle, [&] { return state->stopping || !state->queue.empty(); });
       --state->idle;
-      if (state->stopping) return;
-      if (!woken) {
-        if (state->threads > standing) {
-          --state->threads;
-          return;
-        }
-        continue;
+      if (state->stopping || (!woken && state->threads > standing)) {
+        --state->threads;
+        state->ended.notify_all();
+        return;
       }
+      if (!woken) continue;
       std::function<void()> next = std::move(state->queue.front());
       state->queue.pop_front();
       lock.unlock();

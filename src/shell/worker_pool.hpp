@@ -26,6 +26,10 @@ class WorkerPool {
 
   void spawn(std::function<void()> task);
 
+  // Takes no more tasks, lets go of those not begun and waits for those under
+  // way: for tasks that use what their owner is about to take down.
+  void finish();
+
  private:
   struct State;
   std::shared_ptr<State> state_;

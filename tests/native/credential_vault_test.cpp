@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,58 @@ TEST_F(CredentialVault, ConcurrentReadersSeeTheOldOrTheNewText) {
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(failed.load(), 0);
   EXPECT_EQ(read_credential(k).value(), new_text);
+}
+
+// A key removed while a reader reads it (the languages dialog clearing it
+// while a translation runs) is gone, not out of reach: every reader answers
+// the old text, the new one or none, and a removal meeting another's removal
+// succeeds.
+TEST_F(CredentialVault, ReadersRacingSavesAndRemovalsNeverSeeAStorageError) {
+  const std::string k = kind("removed");
+  const std::string old_text = "old key", new_text = "new key";
+  std::atomic<bool> stop{false};
+  std::atomic<int> calls{0};
+  std::mutex mutex;
+  std::vector<std::string> wrong;
+  const auto note = [&](std::string what) {
+    std::lock_guard lock(mutex);
+    if (wrong.size() < 5) wrong.push_back(std::move(what));
+  };
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      if (auto saved = write_credential(k, i % 2 ? new_text : old_text); !saved) note("save: " + saved.error().message);
+    }
+  });
+  std::thread remover([&] {
+    while (!stop) {
+      if (auto removed = remove_credential(k); !removed) note("clear: " + removed.error().message);
+    }
+  });
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 8; ++t) {
+    readers.emplace_back([&, t] {
+      for (int i = 0; i < 60; ++i, ++calls) {
+        const Json args{{"kind", k}};
+        const char* command = (i + t) % 3 == 0   ? "has_credential"
+                              : (i + t) % 3 == 1 ? "load_credential"
+                                                 : "clear_credential";
+        const Answer answer = call(command, args);
+        const bool fits =
+            !answer.ok                                      ? false
+            : std::string_view(command) == "has_credential" ? answer.text == "true" || answer.text == "false"
+            : std::string_view(command) == "clear_credential"
+                ? answer.text == "null"
+                : answer.text == "null" || answer.text == Json(old_text).dump() || answer.text == Json(new_text).dump();
+        if (!fits) note(std::string(command) + ": " + answer.text);
+      }
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  stop = true;
+  writer.join();
+  remover.join();
+  EXPECT_EQ(calls.load(), 480);
+  EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 TEST(CredentialVaultWithoutStore, AnswersTheAccessTextWithoutTheSecret) {

@@ -324,6 +324,53 @@ TEST_F(AdbTest, AFailingAdbDevicesSaysWhy) {
   }
 }
 
+// What adb wrote reaches an error text or the diagnostics as its first lines
+// and the count of bytes left out.
+TEST(AdbSaid, KeepsTheFirstLinesAndSaysHowMuchWasLeftOut) {
+  std::string lines;
+  for (int i = 1; i <= 50; ++i) lines += "line " + std::to_string(i) + "\n";
+  std::string forty;
+  for (int i = 1; i <= 40; ++i) forty += "line " + std::to_string(i) + "\n";
+  const std::string long_line(20000, 'x');
+  // "é" is two bytes; the byte bound falls between them.
+  const std::string accented = std::string(kAdbQuotedBytes - 1, 'a') + "\xc3\xa9" + "rest";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"error: cannot connect to daemon\n", "error: cannot connect to daemon\n"},
+      {lines, forty + "[" + std::to_string(lines.size() - forty.size()) + " more bytes of adb's output left out]"},
+      {long_line, std::string(kAdbQuotedBytes, 'x') + "\n[" + std::to_string(20000 - kAdbQuotedBytes) +
+                      " more bytes of adb's output left out]"},
+      {accented, std::string(kAdbQuotedBytes - 1, 'a') + "\n[6 more bytes of adb's output left out]"},
+  };
+  for (const auto& [bytes, quoted] : cases) EXPECT_EQ(adb_said(bytes), quoted) << bytes.substr(0, 40);
+}
+
+TEST_F(AdbTest, AnAdbThatFailsWithMegabytesOfComplaintIsQuotedInPart) {
+  const std::string first = "error: cannot connect to daemon at tcp:5037: Connection refused";
+  std::string complaint = first + "\n";
+  while (complaint.size() < (3u << 20)) complaint += "adb: the same complaint once more, and again\n";
+  TempDir folder(root());
+  FakeAdb adb(folder.path());
+  adb.answer("devices", "err", complaint).answer("devices", "status", "1");
+  adb.answer("screencap", "err", complaint).answer("screencap", "status", "1");
+  EnvOverride env;
+  env.set("PATH", folder.path().string());
+  const std::size_t bound = 64u << 10;
+
+  const auto devices = list_emulators();
+  ASSERT_FALSE(devices);
+  EXPECT_TRUE(devices.error().message.starts_with("adb devices failed: " + first + "\n")) << devices.error().message;
+  EXPECT_LT(devices.error().message.size(), bound);
+  const auto text = emulator_diagnostics();
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("Exit status: 1\n" + first + "\n"), std::string::npos);
+  EXPECT_LT(text->size(), bound);
+  const auto capture = capture_device_screen(Adb{adb.program().string()}, "emulator-5554");
+  ASSERT_FALSE(capture);
+  EXPECT_TRUE(capture.error().message.starts_with("screencap failed: " + first + "\n")) << capture.error().message;
+  EXPECT_LT(capture.error().message.size(), bound);
+}
+
 // --- capture -------------------------------------------------------------------
 
 struct CaptureCase {

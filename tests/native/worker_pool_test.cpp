@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -49,6 +50,28 @@ TEST(WorkerPool, ANewTaskRunsWhileEarlierOnesAreBusyUpToTheCeiling) {
       for (auto& done : busy_done) done.get_future().wait();
     }
   }
+}
+
+// What the shell does with its encoders as it ends: the encode under way
+// ends first (its file is written whole), the ones not begun never start.
+TEST(WorkerPool, FinishWaitsForTheTasksUnderWayAndDropsTheRest) {
+  WorkerPool pool(1, 1);
+  std::promise<void> started, release;
+  std::atomic<bool> done{false}, queued_ran{false};
+  pool.spawn([&] {
+    started.set_value();
+    release.get_future().wait();
+    done = true;
+  });
+  pool.spawn([&] { queued_ran = true; });
+  started.get_future().wait();
+  auto finished = std::async(std::launch::async, [&] { pool.finish(); });
+  EXPECT_EQ(finished.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  release.set_value();
+  finished.get();
+  EXPECT_TRUE(done);
+  pool.spawn([&] { queued_ran = true; });
+  EXPECT_FALSE(queued_ran);
 }
 
 TEST(WorkerPool, ATaskThatThrowsLeavesTheWorkerRunning) {
