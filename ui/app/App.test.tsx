@@ -18,6 +18,7 @@ const parts = vi.hoisted(() => ({
     startAutosave: () => {},
     discardAutosave: async () => {},
     reloadedAfterProcessEnd: () => parts.reloaded,
+    takeStoppedExport: () => null,
   },
 }));
 

@@ -43,6 +43,9 @@ export function App() {
   // beside the restore offer or on its own.
   const [reloaded, setReloaded] = useState(false);
   const [kept, setKept] = useState<KeptSession | null>(null);
+  // Taken at every start, so that a note left by a program that was closed
+  // or killed is not told after some later reload.
+  const [stoppedExport] = useState(startupServices.takeStoppedExport);
 
   useEffect(() => runStartup(startupServices, setRestoreOffer, () => setReloaded(true), setKept), []);
 
@@ -104,10 +107,20 @@ export function App() {
       <CredentialsDialog isOpen={credentialsOpen} onClose={closeCredentials} />
       <VideoDialog isOpen={videoOpen} onClose={closeVideo} />
       <PublishDialog isOpen={publishOpen} onClose={closePublish} />
-      <RestoreDialog isOpen={restoreOffer !== null} reloaded={reloaded} onRestore={restore} onDiscard={discard} />
+      <RestoreDialog
+        isOpen={restoreOffer !== null}
+        reloaded={reloaded}
+        stoppedExport={stoppedExport}
+        onRestore={restore}
+        onDiscard={discard}
+      />
       {((reloaded && restoreOffer === null) || kept) && (
         <div className="frame-notices">
-          <ReloadNotice isOpen={reloaded && restoreOffer === null} onClose={closeReloadNotice} />
+          <ReloadNotice
+            isOpen={reloaded && restoreOffer === null}
+            stoppedExport={stoppedExport}
+            onClose={closeReloadNotice}
+          />
           <KeptSessionNotice kept={kept} onClose={closeKeptNotice} />
         </div>
       )}

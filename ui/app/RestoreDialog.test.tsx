@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fire, press, render } from '../base/testing/render';
+import { useSettingsStore } from '../base/i18n/settingsStore';
 import { KeptSessionNotice, ReloadNotice, RestoreDialog } from './RestoreDialog';
 
 afterEach(cleanup);
@@ -67,6 +68,35 @@ describe('ReloadNotice', () => {
     expect(container.querySelector('.reload-notice[role=status]')!.textContent).toBe(reloadedText);
     press(document.body);
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('an Export All stopped by the reload', () => {
+  const stopped = { folder: '/home/me/shots', written: 231, total: 576 };
+  afterEach(() => useSettingsStore.setState({ locale: 'en' }));
+
+  it.each([
+    [
+      'en',
+      'Export All stopped after 231 of its 576 files were written: the folder /home/me/shots is incomplete. Run Export All again to complete it.',
+    ],
+    [
+      'pt',
+      'O Exportar tudo parou depois de gravar 231 de seus 576 arquivos: a pasta /home/me/shots está incompleta. Execute Exportar tudo de novo para completá-la.',
+    ],
+    [
+      'es',
+      'Exportar todo se detuvo después de escribir 231 de sus 576 archivos: la carpeta /home/me/shots está incompleta. Vuelva a ejecutar Exportar todo para completarla.',
+    ],
+  ] as const)('is named, with how far its folder got, in the offer and in the notice (%s)', (locale, text) => {
+    useSettingsStore.setState({ locale });
+    const offer = render(
+      <RestoreDialog isOpen reloaded stoppedExport={stopped} onRestore={vi.fn()} onDiscard={vi.fn()} />,
+    );
+    expect(offer.container.querySelector('.restore-reloaded .reload-export')!.textContent).toBe(text);
+    cleanup();
+    const notice = render(<ReloadNotice isOpen stoppedExport={stopped} onClose={vi.fn()} />);
+    expect(notice.container.querySelector('.reload-notice .reload-export')!.textContent).toBe(text);
   });
 });
 

@@ -9,15 +9,29 @@
 import { useEffect } from 'react';
 import { useTranslation } from '../base/i18n/useTranslation';
 import type { KeptSession } from './autosave';
+import type { StoppedExport } from '../output/export/interruptedExport';
+
+// What the reload means for an Export All that ran then: how far its folder got.
+function StoppedExportText({ stopped }: { stopped: StoppedExport | null }) {
+  const t = useTranslation();
+  if (!stopped) return null;
+  return (
+    <div className="reload-export">
+      {t('restore.exportStopped', { written: stopped.written, total: stopped.total, folder: stopped.folder })}
+    </div>
+  );
+}
 
 export interface RestoreDialogProps {
   isOpen: boolean;
   reloaded: boolean;
+  // The Export All that the process's end stopped, when one ran.
+  stoppedExport?: StoppedExport | null;
   onRestore(): void;
   onDiscard(): void;
 }
 
-export function RestoreDialog({ isOpen, reloaded, onRestore, onDiscard }: RestoreDialogProps) {
+export function RestoreDialog({ isOpen, reloaded, stoppedExport = null, onRestore, onDiscard }: RestoreDialogProps) {
   const t = useTranslation();
   if (!isOpen) return null;
   return (
@@ -29,6 +43,7 @@ export function RestoreDialog({ isOpen, reloaded, onRestore, onDiscard }: Restor
         {reloaded && (
           <div className="restore-reloaded note-warn" role="status">
             {t('restore.reloaded')}
+            <StoppedExportText stopped={stoppedExport} />
           </div>
         )}
         <div className="confirm-body">{t('restore.body')}</div>
@@ -47,6 +62,7 @@ export function RestoreDialog({ isOpen, reloaded, onRestore, onDiscard }: Restor
 
 export interface ReloadNoticeProps {
   isOpen: boolean;
+  stoppedExport?: StoppedExport | null;
   onClose(): void;
 }
 
@@ -60,13 +76,14 @@ function useCloseOnPress(isOpen: boolean, onClose: () => void) {
   }, [isOpen, onClose]);
 }
 
-export function ReloadNotice({ isOpen, onClose }: ReloadNoticeProps) {
+export function ReloadNotice({ isOpen, stoppedExport = null, onClose }: ReloadNoticeProps) {
   const t = useTranslation();
   useCloseOnPress(isOpen, onClose);
   if (!isOpen) return null;
   return (
     <div className="reload-notice note-warn" role="status">
       {t('restore.reloaded')}
+      <StoppedExportText stopped={stoppedExport} />
     </div>
   );
 }

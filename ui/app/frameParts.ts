@@ -3,6 +3,7 @@
 
 import { discardAutosave, hasContent, readAutosave, startAutosave } from './autosave';
 import { reloadedAfterProcessEnd } from './pageReload';
+import { takeStoppedExport, type StoppedExport } from '../output/export/interruptedExport';
 import type { StartupServices } from './startup';
 import { useUpdateStore } from './updates/updateStore';
 
@@ -23,6 +24,7 @@ export interface SettingsDialogProps extends DialogProps {
 export interface RestoreDialogProps {
   isOpen: boolean;
   reloaded: boolean;
+  stoppedExport?: StoppedExport | null;
   onRestore(): void;
   onDiscard(): void;
 }
@@ -37,11 +39,12 @@ export { VideoDialog } from '../output/video/VideoDialog';
 export { PublishDialog } from '../output/publish/PublishDialog';
 export { UpdateBanner } from './updates/UpdateBanner';
 
-export const startupServices: StartupServices = {
+export const startupServices: StartupServices & { takeStoppedExport(): StoppedExport | null } = {
   checkForUpdateSilently: () => useUpdateStore.getState().checkForUpdate({ manual: false }),
   readAutosave,
   hasContent,
   startAutosave,
   discardAutosave,
   reloadedAfterProcessEnd,
+  takeStoppedExport,
 };

@@ -250,6 +250,8 @@ export const en = {
   'restore.discard': 'Start fresh',
   'restore.reloaded':
     'The editor was reloaded after its process stopped. An export or video that was running then has ended.',
+  'restore.exportStopped':
+    'Export All stopped after {written} of its {total} files were written: the folder {folder} is incomplete. Run Export All again to complete it.',
   'restore.keptAside': 'The last session could not be read. It was kept as {file} in the data folder.',
   'restore.keptInPlace':
     'The last session could not be read. It was kept as {file} in the data folder, and nothing is saved automatically in this window.',

@@ -251,6 +251,8 @@ export const es: StringTable = {
   'restore.discard': 'Empezar de nuevo',
   'restore.reloaded':
     'El editor se recargó después de que su proceso se detuviera. Una exportación o un vídeo en curso en ese momento ha terminado.',
+  'restore.exportStopped':
+    'Exportar todo se detuvo después de escribir {written} de sus {total} archivos: la carpeta {folder} está incompleta. Vuelva a ejecutar Exportar todo para completarla.',
   'restore.keptAside': 'No se pudo leer la última sesión. Se guardó como {file} en la carpeta de datos.',
   'restore.keptInPlace':
     'No se pudo leer la última sesión. Se conservó como {file} en la carpeta de datos y no se guarda nada automáticamente en esta ventana.',

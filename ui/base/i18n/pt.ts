@@ -251,6 +251,8 @@ export const pt: StringTable = {
   'restore.discard': 'Começar do zero',
   'restore.reloaded':
     'O editor foi recarregado depois que seu processo parou. Uma exportação ou um vídeo em andamento naquele momento foi encerrado.',
+  'restore.exportStopped':
+    'O Exportar tudo parou depois de gravar {written} de seus {total} arquivos: a pasta {folder} está incompleta. Execute Exportar tudo de novo para completá-la.',
   'restore.keptAside': 'Não foi possível ler a última sessão. Ela foi guardada como {file} na pasta de dados.',
   'restore.keptInPlace':
     'Não foi possível ler a última sessão. Ela foi mantida como {file} na pasta de dados, e nada é salvo automaticamente nesta janela.',

@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 235 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(235);
+  it('holds 236 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(236);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -43,7 +43,7 @@ describe('stringTables', () => {
       ['settings', 12],
       ['update', 6],
       ['emulator', 7],
-      ['restore', 7],
+      ['restore', 8],
       ['recover', 9],
     ]);
   });
@@ -96,6 +96,7 @@ describe('stringTables', () => {
       ['settings.version', '{version}'],
       ['update.available', '{version}'],
       ['update.downloading', '{pct}'],
+      ['restore.exportStopped', '{folder}{total}{written}'],
       ['restore.keptAside', '{file}'],
       ['restore.keptInPlace', '{file}'],
       ['recover.imageTooLarge', '{height}{limit}{width}'],

@@ -50,6 +50,17 @@ vi.mock('./pngEncoder', () => ({
   },
 }));
 
+// The kept canvases the captures draw on, at the sizes asked for.
+vi.mock('./drawingSurfaces', () => ({
+  drawNode: () => document.createElement('canvas'),
+  blankImage: (width: number, height: number) => {
+    const canvas = document.createElement('canvas');
+    Object.assign(canvas, { width, height });
+    return { canvas, drawImage() {} };
+  },
+  releaseSurfaces: () => {},
+}));
+
 // The asset references read, in turn; without the shell each answers itself.
 const reads = vi.hoisted((): string[] => []);
 vi.mock('../../base/assetRefs', () => ({
@@ -415,11 +426,10 @@ describe('renderAllExports', () => {
 });
 
 describe('exportAll in a plain browser', () => {
-  // A stage that draws its slide layer onto canvases of its own size.
+  // A stage with its slide layer.
   const stage = {
     find: () => [],
-    findOne: (selector: string) =>
-      selector === `.${slideLayerName}` ? { toCanvas: () => document.createElement('canvas') } : undefined,
+    findOne: (selector: string) => (selector === `.${slideLayerName}` ? {} : undefined),
   } as unknown as Konva.Stage;
 
   beforeEach(() => {

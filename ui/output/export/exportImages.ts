@@ -32,6 +32,8 @@ import { ExportQueue } from './exportQueue';
 import { errorText } from '../../base/errorText';
 import { anyExportBusy, useExportStatus } from './exportStatus';
 import { encodePng, encoderCount, readPixels } from './pngEncoder';
+import { blankImage, drawNode, releaseSurfaces, type Region } from './drawingSurfaces';
+import { exportAllRunning } from './interruptedExport';
 
 export function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -150,20 +152,6 @@ export function exportFileName(
   return folder === null ? name : `${folder}/${name}`;
 }
 
-function makeCanvas(width: number, height: number): HTMLCanvasElement {
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  return canvas;
-}
-
-// WebKit holds canvas memory until collection; a full-size export canvas is
-// tens of megabytes, so give it back as soon as it is drawn.
-function release(canvas: HTMLCanvasElement) {
-  canvas.width = 0;
-  canvas.height = 0;
-}
-
 // The pixels of each slot, left to right, cut from the wide image as drawn.
 export function slicePanorama(canvas: HTMLCanvasElement, count: number): ImageData[] {
   const width = Math.round(canvas.width / count);
@@ -173,8 +161,6 @@ export function slicePanorama(canvas: HTMLCanvasElement, count: number): ImageDa
   );
 }
 
-type Region = { x: number; y: number; width: number; height: number; pixelRatio: number };
-
 // The slide as the stage shows it now, without the selection handles: its
 // layer drawn straight onto a canvas of its own. The stage's own rendering
 // draws each layer onto a canvas and then all of them onto one more: two
@@ -182,7 +168,7 @@ type Region = { x: number; y: number; width: number; height: number; pixelRatio:
 function renderSlide(stage: Konva.Stage, region: Region): HTMLCanvasElement {
   const slide = stage.findOne<Konva.Layer>(`.${slideLayerName}`);
   if (!slide) throw new Error('Canvas not ready');
-  return slide.toCanvas(region);
+  return drawNode(slide, region);
 }
 
 // Sizes whose aspect is within this of the canvas's are scaled to their exact
@@ -190,11 +176,14 @@ function renderSlide(stage: Konva.Stage, region: Region): HTMLCanvasElement {
 const aspectTolerance = 0.02;
 
 // The stage as drawn now, as a canvas of exactly the store size: `size`'s
-// export width × pano by its export height. The canvas keeps the layout of
-// `base` (the preset being edited). A size of another aspect (a tablet for a
-// phone layout) gets the background stretched across the whole image and the
-// content fitted whole and centred, so nothing designed is cut off and a
-// panorama stays one picture across its slots.
+// export width × pano by its export height, one export width per slot. The
+// canvas keeps the layout of `base` (the preset being edited). A size of
+// another aspect (a tablet for a phone layout) gets the background stretched
+// across the whole image and each slot's content fitted whole and centred
+// in that slot's part of the image, as a slide of one slot is fitted: so
+// nothing designed is cut off, and each slot's image holds that slot's part
+// of the design and nothing of another's. The canvas is the kept image
+// canvas (drawingSurfaces.ts), good until the next capture.
 export function renderExactSize(stage: Konva.Stage, size: Preset, base: Preset): HTMLCanvasElement {
   const { canvasWidth: W, canvasHeight: H, pano } = useEditorStore.getState();
   const w = size.exportWidth * pano;
@@ -211,48 +200,42 @@ export function renderExactSize(stage: Konva.Stage, size: Preset, base: Preset):
     );
   }
   const region = { x: 0, y: 0, width: W, height: H };
-  const out = makeCanvas(w, h);
-  const ctx = out.getContext('2d')!;
-  ctx.imageSmoothingQuality = 'high';
 
   if (Math.abs(W / H / (w / h) - 1) <= aspectTolerance) {
     const drawn = renderSlide(stage, { ...region, pixelRatio: size.exportWidth / base.previewWidth });
+    const ctx = blankImage(w, h);
     ctx.drawImage(drawn, 0, 0, w, h);
-    release(drawn);
-    return out;
+    return ctx.canvas;
   }
 
   // One pass over what the stage shows now: the background alone, stretched
-  // (a solid or gradient fill loses nothing by it), then everything else
-  // with the background hidden, fitted.
-  const fit = Math.min(w / W, h / H);
+  // (a solid or gradient fill loses nothing by it; each slot's part of it
+  // lands in that slot's image), then everything else with the background
+  // hidden, each slot's part fitted into its own image.
+  const slotWidth = W / pano;
+  const fit = Math.min(size.exportWidth / slotWidth, h / H);
+  const ctx = blankImage(w, h);
   const backdrop = stage.findOne(`.${backgroundNodeName}`);
-  if (backdrop) {
-    const background = backdrop.toCanvas({ ...region, pixelRatio: fit });
-    ctx.drawImage(background, 0, 0, w, h);
-    release(background);
-  }
+  if (backdrop) ctx.drawImage(drawNode(backdrop, { ...region, pixelRatio: fit }), 0, 0, w, h);
   const shown = backdrop?.visible();
   backdrop?.visible(false);
+  let content: HTMLCanvasElement;
   try {
-    const content = renderSlide(stage, { ...region, pixelRatio: fit });
-    ctx.drawImage(content, (w - W * fit) / 2, (h - H * fit) / 2, W * fit, H * fit);
-    release(content);
+    content = renderSlide(stage, { ...region, pixelRatio: fit });
   } finally {
     if (backdrop) backdrop.visible(shown);
   }
-  return out;
+  const [dw, dh] = [slotWidth * fit, H * fit];
+  for (let k = 0; k < pano; k++)
+    ctx.drawImage(content, k * dw, 0, dw, dh, k * size.exportWidth + (size.exportWidth - dw) / 2, (h - dh) / 2, dw, dh);
+  return ctx.canvas;
 }
 
 // The images of one size as drawn now: the pixels of each slot of a
 // panoramic slide.
 export async function captureSize(stage: Konva.Stage, size: Preset, base: Preset, slots: number): Promise<ImageData[]> {
   const canvas = renderExactSize(stage, size, base);
-  try {
-    return slots > 1 ? slicePanorama(canvas, slots) : readPixels(canvas);
-  } finally {
-    release(canvas);
-  }
+  return slots > 1 ? slicePanorama(canvas, slots) : readPixels(canvas);
 }
 
 export type SizeCapture = typeof captureSize;
@@ -369,6 +352,7 @@ export async function renderAllExports<T>(
     await output.abandon();
     throw error;
   } finally {
+    releaseSurfaces();
     releaseLoadedImages();
     store().setExportVariant(null);
     store().setExportView(null, null);
@@ -399,7 +383,10 @@ function namesByFolder(names: string[]): Map<string, Set<string>> {
 // of the temporary files that writes of these names left there when the
 // program was killed during an earlier export: the shell encodes and writes
 // each file. Null when the user cancels.
-async function folderOutput(plan: ExportPlan, names: string[]): Promise<ExportOutput<void> | null> {
+async function folderOutput(
+  plan: ExportPlan,
+  names: string[],
+): Promise<(ExportOutput<void> & { folder: string }) | null> {
   const { open } = await import('../../base/api/dialog');
   const root = await open({ title: 'Choose folder to save all sizes', directory: true });
   if (typeof root !== 'string' || !root) return null;
@@ -420,6 +407,7 @@ async function folderOutput(plan: ExportPlan, names: string[]): Promise<ExportOu
   for (const [folder, files] of namesByFolder(names))
     await removeLeftOverWrites(folder ? await join(root, folder) : root, [...files]);
   return {
+    folder: root,
     encode: async (name, pixels) => writePng(await join(root, name), pixels),
     write: async () => undefined,
   };
@@ -468,14 +456,25 @@ export async function exportAll(): Promise<void> {
       inOrder: !isDesktop,
     };
     const names = exportFileNames(plan, (i) => (i === s.currentSlideIndex ? s.pano : (s.slides[i]?.pano ?? 1)));
-    const out: ExportOutput<unknown> | null = isDesktop ? await folderOutput(plan, names) : browserOutput;
+    const folder = isDesktop ? await folderOutput(plan, names) : null;
+    const out: ExportOutput<unknown> | null = isDesktop ? folder : browserOutput;
     if (!out) return;
     const total = names.length;
     let done = 0;
     useExportStatus.setState({ progress: { done, total } });
-    const progress = () => useExportStatus.setState({ progress: { done: ++done, total } });
-    const summary = await renderAllExports(counted(out, progress), plan);
-    useExportStatus.setState({ lackingScreenshot: summary.lackingScreenshot });
+    // Should the page's process end meanwhile, the page loaded again says
+    // how far the folder got.
+    const running = folder ? exportAllRunning(folder.folder, total) : null;
+    const progress = () => {
+      useExportStatus.setState({ progress: { done: ++done, total } });
+      running?.wrote(done);
+    };
+    try {
+      const summary = await renderAllExports(counted(out, progress), plan);
+      useExportStatus.setState({ lackingScreenshot: summary.lackingScreenshot });
+    } finally {
+      running?.ended();
+    }
   } catch (error) {
     useExportStatus.setState({ error: errorText(error) });
   } finally {
@@ -517,11 +516,10 @@ export async function exportCurrentSize(): Promise<void> {
     let pixels: ImageData;
     try {
       await settle(stage);
-      const canvas = renderExactSize(stage, preset, preset);
       try {
-        [pixels] = readPixels(canvas);
+        [pixels] = readPixels(renderExactSize(stage, preset, preset));
       } finally {
-        release(canvas);
+        releaseSurfaces();
       }
     } finally {
       store().setIsCapturing(false);

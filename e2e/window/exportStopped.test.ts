@@ -1,0 +1,116 @@
+// Export All stopped by the end of the web process in the real window: the
+// page the shell loads again names the export, how many of its files were
+// written and that its folder is incomplete.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { expect, it } from 'vitest';
+import { launchAttached } from '../support/tavro';
+import { tavroBinary } from '../support/paths';
+import { until } from '../support/poll';
+import { presets } from '../../ui/editor/presets';
+import { noisePng } from '../support/png';
+
+const dataUrl = (png: Buffer) => `data:image/png;base64,${png.toString('base64')}`;
+
+const shot = dataUrl(noisePng(120, 260));
+const slide = (i: number, pano?: number) => ({
+  id: `s${i}`,
+  label: `Slide ${i + 1}`,
+  ...(pano ? { pano } : {}),
+  elements: [
+    {
+      id: `t${i}`,
+      type: 'text',
+      x: 30,
+      y: 50,
+      text: `Everything in one place ${i + 1}`,
+      fontSize: 28,
+      fontFamily: 'Inter',
+      fill: '#ffffff',
+      fontStyle: 'bold',
+      localized: { de: `Alles an einem Ort ${i + 1}` },
+    },
+    { id: `f${i}`, type: 'frame', device: 'pixel-9-pro', x: 44, y: 160, width: 280, height: 604 },
+  ],
+  screenshot: { url: shot, x: 56, y: 172, width: 256, height: 571 },
+  background: {
+    type: 'gradient',
+    color: '#6366f1',
+    gradientFrom: '#6366f1',
+    gradientTo: '#8b5cf6',
+    gradientAngle: 135,
+  },
+});
+// A panorama and two single slides, the project and a variant, the base
+// language and one more, on the platform of two sizes: 40 images.
+const project = {
+  version: 4,
+  preset: presets.find((p) => p.id === 'android-phone'),
+  currentSlideIndex: 0,
+  projectLocales: ['de'],
+  variants: [{ id: 'b', name: 'B', background: { type: 'solid', color: '#0f172a' } }],
+  slides: [slide(0, 3), slide(1), slide(2)],
+};
+const imageCount = 2 * 2 * 2 * (3 + 1 + 1);
+
+// The web process of the program started on this data folder.
+const webProcesses = (dataHome: string) =>
+  fs.readdirSync('/proc').filter((pid) => {
+    try {
+      return (
+        fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') &&
+        fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)
+      );
+    } catch {
+      return false;
+    }
+  });
+
+// Should the web process end during an export anyway, the page loaded again
+// names the export that stopped, how many of its files were written and
+// that its folder is incomplete.
+it('says after the web process ended during Export All how far its folder got', async () => {
+  const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-export-stopped-'));
+  const answers = path.join(home, 'answers.json');
+  const attached = await launchAttached(tavroBinary, { env: { TAVRO_DIALOG_ANSWERS: answers } });
+  const out = path.join(home, 'out');
+  const pngs = () => fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
+  try {
+    const page = attached.session;
+    await page.waitFor('document.querySelector(".konvajs-content")');
+    fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(project));
+    fs.writeFileSync(answers, `${JSON.stringify(path.join(home, 'project.json'))}\n`);
+    await page.click('.topbar-left [aria-label="Load project from JSON file"]');
+    await page.waitFor('document.querySelectorAll(".slide-thumb").length === 3');
+    fs.mkdirSync(out);
+    fs.writeFileSync(answers, `${JSON.stringify(out)}\n`);
+    await page.click('[data-action="export-all"]');
+    await until(() => pngs() >= 3, 'the first files');
+    // The page has heard of them too.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const running = webProcesses(attached.dataHome);
+    expect(running).toHaveLength(1);
+    process.kill(Number(running[0]), 'SIGKILL');
+
+    const again = await attached.reattach(false);
+    const text = await again.waitFor<string>(
+      'document.querySelector(".restore-reloaded .reload-export, .reload-notice .reload-export")?.textContent',
+      60_000,
+    );
+    const match =
+      /^Export All stopped after (\d+) of its (\d+) files were written: the folder (.*) is incomplete\. Run Export All again to complete it\.$/.exec(
+        text,
+      );
+    expect(match, text).not.toBeNull();
+    const [written, total, folder] = [Number(match![1]), Number(match![2]), match![3]];
+    expect([total, folder]).toEqual([imageCount, out]);
+    // Writes the shell had already taken end after the page's process.
+    expect(written).toBeGreaterThanOrEqual(3);
+    expect(written).toBeLessThanOrEqual(pngs());
+    expect(written).toBeLessThan(imageCount);
+  } finally {
+    await attached.close();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+}, 180_000);
