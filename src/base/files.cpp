@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -183,6 +184,11 @@ Result<std::size_t> remove_temp_files_where(const std::filesystem::path& folder,
 std::string errno_text(int error) { return std::strerror(error); }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  return read_whole_file(path, std::numeric_limits<std::size_t>::max());
+}
+
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t limit) {
+  const auto too_large = [limit] { return fail("the file is larger than " + std::to_string(limit) + " bytes"); };
   // Looked at before it is opened: opening a device can act on it, and a
   // pipe's open waits for a writer. The opening itself waits for nothing and
   // is checked again, in case the name was given to something else meanwhile.
@@ -196,6 +202,7 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
   if (const int flags = ::fcntl(fd.get(), F_GETFL); flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
     return fail(errno_text(errno));
   }
+  if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > limit) return too_large();
   std::string out;
   if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
@@ -206,6 +213,8 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
       return fail(errno_text(errno));
     }
     if (n == 0) break;
+    // A file that grows while it is read is held to the same limit.
+    if (static_cast<std::size_t>(n) > limit - out.size()) return too_large();
     out.append(buffer, static_cast<std::size_t>(n));
   }
   return out;

@@ -20,6 +20,10 @@ namespace tavro {
 // folder, a pipe, a device, a socket) is refused before a byte is read, so
 // that nothing can keep the reader waiting.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
+// The same for a file that must not be larger than `limit` bytes: a larger
+// one fails with "the file is larger than {limit} bytes" before more than
+// `limit` bytes of it are held.
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::size_t limit);
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 // A content that arrives in pieces: each call fills the front of `into` and

@@ -194,6 +194,8 @@ const std::vector<Command>& commands() {
          return run_with(
              r, [&](auto... a) { return save_asset(app, std::move(a)...); }, Text{"data"}, Text{"ext"});
        }},
+      {{"claim_autosave", Runs::Main},
+       [](const ArgReader& r, const AppHandle& app) { return run_with(r, [&] { return claim_autosave(app); }); }},
       {{"read_autosave", Runs::Main},
        [](const ArgReader& r, const AppHandle& app) { return run_with(r, [&] { return read_autosave(app); }); }},
       {{"write_autosave", Runs::Main},

@@ -37,6 +37,10 @@ guint after_seconds(guint seconds, Work work) {
   return g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, seconds, run_once, new Work(std::move(work)), free_work);
 }
 
+guint after_milliseconds(guint milliseconds, Work work) {
+  return g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_once, new Work(std::move(work)), free_work);
+}
+
 void close_main_loop() { closed.store(true); }
 
 }  // namespace tavro

@@ -15,6 +15,8 @@ void on_main_loop(std::function<void()> work);
 // Runs `work` on the main loop once `seconds` have passed. Answers the
 // source's id, for g_source_remove when the work is no longer wanted.
 guint after_seconds(guint seconds, std::function<void()> work);
+// The same to the millisecond, for a bound that is kept exactly.
+guint after_milliseconds(guint milliseconds, std::function<void()> work);
 
 // The loop has ended for good (the window is gone): work handed over from now
 // on, and work still queued, is let go without running, so nothing answers

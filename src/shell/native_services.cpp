@@ -203,16 +203,16 @@ void reveal_item(Shell& shell, const std::string& args_json, PendingReply* reply
   answer(reply, ok, ok ? "null" : text);
 }
 
-// Ends this program; the installed one starts again once this window is gone
-// (start_again), so the two never share the window's data at the same time.
+// Ends this program as a close does, its pending save written first; the
+// installed one starts again once this window is gone (start_again), so the
+// two never share the window's data at the same time.
 void restart(Shell& shell, PendingReply* reply) {
   if (::access(shell.executable.c_str(), X_OK) != 0) {
     answer(reply, false, "cannot restart " + shell.executable.string() + ": " + std::strerror(errno));
     return;
   }
-  shell.restart_requested = true;
   answer(reply, true, "null");
-  gtk_widget_destroy(GTK_WIDGET(shell.window));
+  restart_after_last_save(shell);
 }
 
 }  // namespace
@@ -261,6 +261,9 @@ void run_window_service(Shell& shell, const std::string& service, const std::str
 }
 
 void start_again(const Shell& shell) {
+  // The new program takes the session as it starts, while this one may still
+  // be ending.
+  shell.app.session->release();
   std::vector<std::string> args = shell.argv;
   args.front() = shell.executable.string();
   std::vector<char*> argv;

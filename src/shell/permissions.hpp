@@ -1,6 +1,6 @@
 #pragma once
 // Decisions on the page's calls of the shell's own services ("plugin:fs|...").
-// The program's 24 commands are not decided here: they are always answered
+// The program's 25 commands are not decided here: they are always answered
 // for the packed page.
 #include <filesystem>
 #include <string>

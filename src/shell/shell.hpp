@@ -58,6 +58,10 @@ struct Shell {
   bool closing = false;
   guint close_wait_source = 0;
   bool window_gone = false;
+  // The close under way restarts the program; the watches of SIGTERM and
+  // SIGINT.
+  bool close_restarts = false;
+  guint end_signal_sources[2] = {0, 0};
   // Raw bodies arriving in pieces; last, so that their writes end before
   // anything they use goes away.
   Uploads uploads;
@@ -69,6 +73,13 @@ struct Shell {
 // Creates the window and its view from the configuration and loads the page.
 // An error text when the window or the web view cannot be created.
 std::string open_main_window(Shell& shell);
+
+// The window's ways to end on purpose (the window manager's close, SIGTERM,
+// SIGINT; the view's close ends it at once), connected once the window and
+// its view exist.
+void watch_close_requests(Shell& shell);
+// Ends the window as a close does, then starts the installed program again.
+void restart_after_last_save(Shell& shell);
 
 // The script bridge: injects window.__TAVRO__ and answers its calls.
 void install_bridge(Shell& shell, WebKitUserContentManager* content);

@@ -145,45 +145,6 @@ void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason re
   });
 }
 
-// How long a close waits at most for the page's pending automatic save: a
-// write takes milliseconds (a new large screenshot well under a second), and
-// a page that hangs must not keep the window open.
-constexpr guint kCloseWaitSeconds = 5;
-
-// What the page runs before the window goes (its pending automatic save).
-constexpr const char* kBeforeCloseScript =
-    "const work = window.__TAVRO_BEFORE_CLOSE__; if (typeof work === 'function') await work();";
-
-void close_window(Shell& shell) {
-  if (shell.close_wait_source) g_source_remove(std::exchange(shell.close_wait_source, 0));
-  if (!shell.window_gone) gtk_widget_destroy(GTK_WIDGET(shell.window));
-}
-
-void page_ready_to_close(GObject* view, GAsyncResult* result, gpointer data) {
-  // Whether the page's work succeeded or failed, the window goes now.
-  GError* error = nullptr;
-  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
-    g_object_unref(value);
-  }
-  g_clear_error(&error);
-  close_window(*static_cast<Shell*>(data));
-}
-
-// The user's close (the window manager's close button, Alt+F4): the page
-// writes what it has not saved yet first, within the bound; a second close
-// while it does changes nothing.
-gboolean window_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  if (std::exchange(shell->closing, true)) return TRUE;
-  shell->close_wait_source = after_seconds(kCloseWaitSeconds, [shell] {
-    shell->close_wait_source = 0;
-    close_window(*shell);
-  });
-  webkit_web_view_call_async_javascript_function(shell->view, kBeforeCloseScript, -1, nullptr, nullptr, nullptr,
-                                                 nullptr, page_ready_to_close, shell);
-  return TRUE;
-}
-
 }  // namespace
 
 std::string open_main_window(Shell& shell) {
@@ -249,12 +210,7 @@ std::string open_main_window(Shell& shell) {
                      gtk_main_quit();
                    }),
                    &shell);
-  g_signal_connect(window, "delete-event", G_CALLBACK(window_delete), &shell);
-  // The view's close (window.close(), or the end of an automation session)
-  // ends the application.
-  g_signal_connect(shell.view, "close",
-                   G_CALLBACK(+[](WebKitWebView*, gpointer data) { close_window(*static_cast<Shell*>(data)); }),
-                   &shell);
+  watch_close_requests(shell);
 
   webkit_web_view_load_uri(shell.view, page_address(shell).c_str());
   gtk_widget_show_all(window);

@@ -8,14 +8,25 @@
 
 #include "base/files.hpp"
 #include "base/utf8.hpp"
+#include "platform/known_folders.hpp"
 #include "storage/data_folder.hpp"
 
 namespace tavro {
 namespace {
 
-Result<std::filesystem::path> autosave_path(const AppHandle& app) {
+// The data folder, held for this window; "taken" when another window holds it.
+Result<std::filesystem::path> held_folder(const AppHandle& app, bool& taken) {
   auto folder = app_data_dir(app);
   if (!folder) return folder;
+  taken = !app.session->hold(*folder);
+  return folder;
+}
+
+Result<std::filesystem::path> autosave_path(const AppHandle& app) {
+  bool taken = false;
+  auto folder = held_folder(app, taken);
+  if (!folder) return folder;
+  if (taken) return fail("another Tavro window on this data folder keeps its session there");
   return *folder / "tavro-autosave.json";
 }
 
@@ -50,13 +61,24 @@ std::string aside_name(std::time_t now, int attempt) {
 
 }  // namespace
 
+Result<std::string> claim_autosave(const AppHandle& app) {
+  bool taken = false;
+  auto folder = held_folder(app, taken);
+  if (folder) return std::string(taken ? "taken" : "own");
+  // The interface names the data folder to the user: where it was to be, and
+  // why it is not there.
+  const auto roaming = platform::roaming_app_data_dir();
+  if (!roaming) return std::unexpected(folder.error());
+  return fail((*roaming / app.identifier).string() + ": " + folder.error().message);
+}
+
 Result<std::optional<std::string>> read_autosave(const AppHandle& app) {
   auto path = autosave_path(app);
   if (!path) return std::unexpected(path.error());
   auto present = save_present(*path, true);
   if (!present) return std::unexpected(present.error());
   if (!*present) return std::optional<std::string>{};
-  auto text = read_whole_file(*path);
+  auto text = read_whole_file(*path, kMostSessionBytes);
   if (!text) return std::unexpected(text.error());
   if (!is_valid_utf8(*text)) return fail("file is not valid UTF-8 text");
   return std::optional<std::string>(std::move(*text));
@@ -65,6 +87,9 @@ Result<std::optional<std::string>> read_autosave(const AppHandle& app) {
 Result<void> write_autosave(const AppHandle& app, std::string json) {
   auto path = autosave_path(app);
   if (!path) return std::unexpected(path.error());
+  if (json.size() > kMostSessionBytes) {
+    return fail("the session is larger than " + std::to_string(kMostSessionBytes) + " bytes");
+  }
   // Never truncated in place: a crash or a full disk mid-write leaves the
   // last good save, because the new text only replaces it by a rename.
   return write_file_atomic(*path, json);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,15 @@
 
 namespace tavro {
 
+// The largest session text written or read: a file larger than this was
+// never written by the program and is set aside unread.
+inline constexpr std::size_t kMostSessionBytes = 256 * 1024 * 1024;
+
+// Whether this window has the data folder's session ("own") or another
+// running window does ("taken"). The commands below answer only for the
+// window that has it; the others fail. A data folder that cannot be made
+// fails with its path and the system's reason.
+Result<std::string> claim_autosave(const AppHandle& app);
 Result<std::optional<std::string>> read_autosave(const AppHandle& app);
 Result<void> write_autosave(const AppHandle& app, std::string json);
 Result<void> clear_autosave(const AppHandle& app);

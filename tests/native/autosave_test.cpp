@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
 #include <thread>
 
 #include "data_home.hpp"
+#include "peak_memory.hpp"
 
 namespace tavro {
 namespace {
@@ -66,7 +68,8 @@ TEST_F(Autosave, SetAsideKeepsEveryUnreadableSession) {
   }
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 3u);
   EXPECT_EQ(ok("write_autosave", {{"json", "next"}}), "null");
-  EXPECT_EQ(names_in(data()).size(), 4u);
+  // The three set aside, the new save and the session's lock file.
+  EXPECT_EQ(names_in(data()).size(), 5u);
 }
 
 // Only "no such file" is no save: one that cannot be looked at is an error
@@ -146,6 +149,113 @@ TEST_F(Autosave, CrashBetweenTempFileAndRenameKeepsTheLastSave) {
   EXPECT_EQ(ok("read_autosave"), "\"last good save\"");
   EXPECT_EQ(ok("write_autosave", {{"json", "next save"}}), "null");
   EXPECT_EQ(ok("read_autosave"), "\"next save\"");
+}
+
+// Each window's handle holds the session of its data folder; a second handle
+// on the same folder stands for a second window.
+Answer call_with(const AppHandle& app, std::string_view command, const Json& args = Json::object()) {
+  return run_command(command, args.dump(), app);
+}
+
+TEST_F(Autosave, OnlyTheWindowThatHoldsTheSessionReadsWritesOrRemovesIt) {
+  const AppHandle first;
+  const AppHandle second;
+  ASSERT_EQ(call_with(first, "claim_autosave").text, R"("own")");
+  ASSERT_EQ(call_with(first, "write_autosave", {{"json", "first's work"}}).text, "null");
+  EXPECT_EQ(call_with(second, "claim_autosave").text, R"("taken")");
+  const std::string refusal = "another Tavro window on this data folder keeps its session there";
+  for (const auto& [command, args] : std::vector<std::pair<const char*, Json>>{
+           {"read_autosave", Json::object()},
+           {"write_autosave", {{"json", "second's work"}}},
+           {"clear_autosave", Json::object()},
+           {"set_aside_autosave", Json::object()},
+       }) {
+    const Answer answer = call_with(second, command, args);
+    EXPECT_FALSE(answer.ok) << command;
+    EXPECT_EQ(answer.text, refusal) << command;
+  }
+  EXPECT_EQ(read(file()), "first's work");
+  EXPECT_EQ(call_with(first, "claim_autosave").text, R"("own")");
+  EXPECT_EQ(call_with(first, "read_autosave").text, R"("first's work")");
+
+  // The first window gone, the second still writes nothing over what it left;
+  // a window started after it has the session.
+  first.session->release();
+  EXPECT_EQ(call_with(second, "claim_autosave").text, R"("taken")");
+  EXPECT_EQ(call_with(second, "write_autosave", {{"json", "second's work"}}).text, refusal);
+  const AppHandle third;
+  EXPECT_EQ(call_with(third, "claim_autosave").text, R"("own")");
+  EXPECT_EQ(call_with(third, "read_autosave").text, R"("first's work")");
+}
+
+// A window that dies holds nothing: the system lets go of its lock. Nor does
+// a program it starts keep the lock alive after it.
+TEST_F(Autosave, AWindowEndedByACrashLeavesTheSessionFree) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const AppHandle window;
+    const bool own = call_with(window, "claim_autosave").text == R"("own")";
+    // A program it started, still running after it died.
+    const pid_t started = ::fork();
+    if (started == 0) {
+      ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      ::_exit(1);
+    }
+    // Once that program runs as itself.
+    const std::string exe = "/proc/" + std::to_string(started) + "/exe";
+    std::error_code no_link;
+    while (std::filesystem::read_symlink(exe, no_link).filename() != "sleep") std::this_thread::yield();
+    const pid_t said[2] = {own ? started : -started, 0};
+    (void)!::write(ready[1], said, sizeof said[0]);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  pid_t started = 0;
+  ASSERT_EQ(::read(ready[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
+  ::close(ready[0]);
+  EXPECT_EQ(call_with(AppHandle{}, "claim_autosave").text, R"("taken")");
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(call_with(AppHandle{}, "claim_autosave").text, R"("own")");
+  ::kill(started < 0 ? -started : started, SIGKILL);
+  ASSERT_GT(started, 0) << "the window did not have the session";
+}
+
+TEST_F(Autosave, ADataFolderThatCannotBeMadeIsNamedWithTheReason) {
+  // The data home is a file.
+  std::filesystem::remove_all(root());
+  write(root(), "not a folder");
+  const Answer answer = call("claim_autosave");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, (root() / "com.dunmo.tavro").string() + ": Not a directory");
+}
+
+// A file larger than any session the program writes is not read: it fails
+// at once, holding nothing, and is left for setting aside. The program
+// writes no session past the same limit.
+TEST_F(Autosave, ASessionPastTheLimitIsNeitherReadNorWritten) {
+  std::filesystem::create_directories(data());
+  {
+    std::ofstream sparse(file(), std::ios::binary);
+    sparse.seekp(static_cast<std::streamoff>(2) << 30);
+    sparse.put('}');
+  }
+  testing::reset_peak_memory();
+  const std::size_t before = testing::peak_memory_bytes();
+  const Answer answer = call("read_autosave");
+  EXPECT_LT(testing::peak_memory_bytes() - before, std::size_t{64} << 20);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "the file is larger than 268435456 bytes");
+  EXPECT_TRUE(Json::parse(ok("set_aside_autosave")).is_string());
+
+  const auto written = write_autosave(AppHandle{}, std::string(kMostSessionBytes + 1, ' '));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message, "the session is larger than 268435456 bytes");
+  EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
 }  // namespace

@@ -14,20 +14,33 @@ Answer run(std::string_view name, std::string args) {
   return run_command(name, CallArgs(std::move(args)), AppHandle{});
 }
 
-TEST(CommandTable, HoldsTheTwentyFourCommandsWithWhereTheyRun) {
+TEST(CommandTable, HoldsTheTwentyFiveCommandsWithWhereTheyRun) {
   const std::vector<std::pair<std::string_view, Runs>> expected = {
-      {"read_asset", Runs::Main},           {"save_asset", Runs::Main},
-      {"read_autosave", Runs::Main},        {"write_autosave", Runs::Main},
-      {"clear_autosave", Runs::Main},       {"set_aside_autosave", Runs::Main},
-      {"save_user_template", Runs::Main},   {"list_user_templates", Runs::Main},
-      {"delete_user_template", Runs::Main}, {"scan_capture_dir", Runs::Main},
-      {"import_capture_files", Runs::Main}, {"list_emulators", Runs::Main},
-      {"capture_emulator", Runs::Main},     {"capture_emulator_themed", Runs::Main},
-      {"emulator_diagnostics", Runs::Main}, {"save_credential", Runs::Main},
-      {"load_credential", Runs::Main},      {"has_credential", Runs::Main},
-      {"clear_credential", Runs::Main},     {"ai_translate", Runs::Worker},
-      {"asc_list_apps", Runs::Worker},      {"asc_upload_screenshot", Runs::Worker},
-      {"play_validate", Runs::Worker},      {"play_upload_screenshots", Runs::Worker},
+      {"read_asset", Runs::Main},
+      {"save_asset", Runs::Main},
+      {"claim_autosave", Runs::Main},
+      {"read_autosave", Runs::Main},
+      {"write_autosave", Runs::Main},
+      {"clear_autosave", Runs::Main},
+      {"set_aside_autosave", Runs::Main},
+      {"save_user_template", Runs::Main},
+      {"list_user_templates", Runs::Main},
+      {"delete_user_template", Runs::Main},
+      {"scan_capture_dir", Runs::Main},
+      {"import_capture_files", Runs::Main},
+      {"list_emulators", Runs::Main},
+      {"capture_emulator", Runs::Main},
+      {"capture_emulator_themed", Runs::Main},
+      {"emulator_diagnostics", Runs::Main},
+      {"save_credential", Runs::Main},
+      {"load_credential", Runs::Main},
+      {"has_credential", Runs::Main},
+      {"clear_credential", Runs::Main},
+      {"ai_translate", Runs::Worker},
+      {"asc_list_apps", Runs::Worker},
+      {"asc_upload_screenshot", Runs::Worker},
+      {"play_validate", Runs::Worker},
+      {"play_upload_screenshots", Runs::Worker},
   };
   const auto& table = command_table();
   ASSERT_EQ(table.size(), expected.size());

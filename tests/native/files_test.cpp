@@ -294,7 +294,7 @@ TEST_F(Files, ASweepNeverTakesTheFileOfARunningWrite) {
   writer.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(read(data() / "tavro-autosave.json"), content);
-  EXPECT_EQ(names_in(data()), std::vector<std::string>{"tavro-autosave.json"});
+  EXPECT_EQ(names_in(data()), (std::vector<std::string>{"tavro-autosave.json", "tavro-autosave.lock"}));
 }
 
 std::string repeated(std::string_view text, int times) {

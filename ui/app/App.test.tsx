@@ -11,6 +11,7 @@ import { cleanup, press, render } from '../base/testing/render';
 const parts = vi.hoisted(() => ({
   read: null as null | (() => Promise<unknown>),
   reloaded: false,
+  trouble: null as null | { kind: string },
   services: {
     checkForUpdateSilently: (() => {}) as () => void,
     readAutosave: (): Promise<unknown> => parts.read!(),
@@ -63,14 +64,13 @@ vi.mock('./frameParts', async () => {
           )
         : null,
     ReloadNotice: dialog('reloaded'),
-    KeptSessionNotice: (p: { kept: { kept: string; movedAside: boolean } | null; onClose(): void }) =>
+    KeptSessionNotice: (p: { kept: { kept: string } | null; onClose(): void }) =>
       p.kept
-        ? h(
-            'div',
-            { 'data-dialog': `kept ${p.kept.kept}${p.kept.movedAside ? ' aside' : ''}` },
-            h('button', { className: 'close', onClick: p.onClose }),
-          )
+        ? h('div', { 'data-dialog': `kept ${p.kept.kept}` }, h('button', { className: 'close', onClick: p.onClose }))
         : null,
+    AutosaveNotice: (p: { trouble: { kind: string } | null }) =>
+      p.trouble ? h('div', { 'data-dialog': `autosave ${p.trouble.kind}` }) : null,
+    useAutosaveTrouble: () => parts.trouble,
     UpdateBanner: () => h('div', { 'data-part': 'banner' }),
     startupServices: parts.services,
   };
@@ -101,6 +101,7 @@ beforeEach(() => {
   useEditorStore.setState(useEditorStore.getInitialState(), true);
   parts.read = async () => null;
   parts.reloaded = false;
+  parts.trouble = null;
   spies = {
     check: vi.spyOn(parts.services, 'checkForUpdateSilently'),
     start: vi.spyOn(parts.services, 'startAutosave'),
@@ -254,15 +255,9 @@ describe('a session that could not be read', () => {
   const cases: [string, unknown, string, number][] = [
     [
       'moved aside: says where it went and saves beside it',
-      { kept: 'tavro-autosave-unreadable-1.json', movedAside: true },
-      'kept tavro-autosave-unreadable-1.json aside',
+      { kept: 'tavro-autosave-unreadable-1.json' },
+      'kept tavro-autosave-unreadable-1.json',
       1,
-    ],
-    [
-      'left where it was: says so and saves nothing over it',
-      { kept: 'tavro-autosave.json', movedAside: false },
-      'kept tavro-autosave.json',
-      0,
     ],
   ];
   it.each(cases)('%s', async (_, read, shown, starts) => {
@@ -277,6 +272,18 @@ describe('a session that could not be read', () => {
     act(() => useEditorStore.getState().addSlide());
     await act(() => vi.advanceTimersByTimeAsync(5000));
     expect(spies.start).toHaveBeenCalledTimes(starts);
+  });
+});
+
+describe('what keeps the work from being saved automatically', () => {
+  it('stands among the notices, beside the others, and is not put away by a press', async () => {
+    parts.trouble = { kind: 'failing' };
+    parts.reloaded = true;
+    const { q, open } = await mountApp();
+    expect(open()).toEqual(['reloaded', 'autosave failing']);
+    press(q('[data-dialog=reloaded] .close')!);
+    expect(open()).toEqual(['autosave failing']);
+    expect(q('.frame-notices [data-dialog="autosave failing"]')).not.toBeNull();
   });
 });
 

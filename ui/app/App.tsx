@@ -8,6 +8,7 @@ import { SlidesStrip } from '../editor/slides/SlidesStrip';
 import { useEditorStore } from '../editor/store';
 import { outputRunning, whenNoOutputRuns } from '../editor/outputRun';
 import {
+  AutosaveNotice,
   CanvasArea,
   CanvasStage,
   CredentialsDialog,
@@ -23,6 +24,7 @@ import {
   TemplatesDialog,
   TopBar,
   UpdateBanner,
+  useAutosaveTrouble,
   VideoDialog,
 } from './frameParts';
 import { isDesktop } from '../base/native';
@@ -46,6 +48,7 @@ export function App() {
   // Taken at every start, so that a note left by a program that was closed
   // or killed is not told after some later reload.
   const [stoppedExport] = useState(startupServices.takeStoppedExport);
+  const trouble = useAutosaveTrouble();
 
   useEffect(() => runStartup(startupServices, setRestoreOffer, () => setReloaded(true), setKept), []);
 
@@ -114,7 +117,7 @@ export function App() {
         onRestore={restore}
         onDiscard={discard}
       />
-      {((reloaded && restoreOffer === null) || kept) && (
+      {((reloaded && restoreOffer === null) || kept || trouble) && (
         <div className="frame-notices">
           <ReloadNotice
             isOpen={reloaded && restoreOffer === null}
@@ -122,6 +125,7 @@ export function App() {
             onClose={closeReloadNotice}
           />
           <KeptSessionNotice kept={kept} onClose={closeKeptNotice} />
+          <AutosaveNotice trouble={trouble} />
         </div>
       )}
       <UpdateBanner />

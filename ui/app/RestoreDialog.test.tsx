@@ -107,12 +107,8 @@ describe('KeptSessionNotice', () => {
 
   it.each([
     [
-      { kept: 'tavro-autosave-unreadable-20261217-061900.json', movedAside: true },
+      { kept: 'tavro-autosave-unreadable-20261217-061900.json' },
       'The last session could not be read. It was kept as tavro-autosave-unreadable-20261217-061900.json in the data folder.',
-    ],
-    [
-      { kept: 'tavro-autosave.json', movedAside: false },
-      'The last session could not be read. It was kept as tavro-autosave.json in the data folder, and nothing is saved automatically in this window.',
     ],
   ])('names the file of %o and goes with the next mouse press anywhere', (kept, text) => {
     const onClose = vi.fn();

@@ -93,15 +93,14 @@ export interface KeptSessionNoticeProps {
   onClose(): void;
 }
 
-// Where the session that could not be read is now, and, when it could not
-// be moved aside, that this window saves nothing over it.
+// Where the session that could not be read is now.
 export function KeptSessionNotice({ kept, onClose }: KeptSessionNoticeProps) {
   const t = useTranslation();
   useCloseOnPress(kept !== null, onClose);
   if (!kept) return null;
   return (
     <div className="reload-notice kept-notice note-warn" role="status">
-      {t(kept.movedAside ? 'restore.keptAside' : 'restore.keptInPlace', { file: kept.kept })}
+      {t('restore.keptAside', { file: kept.kept })}
     </div>
   );
 }

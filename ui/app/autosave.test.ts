@@ -4,7 +4,14 @@ import { presets } from '../editor/presets';
 import { useEditorStore } from '../editor/store';
 import { emoji, image, png, slide } from '../editor/testing/projectFixtures';
 import { assetRefCache } from '../base/assetRefs';
-import { autosaveFromText, buildAutosaveDocument, createAutosave, hasContent } from './autosave';
+import {
+  autosaveFromText,
+  buildAutosaveDocument,
+  claimRetryMs,
+  claimWaitMs,
+  createAutosave,
+  hasContent,
+} from './autosave';
 
 const S = () => useEditorStore.getState();
 // Stand-ins for storing and reading assets: visible, reversible renames.
@@ -13,8 +20,11 @@ const fromRef = async (src: string) => (src.startsWith('asset://') ? png : src);
 
 type Invoke = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
-function autosaveWith(invoke: Invoke, desktop = true) {
-  return createAutosave({ desktop, store: useEditorStore, invoke, convertOut: toRef, convertIn: fromRef });
+// The window has the data folder's session unless `claim` says otherwise.
+function autosaveWith(invoke: Invoke, desktop = true, claim: () => Promise<string> = async () => 'own') {
+  const withClaim: Invoke = (command, args) =>
+    command === 'claim_autosave' ? (claim() as Promise<never>) : invoke(command, args);
+  return createAutosave({ desktop, store: useEditorStore, invoke: withClaim, convertOut: toRef, convertIn: fromRef });
 }
 
 beforeEach(() => {
@@ -100,7 +110,7 @@ describe('the automatic save document', () => {
   }
   const ids = () => S().elements.map((e) => e.id);
 
-  it('gives every slide its own undo history back, the current one also at the top level', async () => {
+  it('gives every slide its own undo history back, the current one stored once, at the top level', async () => {
     editTwoSlides();
     const doc = await buildAutosaveDocument(S(), toRef);
     expect(Object.keys(doc.slides[0])).toEqual([
@@ -112,9 +122,10 @@ describe('the automatic save document', () => {
       'past',
       'future',
     ]);
-    expect([doc.slides[0].past.length, doc.slides[0].future.length]).toEqual([1, 0]);
-    expect([doc.slides[1].past, doc.slides[1].future]).toEqual([doc.past, doc.future]);
-    expect(doc.slides[1].past[1].elements[0]).toMatchObject({ src: `asset://${png.length}` });
+    expect([doc.slides[0].past?.length, doc.slides[0].future?.length]).toEqual([1, 0]);
+    expect(Object.keys(doc.slides[1])).toEqual(['id', 'label', 'elements', 'screenshot', 'background']);
+    expect([doc.past.length, doc.future.length]).toEqual([2, 1]);
+    expect(doc.past[1].elements[0]).toMatchObject({ src: `asset://${png.length}` });
 
     const input = (await autosaveFromText(JSON.stringify(doc), fromRef))!;
     useEditorStore.setState(useEditorStore.getInitialState(), true);
@@ -137,6 +148,18 @@ describe('the automatic save document', () => {
     expect([ids(), S().canUndo, S().canRedo]).toEqual([['b1', 'b2'], true, true]);
     S().switchSlide(0);
     expect([ids(), S().canUndo]).toEqual([['a1'], false]);
+
+    // So does one that held the current slide's stacks in its entry too.
+    const twice = {
+      ...doc,
+      slides: doc.slides.map((s, i) => (i === 1 ? { ...s, past: doc.past, future: doc.future } : s)),
+    };
+    S().hydrate((await autosaveFromText(JSON.stringify(twice), fromRef))!);
+    expect([ids(), S().canUndo, S().canRedo]).toEqual([['b1', 'b2'], true, true]);
+    S().undo();
+    expect(ids()).toEqual(['b1']);
+    S().switchSlide(0);
+    expect([ids(), S().canUndo]).toEqual([['a1'], true]);
   });
 
   it('checks and repairs a slide’s own history as it does the top-level one', async () => {
@@ -178,7 +201,8 @@ describe('the automatic save document', () => {
     const save = createAutosave({
       desktop: true,
       store: useEditorStore,
-      invoke: async <T>(command: string) => (command === 'read_autosave' ? text : null) as T,
+      invoke: async <T>(command: string) =>
+        (command === 'read_autosave' ? text : command === 'claim_autosave' ? 'own' : null) as T,
       convertIn: async (ref) => (reads.push(ref), png),
     });
     const input = (await save.readAutosave()) as HydrateInput;
@@ -393,19 +417,145 @@ describe('reading and discarding the automatic save', () => {
       calls.push(command);
       return (command === 'read_autosave' ? read() : 'tavro-autosave-unreadable-1.json') as never;
     });
-    expect(await save.readAutosave()).toEqual({ kept: 'tavro-autosave-unreadable-1.json', movedAside: true });
+    expect(await save.readAutosave()).toEqual({ kept: 'tavro-autosave-unreadable-1.json' });
     expect(calls).toEqual(['read_autosave', 'set_aside_autosave']);
   });
 
-  it('keeps the session where it is when setting aside fails too', async () => {
+  it('keeps the session where it is when setting aside fails too, saves nothing over it and says so', async () => {
+    vi.useFakeTimers();
+    const calls: string[] = [];
     const save = autosaveWith(async (command) => {
+      calls.push(command);
       throw `${command} failed`;
     });
-    expect(await save.readAutosave()).toEqual({ kept: 'tavro-autosave.json', movedAside: false });
+    expect(await save.readAutosave()).toBeNull();
+    expect(save.trouble.getState().trouble).toEqual({ kind: 'keptInPlace', file: 'tavro-autosave.json' });
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(await save.flushAutosave()).toBe(true);
+    expect(calls).toEqual(['read_autosave', 'set_aside_autosave']);
+    expect(save.trouble.getState().trouble?.kind).toBe('keptInPlace');
   });
 
   it('goes on as if there were none when the session is gone before it is set aside', async () => {
     const save = autosaveWith(async (command) => (command === 'read_autosave' ? '{"version":6,' : null) as never);
     expect(await save.readAutosave()).toBeNull();
+  });
+});
+
+describe('one session, one window', () => {
+  it('reads, offers, saves and removes nothing of a session another running window has, and says so', async () => {
+    vi.useFakeTimers();
+    const calls: string[] = [];
+    let claims = 0;
+    const save = autosaveWith(
+      async (command) => (calls.push(command), null) as never,
+      true,
+      async () => (claims++, 'taken'),
+    );
+    const read = save.readAutosave();
+    await vi.advanceTimersByTimeAsync(claimWaitMs + claimRetryMs);
+    expect(await read).toBeNull();
+    // It waited for a window that may have been closing.
+    expect(claims).toBeGreaterThan(claimWaitMs / claimRetryMs - 2);
+    expect(save.trouble.getState().trouble).toEqual({ kind: 'elsewhere' });
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(await save.flushAutosave()).toBe(true);
+    expect(calls).toEqual([]);
+  });
+
+  it('takes the session of a window that ends while it waits', async () => {
+    vi.useFakeTimers();
+    let claims = 0;
+    const save = autosaveWith(
+      async (command) => (command === 'read_autosave' ? null : (null as never)) as never,
+      true,
+      async () => (++claims < 4 ? 'taken' : 'own'),
+    );
+    const read = save.readAutosave();
+    await vi.advanceTimersByTimeAsync(claimWaitMs);
+    expect(await read).toBeNull();
+    expect(claims).toBe(4);
+    expect(save.trouble.getState().trouble).toBeNull();
+  });
+
+  it('names a data folder that cannot be made and speaks of no session', async () => {
+    const calls: string[] = [];
+    const save = autosaveWith(
+      async (command) => (calls.push(command), null) as never,
+      true,
+      () => Promise.reject('/home/u/.local/share/com.dunmo.tavro: Not a directory'),
+    );
+    expect(await save.readAutosave()).toBeNull();
+    expect(save.trouble.getState().trouble).toEqual({
+      kind: 'noDataFolder',
+      reason: '/home/u/.local/share/com.dunmo.tavro: Not a directory',
+    });
+    expect(calls).toEqual([]);
+  });
+});
+
+describe('a failing automatic save', () => {
+  it('is told with its reason while saves fail, and no longer once one lands', async () => {
+    vi.useFakeTimers();
+    let fail = true;
+    const written: number[] = [];
+    const save = autosaveWith(async (command, args) => {
+      if (command !== 'write_autosave') return null as never;
+      if (fail) throw 'No space left on device';
+      written.push(JSON.parse(String(args?.json)).slides[0].elements.length);
+      return null as never;
+    });
+    save.startAutosave();
+    const trouble = () => save.trouble.getState().trouble;
+    S().addElement(emoji('a'));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(trouble()).toEqual({ kind: 'failing', reason: 'No space left on device', closeKept: false });
+    S().addElement(emoji('b'));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(trouble()?.kind).toBe('failing');
+    fail = false;
+    S().addElement(emoji('c'));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(trouble()).toBeNull();
+    expect(written).toEqual([3]);
+  });
+
+  it('keeps the window once at a close whose last write fails, and lets it go at the next', async () => {
+    vi.useFakeTimers();
+    let writes = 0;
+    let fail = true;
+    const save = autosaveWith(async (command) => {
+      if (command === 'write_autosave') writes++;
+      if (fail) throw new Error('Read-only file system');
+      return null as never;
+    });
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    expect(await save.flushAutosave()).toBe(false);
+    expect(save.trouble.getState().trouble).toEqual({
+      kind: 'failing',
+      reason: 'Read-only file system',
+      closeKept: true,
+    });
+    // The next close tries once more, and goes whatever that write does.
+    expect(await save.flushAutosave()).toBe(true);
+    expect(writes).toBe(2);
+
+    // Once a save has landed, the next failing close stays again.
+    fail = false;
+    S().addElement(emoji('b'));
+    await vi.advanceTimersByTimeAsync(1500);
+    expect(save.trouble.getState().trouble).toBeNull();
+    fail = true;
+    S().addElement(emoji('c'));
+    expect(await save.flushAutosave()).toBe(false);
+    // A signal to end does not wait for an answer.
+    S().addElement(emoji('d'));
+    expect(await save.flushAutosave(true)).toBe(true);
+    expect(writes).toBe(5);
   });
 });

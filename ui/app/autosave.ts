@@ -8,6 +8,7 @@ import { rememberAssetRef, resolveAssetRef, toAssetRef } from '../base/assetRefs
 import { invokeCommand, isDesktop } from '../base/native';
 import { readDocumentText } from '../editor/readDocument';
 import { withLiveSlide } from '../editor/projectFile';
+import { createStore, useStore, type StoreApi } from 'zustand';
 
 export const autosaveVersion = 6;
 export const autosaveDelayMs = 1500;
@@ -52,8 +53,9 @@ const convertSlide = async (slide: Slide, convert: Convert): Promise<Slide> => (
   ...(await convertContent(slide, convert)),
 });
 
-// Each slide carries its own undo stacks after its other fields.
-export type AutosaveSlide = Slide & SlideHistory;
+// Each slide carries its own undo stacks after its other fields, but the
+// current one: its stacks are the document's own, stored once.
+export type AutosaveSlide = Slide & Partial<SlideHistory>;
 
 export interface AutosaveDocument {
   version: number;
@@ -62,8 +64,8 @@ export interface AutosaveDocument {
   projectLocales: string[];
   variants: EditorState['variants'];
   slides: AutosaveSlide[];
-  // The current slide's stacks again, where sessions written before each
-  // slide carried its own have them.
+  // The current slide's stacks, where sessions written before each slide
+  // carried its own have them too.
   past: HistorySnapshot[];
   future: HistorySnapshot[];
 }
@@ -81,9 +83,9 @@ export async function buildAutosaveDocument(
 ): Promise<AutosaveDocument> {
   const live = convertHistory({ past: state._past, future: state._future }, convert);
   const slides = await Promise.all(
-    withLiveSlide(state).map(async (s, i) => {
-      const history =
-        i === state.currentSlideIndex ? live : convertHistory(state._slideHistory.get(s.id) ?? noHistory, convert);
+    withLiveSlide(state).map(async (s, i): Promise<AutosaveSlide> => {
+      if (i === state.currentSlideIndex) return convertSlide(s, convert);
+      const history = convertHistory(state._slideHistory.get(s.id) ?? noHistory, convert);
       const [slide, { past, future }] = await Promise.all([convertSlide(s, convert), history]);
       return { ...slide, past, future };
     }),
@@ -149,15 +151,33 @@ export interface AutosaveDeps {
   convertIn?: Convert;
 }
 
-// A stored session that could not be read: moved aside under the name
-// `kept`, or, when even that failed, left as it is under its own name, which
-// this window must then not save over.
+// A stored session that could not be read, moved aside under the name `kept`.
 export interface KeptSession {
   kept: string;
-  movedAside: boolean;
 }
 
 export const autosaveFileName = 'tavro-autosave.json';
+
+// What keeps this window's work from being saved automatically, shown for as
+// long as it lasts: saves that fail (after a close that stayed because its
+// last save failed, `closeKept`), and the three reasons the window saves
+// nothing at all: another window has the data folder's session, the data
+// folder cannot be made, or a session that could not be read could not be
+// moved aside either and stays under the name this window would save to.
+export type AutosaveTrouble =
+  | { kind: 'failing'; reason: string; closeKept: boolean }
+  | { kind: 'elsewhere' }
+  | { kind: 'noDataFolder'; reason: string }
+  | { kind: 'keptInPlace'; file: string };
+
+// Another window that is closing still holds the session while it writes its
+// last save, at most the close's 5 s: a window started meanwhile waits for
+// it before it counts the session as another window's.
+export const claimWaitMs = 6000;
+export const claimRetryMs = 250;
+
+const reasonOf = (error: unknown) =>
+  typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
 
 export interface Autosave {
   startAutosave(): void;
@@ -165,8 +185,13 @@ export interface Autosave {
   // changes schedule none. For a window whose state could not be drawn.
   holdAutosave(): void;
   // Writes what the automatic save has not written yet, at once: for a
-  // window about to close. Resolves when that write is over.
-  flushAutosave(): Promise<void>;
+  // window about to close. Resolves when that write is over: true when the
+  // window may go, false when the write failed and the window should stay
+  // to say so, once: the next close while saves fail goes. `final` (a signal
+  // to end) lets it go all the same.
+  flushAutosave(final?: boolean): Promise<boolean>;
+  // What this window's automatic save cannot do, while it lasts.
+  trouble: StoreApi<{ trouble: AutosaveTrouble | null }>;
   readAutosave(): Promise<HydrateInput | KeptSession | null>;
   discardAutosave(): Promise<void>;
 }
@@ -182,6 +207,16 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   // save was written, or in a save that failed.
   let unsaved = false;
   let writing: Promise<void> = Promise.resolve();
+  const trouble = createStore<{ trouble: AutosaveTrouble | null }>(() => ({ trouble: null }));
+  const tell = (t: AutosaveTrouble | null) => trouble.setState({ trouble: t });
+
+  // The window saves nothing more, and says why.
+  const turnOff = (why: AutosaveTrouble) => {
+    autosaveHeld = true;
+    clearTimeout(autosaveTimer);
+    autosaveTimer = undefined;
+    tell(why);
+  };
 
   const saveNow = async () => {
     try {
@@ -189,11 +224,30 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
       unsaved = false;
       const doc = await buildAutosaveDocument(state, deps.convertOut);
       await deps.invoke('write_autosave', { json: JSON.stringify(doc) });
-    } catch {
-      // Silent: the next change tries again.
+      if (trouble.getState().trouble?.kind === 'failing') tell(null);
+    } catch (error) {
+      // Said until a save lands again; the next change tries again.
       unsaved = true;
+      const before = trouble.getState().trouble;
+      tell({ kind: 'failing', reason: reasonOf(error), closeKept: before?.kind === 'failing' && before.closeKept });
     } finally {
       autosaveWriting = false;
+    }
+  };
+
+  // "own", "taken" (after waiting for a window that may be closing), or the
+  // data folder's failure.
+  const claim = async (): Promise<string | { reason: string }> => {
+    const waitUntil = Date.now() + claimWaitMs;
+    for (;;) {
+      let answer: string;
+      try {
+        answer = await deps.invoke<string>('claim_autosave');
+      } catch (error) {
+        return { reason: reasonOf(error) };
+      }
+      if (answer !== 'taken' || Date.now() >= waitUntil) return answer;
+      await new Promise((r) => setTimeout(r, claimRetryMs));
     }
   };
 
@@ -218,15 +272,25 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
       });
     },
 
-    async flushAutosave() {
-      if (!autosaveStarted || autosaveHeld) return;
+    async flushAutosave(final = false) {
+      if (!autosaveStarted || autosaveHeld) return true;
       // A save under way may have been built before the last change.
       await writing;
-      if (!unsaved) return;
-      clearTimeout(autosaveTimer);
-      write();
-      await writing;
+      if (unsaved) {
+        clearTimeout(autosaveTimer);
+        write();
+        await writing;
+      }
+      if (!unsaved || final) return true;
+      // Told at the last close that the window stayed, and closed again: it
+      // goes without what it could not write.
+      const now = trouble.getState().trouble;
+      if (now?.kind !== 'failing' || now.closeKept) return true;
+      tell({ ...now, closeKept: true });
+      return false;
     },
+
+    trouble,
 
     holdAutosave() {
       autosaveHeld = true;
@@ -237,12 +301,22 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
     // A stored session that cannot be read (not to be looked at, not text,
     // not JSON, nothing in it that can be drawn) is moved aside under a name
     // of its own before the first save could overwrite it.
+    // Another window's session is neither read nor offered here, and never
+    // removed by this window's Start fresh.
     async readAutosave() {
       if (!deps.desktop) return null;
+      const claimed = await claim();
+      if (claimed !== 'own') {
+        turnOff(typeof claimed === 'string' ? { kind: 'elsewhere' } : { kind: 'noDataFolder', ...claimed });
+        return null;
+      }
       const setAside = () =>
         deps.invoke<string | null>('set_aside_autosave').then(
-          (name): KeptSession | null => (name ? { kept: name, movedAside: true } : null),
-          (): KeptSession => ({ kept: autosaveFileName, movedAside: false }),
+          (name): KeptSession | null => (name ? { kept: name } : null),
+          () => {
+            turnOff({ kind: 'keptInPlace', file: autosaveFileName });
+            return null;
+          },
         );
       let text: string | null;
       try {
@@ -261,8 +335,10 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   };
 }
 
-export const { startAutosave, holdAutosave, flushAutosave, readAutosave, discardAutosave } = createAutosave({
+export const { startAutosave, holdAutosave, flushAutosave, readAutosave, discardAutosave, trouble } = createAutosave({
   desktop: isDesktop,
   store: useEditorStore,
   invoke: invokeCommand,
 });
+
+export const useAutosaveTrouble = () => useStore(trouble, (s) => s.trouble);

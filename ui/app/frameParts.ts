@@ -2,6 +2,8 @@
 // program, in one place, so the frame itself (and its tests) name only these.
 
 import { discardAutosave, hasContent, readAutosave, startAutosave } from './autosave';
+export { useAutosaveTrouble } from './autosave';
+export { AutosaveNotice } from './AutosaveNotice';
 import { reloadedAfterProcessEnd } from './pageReload';
 import { takeStoppedExport, type StoppedExport } from '../output/export/interruptedExport';
 import type { StartupServices } from './startup';

@@ -9,7 +9,8 @@ import { applyInterfaceFonts } from '../base/fonts';
 import { beforeWindowCloses } from '../base/native';
 
 applyInterfaceFonts(document.documentElement);
-// A change made just before the window closes is still written.
+// A change made just before the window closes is still written; when that
+// write fails the window stays once, showing it.
 beforeWindowCloses(flushAutosave);
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

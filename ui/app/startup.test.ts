@@ -83,8 +83,7 @@ describe('the silent update check', () => {
 });
 
 describe('restore offer or automatic save', () => {
-  const aside: KeptSession = { kept: 'tavro-autosave-unreadable-20261217-061900.json', movedAside: true };
-  const inPlace: KeptSession = { kept: 'tavro-autosave.json', movedAside: false };
+  const aside: KeptSession = { kept: 'tavro-autosave-unreadable-20261217-061900.json' };
   const cases: [string, Read, { offered: boolean; started: boolean; kept?: KeptSession }][] = [
     ['a save with content is offered', async () => stored(true), { offered: true, started: false }],
     ['a save without content starts the automatic save', async () => stored(false), { offered: false, started: true }],
@@ -98,11 +97,6 @@ describe('restore offer or automatic save', () => {
       'a session moved aside is told, and the automatic save starts beside it',
       async () => aside,
       { offered: false, started: true, kept: aside },
-    ],
-    [
-      'a session left where it was is told, and nothing is saved over it',
-      async () => inPlace,
-      { offered: false, started: false, kept: inPlace },
     ],
   ];
 
@@ -147,9 +141,9 @@ describe('the word that the shell loaded the page again', () => {
     ['is not said after a start of its own', async () => stored(true), false, ['offer']],
     [
       'comes beside the word of where the session was kept',
-      async () => ({ kept: 'tavro-autosave.json', movedAside: false }),
+      async () => ({ kept: 'tavro-autosave-unreadable-1.json' }),
       true,
-      ['kept', 'reloaded'],
+      ['start', 'kept', 'reloaded'],
     ],
   ];
 

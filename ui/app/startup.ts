@@ -41,8 +41,7 @@ export function runStartup(
   const decide = (read: HydrateInput | KeptSession | null) => {
     if (!live) return;
     if (read && 'kept' in read) {
-      // A session left where it was would be overwritten by the first save.
-      if (read.movedAside) services.startAutosave();
+      services.startAutosave();
       tellKept(read);
     } else if (read && services.hasContent(read)) {
       // The automatic save waits for the user's answer, so the stored session

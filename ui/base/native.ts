@@ -11,12 +11,14 @@ export async function invokeCommand<T>(command: string, args?: Record<string, un
 
 declare global {
   interface Window {
-    __TAVRO_BEFORE_CLOSE__?: () => Promise<void>;
+    __TAVRO_BEFORE_CLOSE__?: (final: boolean) => Promise<boolean>;
   }
 }
 
-// What the shell runs when the user closes the window, and waits for before
-// the window goes (a few seconds at most).
-export function beforeWindowCloses(work: () => Promise<void>): void {
+// What the shell runs when the window is to end (the user's close, a signal
+// to end, the restart after an update), and waits for before the window goes
+// (a few seconds at most). Answering false keeps the window open, unless
+// `final`: the shell asks again with `final` on the next close.
+export function beforeWindowCloses(work: (final: boolean) => Promise<boolean>): void {
   if (isDesktop) window.__TAVRO_BEFORE_CLOSE__ = work;
 }

@@ -256,6 +256,15 @@ export const en = {
   'restore.keptInPlace':
     'The last session could not be read. It was kept as {file} in the data folder, and nothing is saved automatically in this window.',
 
+  'autosave.failed':
+    'Your latest changes could not be saved automatically: {reason}. Tavro tries again after your next change.',
+  'autosave.failedClose':
+    'The window stayed open: your latest changes could not be saved automatically ({reason}). Close or restart again to go on without them.',
+  'autosave.elsewhere':
+    'Another Tavro window is open on the same data folder and keeps its session there. Nothing is saved automatically in this window: save the project to a file to keep it.',
+  'autosave.noDataFolder':
+    'The data folder could not be made ({reason}). Nothing is saved automatically in this window.',
+
   'recover.title': 'Something went wrong',
   'recover.body':
     'The editor hit an error and could not draw the window. Reload the interface to go on: the last automatically saved session is offered back.',

@@ -257,6 +257,15 @@ export const es: StringTable = {
   'restore.keptInPlace':
     'No se pudo leer la última sesión. Se conservó como {file} en la carpeta de datos y no se guarda nada automáticamente en esta ventana.',
 
+  'autosave.failed':
+    'No se pudieron guardar automáticamente tus últimos cambios: {reason}. Tavro lo intenta de nuevo tras tu próximo cambio.',
+  'autosave.failedClose':
+    'La ventana quedó abierta: no se pudieron guardar automáticamente tus últimos cambios ({reason}). Cierra o reinicia de nuevo para seguir sin ellos.',
+  'autosave.elsewhere':
+    'Otra ventana de Tavro está abierta en la misma carpeta de datos y guarda allí su sesión. En esta ventana no se guarda nada automáticamente: guarda el proyecto en un archivo para conservarlo.',
+  'autosave.noDataFolder':
+    'No se pudo crear la carpeta de datos ({reason}). En esta ventana no se guarda nada automáticamente.',
+
   'recover.title': 'Algo salió mal',
   'recover.body':
     'El editor encontró un error y no pudo dibujar la ventana. Recarga la interfaz para continuar: se te ofrecerá de nuevo la última sesión guardada automáticamente.',

@@ -257,6 +257,15 @@ export const pt: StringTable = {
   'restore.keptInPlace':
     'Não foi possível ler a última sessão. Ela foi mantida como {file} na pasta de dados, e nada é salvo automaticamente nesta janela.',
 
+  'autosave.failed':
+    'Não foi possível salvar automaticamente suas últimas alterações: {reason}. O Tavro tenta de novo após sua próxima alteração.',
+  'autosave.failedClose':
+    'A janela ficou aberta: não foi possível salvar automaticamente suas últimas alterações ({reason}). Feche ou reinicie de novo para seguir sem elas.',
+  'autosave.elsewhere':
+    'Outra janela do Tavro está aberta na mesma pasta de dados e guarda a sessão dela ali. Nada é salvo automaticamente nesta janela: salve o projeto em um arquivo para mantê-lo.',
+  'autosave.noDataFolder':
+    'Não foi possível criar a pasta de dados ({reason}). Nada é salvo automaticamente nesta janela.',
+
   'recover.title': 'Algo deu errado',
   'recover.body':
     'O editor encontrou um erro e não conseguiu desenhar a janela. Recarregue a interface para continuar: a última sessão salva automaticamente será oferecida de volta.',

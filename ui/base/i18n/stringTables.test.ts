@@ -17,8 +17,8 @@ describe('stringTables', () => {
     ]);
   });
 
-  it('holds 236 keys in areas of the fixed order and sizes', () => {
-    expect(english).toHaveLength(236);
+  it('holds 240 keys in areas of the fixed order and sizes', () => {
+    expect(english).toHaveLength(240);
     const areas: [string, number][] = [];
     for (const key of english) {
       const last = areas.at(-1);
@@ -44,6 +44,7 @@ describe('stringTables', () => {
       ['update', 6],
       ['emulator', 7],
       ['restore', 8],
+      ['autosave', 4],
       ['recover', 9],
     ]);
   });
@@ -99,6 +100,9 @@ describe('stringTables', () => {
       ['restore.exportStopped', '{folder}{total}{written}'],
       ['restore.keptAside', '{file}'],
       ['restore.keptInPlace', '{file}'],
+      ['autosave.failed', '{reason}'],
+      ['autosave.failedClose', '{reason}'],
+      ['autosave.noDataFolder', '{reason}'],
       ['recover.imageTooLarge', '{height}{limit}{width}'],
       ['recover.missingShots', '{n}'],
     ]);
