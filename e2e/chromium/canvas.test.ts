@@ -273,25 +273,41 @@ describe('the transformer', () => {
     });
   });
 
-  it('keeps the tilt and true rotation of a tilted, rotated image through a resize', async () => {
+  // The handle pulls the bottom edge down the picture's own side: the top
+  // edge, the width, the rotation and the tilt stay, and the node is drawn
+  // again from the record alone, as the handle left it.
+  it('resizes a tilted, rotated image in its own axes without turning it', async () => {
     const src = await picture(100, 100);
     await add([{ id: 'img', type: 'image', src, x: 120, y: 300, width: 100, height: 100, rotation: 30, tilt: 0.2 }]);
     await shown('img');
     await select('img', 150, 380);
-    // The middle-bottom handle, found where the transformer put it.
-    const handle = await page.evaluate(() => {
-      const a = window.canvasPage.getActiveStage()!.findOne('.bottom-center')!;
-      return a.getAbsolutePosition();
-    });
+    const box = await page.evaluate(() => window.canvasPage.getActiveStage()!.findOne('Transformer')!.rotation());
+    expect(box).toBeCloseTo(30, 6);
+    const handle = await page.evaluate(() =>
+      window.canvasPage.getActiveStage()!.findOne('.bottom-center')!.getAbsolutePosition(),
+    );
     const from = await client(handle.x, handle.y);
-    await drag(from, { x: from.x - 20, y: from.y + 30 });
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x - 20, from.y + 30, { steps: 10 });
+    const held = await page.evaluate(() => {
+      const n = window.canvasPage.getElementNode('img')!;
+      return { x: n.x(), y: n.y(), rotation: n.rotation(), skewY: n.skewY(), height: n.height() * n.scaleY() };
+    });
+    await page.mouse.up();
+    await settle();
     const img = (await elements())[0] as Element & { rotation: number; tilt: number; width: number; height: number };
-    // The canvas library resizes a sheared node along its own (sheared)
-    // axes, which turns it a little; the record keeps its tilt, and the node
-    // is drawn again from the record alone.
-    expect(Math.abs(img.rotation - 30)).toBeLessThan(5);
-    expect(img.tilt).toBe(0.2);
-    expect(img.height).toBeGreaterThan(100);
+    // Down the side by 30 cos 30° − 20 sin 30° + 0.2 × (20 cos 30° − 30 sin 30°).
+    const along = 30 * Math.cos(Math.PI / 6) + 20 * Math.sin(Math.PI / 6);
+    const across = -20 * Math.cos(Math.PI / 6) + 30 * Math.sin(Math.PI / 6);
+    expect(img.height).toBe(Math.round(100 + along - 0.2 * across));
+    expect([img.x, img.y, img.width, img.tilt]).toEqual([120, 300, 100, 0.2]);
+    expect(Math.abs(img.rotation - 30)).toBeLessThan(0.1);
+    // What the canvas showed while the handle was held is what it keeps.
+    expect(held.rotation).toBeCloseTo(30, 6);
+    expect(held.skewY).toBe(0.2);
+    expect(Math.abs(held.height - img.height)).toBeLessThan(1);
+    expect(Math.hypot(held.x - img.x, held.y - img.y)).toBeLessThan(1);
     const node = await page.evaluate(() => {
       const n = window.canvasPage.getElementNode('img')!;
       return [n.scaleX(), n.scaleY(), n.skewX(), n.skewY(), n.rotation()];
@@ -638,7 +654,9 @@ describe('zoom and library drops', () => {
     await settle();
     const src = await picture(80, 40);
     const rect = await page.evaluate(() => window.canvasPage.stageRect());
+    // Pressed as on a library item: a drag goes on only while the button is held.
     await page.mouse.move(100, 100);
+    await page.mouse.down();
     await page.evaluate(
       (s) => window.canvasPage.startLibraryDrag({ type: 'image', src: s, width: 80, height: 40 }),
       src,
@@ -665,6 +683,7 @@ describe('zoom and library drops', () => {
   });
 
   it('adds nothing for a release over the inspector, and clears the drag', async () => {
+    await page.mouse.down();
     await page.evaluate(() => window.canvasPage.startLibraryDrag({ type: 'text' }));
     const field = await page.locator('#inspector').boundingBox();
     await page.mouse.move(field!.x + 100, field!.y + 300, { steps: 3 });
@@ -673,9 +692,34 @@ describe('zoom and library drops', () => {
     expect(await page.locator('.test-ghost').count()).toBe(0);
   });
 
+  // Its release went elsewhere (to a menu or a dialog of the desktop): the
+  // next move finds the button up, and the drag ends there without a drop.
+  it('ends a drag at a move without the button, and drops nothing at the next click', async () => {
+    const p = await client(180, 300);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    await page.evaluate(() => window.canvasPage.startLibraryDrag({ type: 'text' }));
+    await page.mouse.move(p.x + 10, p.y + 10, { steps: 2 });
+    expect(await page.locator('.test-ghost').count()).toBe(1);
+    await page.evaluate(
+      (at) =>
+        document
+          .elementFromPoint(at.x, at.y)!
+          .dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: at.x, clientY: at.y, buttons: 0 })),
+      { x: p.x + 20, y: p.y + 20 },
+    );
+    expect(await page.locator('.test-ghost').count()).toBe(0);
+    await page.mouse.up();
+    await page.mouse.click(p.x + 30, p.y + 30);
+    await settle();
+    expect(await elements()).toEqual([]);
+    expect(await page.evaluate(() => document.body.style.userSelect)).toBe('');
+  });
+
   it('drops a frame filling the canvas height on a three-wide slide', async () => {
     await page.evaluate(() => window.canvasPage.store.getState().setPano(3));
     await settle();
+    await page.mouse.down();
     await page.evaluate(() => window.canvasPage.startLibraryDrag({ type: 'frame', device: 'iphone-17-pro-max' }));
     const p = await client(50, 50);
     await page.mouse.move(p.x, p.y, { steps: 2 });

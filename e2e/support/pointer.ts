@@ -63,3 +63,20 @@ export async function dragAlong(session: Session, from: [number, number], ...thr
     { type: 'pointerUp', button: 0 },
   ]);
 }
+
+// Presses the keys in order and lets them go in the reverse order (WebDriver
+// key values: '\uE009' Control, '\uE008' Shift).
+export async function pressKeys(session: Session, ...values: string[]) {
+  await session.command('POST', '/actions', {
+    actions: [
+      {
+        type: 'key',
+        id: 'keyboard',
+        actions: [
+          ...values.map((value) => ({ type: 'keyDown', value })),
+          ...[...values].reverse().map((value) => ({ type: 'keyUp', value })),
+        ],
+      },
+    ],
+  });
+}

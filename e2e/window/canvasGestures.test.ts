@@ -9,9 +9,9 @@ import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { areaRect, clientPoint, nodePlaces, stageRect } from '../support/canvasProbe';
 import { readEditor } from '../support/editorProbe';
-import { decodePng, pixelAt } from '../support/png';
+import { pixelAt, type decodePng } from '../support/png';
+import { exportSingle as exportAt } from '../support/singleExport';
 import { dragAlong, dragTo, moveTo, perform } from '../support/pointer';
-import { until } from '../support/poll';
 import { launchTavro, type TavroApp } from '../support/tavro';
 import { deviceFramesById } from '../../ui/editor/deviceFrames';
 import type { FrameElement } from '../../ui/editor/model';
@@ -37,16 +37,7 @@ const frameOf = async () => (await readEditor(app.session)).elements.find((e) =>
 const selectedText = () => app.session.execute<string>('return getSelection().toString();');
 const framePlace = async () => (await nodePlaces(app.session, 'Image'))[0];
 
-// Ctrl+E, as the top bar hears it, saving to `file`; the export's pixels.
-async function exportSingle(file: string) {
-  fs.writeFileSync(answers, `${JSON.stringify(file)}\n`);
-  await app.session.execute(
-    "document.dispatchEvent(new KeyboardEvent('keydown', { key: 'e', ctrlKey: true, bubbles: true, cancelable: true }));",
-  );
-  await until(() => fs.existsSync(file), 'the exported file');
-  await app.session.waitFor('!document.querySelector("[data-action=export-all]").disabled');
-  return decodePng(fs.readFileSync(file));
-}
+const exportSingle = (file: string) => exportAt(app.session, answers, file);
 
 // Drags the frame from its middle by (dx, dy) canvas units, releases it and
 // moves the pointer on without the button; the frame as the document and the

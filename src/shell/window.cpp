@@ -67,6 +67,39 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   return TRUE;
 }
 
+// A desktop editor shows no browser menu: Back, Reload and the rest would
+// act on the packed page itself (a reload drops the edits not saved yet),
+// and the open menu takes the button releases the page waits for. A text
+// field keeps its editing actions; the inspector's entry stays while the
+// inspector is enabled.
+bool kept_in_context_menu(WebKitContextMenuAction action, bool editable) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return editable;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+gboolean trim_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+  const bool editable = webkit_hit_test_result_context_is_editable(hit);
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* i = items; i; i = i->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(i->data);
+    if (!kept_in_context_menu(webkit_context_menu_item_get_stock_action(item), editable)) {
+      webkit_context_menu_remove(menu, item);
+    }
+  }
+  g_list_free(items);
+  // Nothing left: no menu at all.
+  return webkit_context_menu_get_n_items(menu) == 0;
+}
+
 WebKitWebView* create_web_view_for_automation(WebKitAutomationSession*, gpointer data) {
   return static_cast<Shell*>(data)->view;
 }
@@ -186,6 +219,7 @@ std::string open_main_window(Shell& shell) {
   if (!shell.view) return "cannot create the web view";
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(web_process_terminated), &shell);
+  g_signal_connect(shell.view, "context-menu", G_CALLBACK(trim_context_menu), nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window) return "cannot create the window";

@@ -16,7 +16,7 @@ import { setActiveStage } from '../stageHolder';
 import { useEditorStore } from '../store';
 import { ArrowNode } from '../nodes/ArrowNode';
 import { CalloutNode } from '../nodes/CalloutNode';
-import { DeleteButton } from '../nodes/DeleteButton';
+import { DeleteButton, stageNodeRect } from '../nodes/DeleteButton';
 import { FrameNode } from '../nodes/FrameNode';
 import { ImageNode } from '../nodes/ImageNode';
 import type { BoxDragMove, PointDragMove } from '../nodes/interaction';
@@ -31,7 +31,11 @@ import { InlineTextEditor, type EditableElement } from './InlineTextEditor';
 import { droppedElement, dropPoint, visibleRect } from './libraryDrop';
 import { pointGuides, sameGuides, snapToCenter, type SnapGuide } from './snapping';
 import { endGestures, primaryButtonHeld } from './gestures';
+import { clearOfButton, handleClearance, resizeHandles, type Vec } from './handleLayout';
+import { skewedResize, type SkewedBox } from './skewedResize';
 import { boundedBox, resizeLimit } from './transformBounds';
+import { deleteButtonPoint } from '../nodes/placement';
+import { decomposeTransform } from '../nodes/writeBack';
 import { wheelZoom } from './wheelZoom';
 import './canvas.css';
 
@@ -46,16 +50,28 @@ function boundResize(transformer: Konva.Transformer | null, old: TransformBox, p
   return boundedBox(old, proposed, resizeLimit(old, node?.scaleX() ?? 1, node?.scaleY() ?? 1, fontSize));
 }
 
-const allAnchors = [
-  'top-left',
-  'top-center',
-  'top-right',
-  'middle-right',
-  'middle-left',
-  'bottom-left',
-  'bottom-center',
-  'bottom-right',
-];
+// The transformer's box turns with the node's own rotation. The canvas
+// library would take the slant of a tilted node's top edge instead, and a
+// resize in that box would turn the node.
+function turnWithOwnRotation(node: Konva.Node) {
+  node.getAbsoluteRotation = () => {
+    const [a, b, c, d] = node.getAbsoluteTransform().getMatrix();
+    return decomposeTransform(a, b, c, d).rotation;
+  };
+}
+
+// Where the delete button is centred now, in canvas units.
+function deleteButtonCentre(stage: Konva.Stage | null): Vec | null {
+  const s = useEditorStore.getState();
+  if (s.selectedId === null) return null;
+  const at = deleteButtonPoint(s.selectedId, s.elements, s.screenshot, s.canvasWidth, stageNodeRect(stage));
+  return at && { x: at.left, y: at.top };
+}
+
+interface SkewedStart {
+  box: SkewedBox;
+  pointer: Vec;
+}
 
 function deleteSelected(id: string) {
   const store = useEditorStore.getState();
@@ -104,6 +120,11 @@ export function CanvasStage() {
   const transformerRef = useRef<Konva.Transformer>(null);
   const wrapperRef = useRef<HTMLDivElement>(null);
   const selectedRef = useRef(selectedId);
+  // How far each handle was moved off the delete button, and the resize of
+  // a tilted node under way.
+  const handleShifts = useRef(new Map<string, Vec>());
+  const pressedShift = useRef<Vec>({ x: 0, y: 0 });
+  const skewedStart = useRef<SkewedStart | null>(null);
   selectedRef.current = selectedId;
 
   const attachTransformer = useCallback((id: string | null) => {
@@ -113,6 +134,7 @@ export function CanvasStage() {
     // A resize under way ends, as its release would end it, before its node
     // loses the handles: a capture clears the selection and draws the record.
     if ((tr.nodes()[0] ?? null) !== node) tr.stopTransform();
+    if (node) turnWithOwnRotation(node);
     tr.nodes(node ? [node] : []);
     tr.getLayer()?.batchDraw();
   }, []);
@@ -171,10 +193,18 @@ export function CanvasStage() {
   }, []);
 
   // The library's drag ends with the first mouse up anywhere; it drops only
-  // over the part of the canvas that can be seen.
+  // over the part of the canvas that can be seen. A release the page never
+  // heard of (taken by something of the desktop's) leaves a move without the
+  // button: the drag ends there without a drop, since where the button was
+  // let go is not known.
   useEffect(() => {
     const onMove = (e: MouseEvent) => {
-      if (!isDragging() || !dragGhost) return;
+      if (!isDragging()) return;
+      if (!primaryButtonHeld(e)) {
+        endDrag();
+        return;
+      }
+      if (!dragGhost) return;
       dragGhost.style.left = `${e.clientX}px`;
       dragGhost.style.top = `${e.clientY}px`;
     };
@@ -228,6 +258,84 @@ export function CanvasStage() {
     wrapper.addEventListener('wheel', onWheel, { passive: false });
     return () => wrapper.removeEventListener('wheel', onWheel);
   }, []);
+
+  // Handles are laid out clear of the delete button while none is held;
+  // during a resize they are where the canvas library reckons the box from.
+  const layOutHandle = (anchor: Konva.Node) => {
+    const tr = transformerRef.current;
+    const name = anchor.name().split(' ')[0];
+    handleShifts.current.delete(name);
+    const button = deleteButtonCentre(stageRef.current);
+    if (!tr || tr.isTransforming() || !button) return;
+    const size = anchor.width();
+    const centre = anchor.getAbsoluteTransform().point({ x: size / 2, y: size / 2 });
+    const box = tr.getAbsoluteTransform();
+    const origin = box.point({ x: 0, y: 0 });
+    const unit = box.point({ x: 1, y: 0 });
+    const along = { x: unit.x - origin.x, y: unit.y - origin.y };
+    const middle = box.point({ x: tr.width() / 2, y: tr.height() / 2 });
+    const side = (centre.x - middle.x) * along.x + (centre.y - middle.y) * along.y >= 0 ? 1 : -1;
+    const clearance = handleClearance(size, tr.anchorStrokeWidth());
+    const shift = clearOfButton(centre, button, clearance, along, side);
+    if (shift.x === 0 && shift.y === 0) return;
+    const at = anchor.getAbsolutePosition();
+    anchor.setAbsolutePosition({ x: at.x + shift.x, y: at.y + shift.y });
+    handleShifts.current.set(name, shift);
+  };
+  // The pressed handle's shift is taken back from where the pointer puts it.
+  const pullHandle = (_old: Vec, next: Vec): Vec => ({
+    x: next.x - pressedShift.current.x,
+    y: next.y - pressedShift.current.y,
+  });
+  const transformStart = () => {
+    const tr = transformerRef.current;
+    const name = tr?.getActiveAnchor() ?? '';
+    pressedShift.current = (name !== 'rotater' && handleShifts.current.get(name)) || { x: 0, y: 0 };
+    tr?.update();
+    const node = tr?.nodes()[0];
+    const pointer = node?.getStage()?.getPointerPosition();
+    skewedStart.current =
+      node && pointer && name !== 'rotater' && node.skewY() !== 0
+        ? {
+            box: {
+              x: node.x(),
+              y: node.y(),
+              width: node.width() * node.scaleX(),
+              height: node.height() * node.scaleY(),
+              rotation: node.rotation(),
+              tilt: node.skewY(),
+            },
+            pointer,
+          }
+        : null;
+  };
+  // A tilted node is resized in its own axes, over what the library did.
+  const transform = (e: Konva.KonvaEventObject<Event>) => {
+    const start = skewedStart.current;
+    const tr = transformerRef.current;
+    const node = tr?.nodes()[0];
+    const pointer = node?.getStage()?.getPointerPosition();
+    if (!start || !tr || !node || !pointer) return;
+    const anchor = tr.getActiveAnchor() ?? '';
+    const evt = e.evt as MouseEvent | undefined;
+    const box = skewedResize(start.box, anchor, pointer.x - start.pointer.x, pointer.y - start.pointer.y, {
+      keepRatio: evt?.shiftKey === true,
+      centred: evt?.altKey === true,
+    });
+    node.setAttrs({
+      x: box.x,
+      y: box.y,
+      rotation: box.rotation,
+      skewX: 0,
+      skewY: box.tilt,
+      scaleX: box.width / node.width(),
+      scaleY: box.height / node.height(),
+    });
+  };
+  const transformEnd = () => {
+    skewedStart.current = null;
+    pressedShift.current = { x: 0, y: 0 };
+  };
 
   const parts = drawnParts(captureLayer);
   const byKind = <T extends Element['type']>(...kinds: T[]) =>
@@ -348,7 +456,7 @@ export function CanvasStage() {
               rotateEnabled={selected?.type !== 'placeholder'}
               rotateAnchorOffset={28}
               rotationSnaps={[]}
-              enabledAnchors={allAnchors}
+              enabledAnchors={resizeHandles}
               anchorSize={11}
               anchorCornerRadius={3}
               anchorStroke="#6366f1"
@@ -360,6 +468,11 @@ export function CanvasStage() {
               padding={4}
               flipEnabled={false}
               boundBoxFunc={(old, proposed) => boundResize(transformerRef.current, old, proposed)}
+              anchorStyleFunc={layOutHandle}
+              anchorDragBoundFunc={pullHandle}
+              onTransformStart={transformStart}
+              onTransform={transform}
+              onTransformEnd={transformEnd}
             />
           </Layer>
         </Stage>

@@ -3,7 +3,7 @@ import type Konva from 'konva';
 import { Arrow } from 'react-konva';
 import type { ArrowElement } from '../model';
 import { useEditorStore } from '../store';
-import { elementDragEnd, finishTransform, selectHandler } from './interaction';
+import { elementDragEnd, finishTransform, selectHandler, stillThere } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
 import { roundedPoint, scaledPoints } from './writeBack';
 
@@ -19,6 +19,7 @@ export const ArrowNode = memo(function ArrowNode({ el, onDragEnd }: Props) {
   const dragEnd = elementDragEnd(el.id, onDragEnd);
   // A resize stretches the path; the line keeps its width.
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
+    if (!stillThere(el.id)) return;
     const t = finishTransform(e.target);
     useEditorStore.getState().updateElement(el.id, {
       ...roundedPoint(t.x, t.y),

@@ -5,6 +5,12 @@ import { useEditorStore } from '../store';
 import { keepFromCanvas } from './keepFromCanvas';
 import { deleteButtonPoint } from './placement';
 
+// The drawn node's bounding rectangle relative to the stage, when both exist.
+export const stageNodeRect = (stage: Konva.Stage | null) => (id: string) => {
+  const node = getElementNode(id);
+  return node && stage ? node.getClientRect({ relativeTo: stage }) : null;
+};
+
 interface DeleteButtonProps {
   selectedId: string;
   stageRef: RefObject<Konva.Stage | null>;
@@ -22,11 +28,7 @@ export function DeleteButton({ selectedId, stageRef, onDelete }: DeleteButtonPro
   // any change of the canvas can move it.
   // eslint-disable-next-line react-hooks/exhaustive-deps -- runs after every render on purpose
   useLayoutEffect(() => {
-    const stage = stageRef.current;
-    const next = deleteButtonPoint(selectedId, elements, screenshot, canvasWidth, (id) => {
-      const node = getElementNode(id);
-      return node && stage ? node.getClientRect({ relativeTo: stage }) : null;
-    });
+    const next = deleteButtonPoint(selectedId, elements, screenshot, canvasWidth, stageNodeRect(stageRef.current));
     setPoint((old) => (old?.left === next?.left && old?.top === next?.top ? old : next));
   });
 

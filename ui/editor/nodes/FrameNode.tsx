@@ -4,7 +4,7 @@ import { Image as KImage } from 'react-konva';
 import { frameSvgFor } from '../frameSvg';
 import type { FrameElement, Screenshot } from '../model';
 import { useEditorStore } from '../store';
-import { droppedAt, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
+import { droppedAt, finishTransform, selectHandler, snapDrag, stillThere, type BoxDragMove } from './interaction';
 import { renderRotY } from './rotY';
 import { useLoadedImage, type LoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
@@ -56,6 +56,7 @@ export const FrameNode = memo(function FrameNode({ el, onDragMove, onDragEnd }: 
 
   const dragEnd = (e: Konva.KonvaEventObject<DragEvent>) => {
     onDragEnd?.();
+    if (!stillThere(el.id)) return;
     const store = useEditorStore.getState();
     const at = droppedAt(e.target);
     const s = store.screenshot;
@@ -63,6 +64,7 @@ export const FrameNode = memo(function FrameNode({ el, onDragMove, onDragEnd }: 
     store.updateElement(el.id, at);
   };
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
+    if (!stillThere(el.id)) return;
     const node = e.target;
     const t = finishTransform(node, turned ? 0 : (el.tilt ?? 0));
     // The record's height, not the node's: a turned frame's picture has the

@@ -3,7 +3,7 @@ import type Konva from 'konva';
 import { Image as KImage } from 'react-konva';
 import type { ImageElement } from '../model';
 import { useEditorStore } from '../store';
-import { elementDragEnd, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
+import { elementDragEnd, finishTransform, selectHandler, snapDrag, stillThere, type BoxDragMove } from './interaction';
 import { useLoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
 import { scaledBox } from './writeBack';
@@ -21,6 +21,7 @@ export const ImageNode = memo(function ImageNode({ el, onDragMove, onDragEnd }: 
 
   const dragEnd = elementDragEnd(el.id, onDragEnd);
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
+    if (!stillThere(el.id)) return;
     const node = e.target;
     const t = finishTransform(node, el.tilt ?? 0);
     useEditorStore.getState().updateElement(el.id, {

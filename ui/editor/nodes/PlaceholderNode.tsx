@@ -5,7 +5,7 @@ import type { PlaceholderElement } from '../model';
 import { useEditorStore } from '../store';
 import { requestFonts } from '../../base/fontLoading';
 import { labelFontFamily } from '../../base/fonts';
-import { elementDragEnd, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
+import { elementDragEnd, finishTransform, selectHandler, snapDrag, stillThere, type BoxDragMove } from './interaction';
 import { fillPlaceholder } from './fillPlaceholder';
 import { useRegisteredNode } from './useRegisteredNode';
 import { scaledBox } from './writeBack';
@@ -24,6 +24,7 @@ export const PlaceholderNode = memo(function PlaceholderNode({ el, onDragMove, o
   const dragEnd = elementDragEnd(el.id, onDragEnd);
   // Placeholders never rotate: the stage offers them no rotation handle.
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
+    if (!stillThere(el.id)) return;
     const t = finishTransform(e.target);
     useEditorStore.getState().updateElement(el.id, scaledBox(t.x, t.y, el.width, el.height, t.scaleX, t.scaleY));
   };

@@ -3,7 +3,7 @@ import type Konva from 'konva';
 import { Image as KImage } from 'react-konva';
 import { screenshotId } from '../model';
 import { useEditorStore } from '../store';
-import { droppedAt, finishTransform, selectHandler, snapDrag, type BoxDragMove } from './interaction';
+import { droppedAt, finishTransform, selectHandler, snapDrag, stillThere, type BoxDragMove } from './interaction';
 import { useLoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
 import { carriesScreenshot, scaledBox } from './writeBack';
@@ -29,9 +29,11 @@ export const ScreenshotNode = memo(function ScreenshotNode({ onDragMove, onDragE
 
   const dragEnd = (e: Konva.KonvaEventObject<DragEvent>) => {
     onDragEnd?.();
+    if (!stillThere(screenshotId)) return;
     useEditorStore.getState().updateScreenshot(droppedAt(e.target));
   };
   const transformEnd = (e: Konva.KonvaEventObject<Event>) => {
+    if (!stillThere(screenshotId)) return;
     const node = e.target;
     const t = finishTransform(node, shot.tilt ?? 0);
     useEditorStore.getState().updateScreenshot({

@@ -1,6 +1,7 @@
 // The drag and transform plumbing every node shares.
 
 import type Konva from 'konva';
+import { screenshotId } from '../model';
 import { useEditorStore } from '../store';
 import { decomposeTransform, roundedPoint, scaledFontSize, type Point } from './writeBack';
 
@@ -53,6 +54,14 @@ export function finishTransform(node: Konva.Node, tilt = 0): Finished {
   return { x: node.x(), y: node.y(), ...s };
 }
 
+// Whether what a gesture started on is still there at its end. An undo or a
+// redo during the gesture can take it away; a write to it then would leave
+// an empty history step and drop the redo that brings it back.
+export function stillThere(id: string): boolean {
+  const s = useEditorStore.getState();
+  return id === screenshotId ? s.screenshot !== null : s.elements.some((e) => e.id === id);
+}
+
 export function selectHandler(id: string) {
   return () => useEditorStore.getState().setSelectedId(id);
 }
@@ -61,7 +70,7 @@ export function selectHandler(id: string) {
 export function elementDragEnd(id: string, onDragEnd: (() => void) | undefined) {
   return (e: Konva.KonvaEventObject<DragEvent>) => {
     onDragEnd?.();
-    useEditorStore.getState().updateElement(id, droppedAt(e.target));
+    if (stillThere(id)) useEditorStore.getState().updateElement(id, droppedAt(e.target));
   };
 }
 
@@ -69,6 +78,7 @@ export function elementDragEnd(id: string, onDragEnd: (() => void) | undefined) 
 // least `minimum`), the turn its rotation.
 export function fontScaleTransformEnd(id: string, fontSize: number, minimum: number) {
   return (e: Konva.KonvaEventObject<Event>) => {
+    if (!stillThere(id)) return;
     const t = finishTransform(e.target);
     useEditorStore.getState().updateElement(id, {
       ...roundedPoint(t.x, t.y),
