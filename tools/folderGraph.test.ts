@@ -21,14 +21,21 @@ afterEach(() => {
   roots = [];
 });
 
-// A project of the given files, each importing the others it names.
-function project(files: Record<string, string[]>): string {
+// A project of the given files: each either imports the files it names or
+// holds the text given, as it is spelled.
+type Files = Record<string, string[] | string>;
+
+function project(files: Files): string {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'folder-graph-'));
   roots.push(root);
-  for (const [file, imports] of Object.entries(files)) {
+  for (const [file, uses] of Object.entries(files)) {
     const full = path.join(root, file);
     fs.mkdirSync(path.dirname(full), { recursive: true });
-    const lines = imports.map((target) => {
+    if (typeof uses === 'string') {
+      fs.writeFileSync(full, uses);
+      continue;
+    }
+    const lines = uses.map((target) => {
       let specifier = path.relative(path.dirname(full), path.join(root, target)).replace(/\.tsx?$/, '');
       if (!specifier.startsWith('.')) specifier = `./${specifier}`;
       return `import { x } from '${specifier}';`;
@@ -38,15 +45,24 @@ function project(files: Record<string, string[]>): string {
   return root;
 }
 
-// Output features as they stand: video and publishing use the image export.
-const features = {
+// The folders as drawn: video and publishing use the image export, the
+// variants may; the native layers each include the one below.
+const features: Files = {
   'ui/base/api.ts': [],
   'ui/editor/store.ts': ['ui/base/api.ts'],
+  'ui/library/library.ts': ['ui/editor/store.ts'],
+  'ui/translation/translate.ts': ['ui/editor/store.ts'],
   'ui/output/export/exportImages.ts': ['ui/editor/store.ts'],
   'ui/output/video/videoCapture.ts': ['ui/output/export/exportImages.ts'],
   'ui/output/publish/publishCapture.ts': ['ui/output/export/exportImages.ts'],
-  'ui/output/variants/variants.ts': ['ui/editor/store.ts'],
-  'ui/app/App.tsx': ['ui/output/video/videoCapture.ts', 'ui/output/variants/variants.ts'],
+  'ui/output/variants/variants.ts': ['ui/editor/store.ts', 'ui/output/export/exportImages.ts'],
+  'ui/app/App.tsx': ['ui/output/video/videoCapture.ts', 'ui/output/variants/variants.ts', 'ui/base/api.ts'],
+  'src/base/result.hpp': '#include <string>\n',
+  'src/platform/process.hpp': '#include "base/result.hpp"\n#include <sys/types.h>\n',
+  'src/platform/process_linux.cpp': '#include "process.hpp"\n#include <spawn.h>\n',
+  'src/storage/vault.hpp': '#include "platform/process.hpp"\n',
+  'src/publish/store.cpp': '#include "storage/vault.hpp"\n',
+  'src/translate/deepl.hpp': '#include "storage/vault.hpp"\n',
 };
 
 describe('the folder check', () => {
@@ -56,51 +72,98 @@ describe('the folder check', () => {
     expect(output).toContain('ui/output/\n');
     expect(output).toMatch(/^ {2}video -> export$/m);
     expect(output).toMatch(/^ {2}publish -> export$/m);
-    expect(output).not.toContain('circle');
+    expect(output).not.toContain('out of order');
+  });
+
+  const breaches: [string, Files, string[]][] = [
+    [
+      'the library using the translation beside it',
+      { 'ui/library/library.ts': ['ui/editor/store.ts', 'ui/translation/translate.ts'] },
+      [
+        'out of order: library -> translation (translation is beside library)',
+        'ui/library/library.ts -> ui/translation/translate.ts',
+      ],
+    ],
+    [
+      'the variants using the video beside them',
+      { 'ui/output/variants/variants.ts': ['ui/output/video/videoCapture.ts'] },
+      [
+        'out of order: variants -> video (video is beside variants)',
+        'ui/output/variants/variants.ts -> ui/output/video/videoCapture.ts',
+      ],
+    ],
+    [
+      'the export using the video above it',
+      { 'ui/output/export/exportImages.ts': ['ui/editor/store.ts', 'ui/output/video/videoCapture.ts'] },
+      ['out of order: export -> video (video is above export)'],
+    ],
+    [
+      'the editor using the output above it',
+      { 'ui/editor/store.ts': ['ui/base/api.ts', 'ui/output/variants/variants.ts'] },
+      ['out of order: editor -> output (output is above editor)'],
+    ],
+    [
+      'a file at the output folder’s top, which the drawing does not show',
+      { 'ui/output/shared.ts': ['ui/output/export/exportImages.ts'] },
+      ['out of order: (top) -> export ((top) is not in the drawing)'],
+    ],
+    [
+      'a folder the drawing does not show',
+      { 'ui/extras/extra.ts': ['ui/base/api.ts'] },
+      ['out of order: extras -> base (extras is not in the drawing)'],
+    ],
+    [
+      'a worker taken from a feature beside',
+      {
+        'ui/output/video/encoder.ts':
+          "export const w = new Worker(new URL('../publish/publishCapture.ts', import.meta.url));\n",
+      },
+      ['out of order: video -> publish (publish is beside video)'],
+    ],
+    [
+      'an include from the platform written with ../',
+      { 'src/platform/process_linux.cpp': '#include "../storage/vault.hpp"\n' },
+      [
+        'out of order: platform -> storage (storage is above platform)',
+        'src/platform/process_linux.cpp -> src/storage/vault.hpp',
+      ],
+    ],
+    [
+      'an include from the platform in angle brackets',
+      { 'src/platform/process_linux.cpp': '#include <storage/vault.hpp>\n' },
+      ['out of order: platform -> storage (storage is above platform)'],
+    ],
+    [
+      'an include from the platform through another folder',
+      { 'src/platform/process_linux.cpp': '  #  include "base/../storage/vault.hpp"\n' },
+      ['out of order: platform -> storage (storage is above platform)'],
+    ],
+    [
+      'the publishing including the translation beside it',
+      { 'src/publish/store.cpp': '#include "storage/vault.hpp"\n#include "translate/deepl.hpp"\n' },
+      ['out of order: publish -> translate (translate is beside publish)'],
+    ],
+  ];
+
+  it.each(breaches)('fails on %s', (_, change, lines) => {
+    const result = check(project({ ...features, ...change }));
+    expect(result.status).toBe(1);
+    for (const line of lines) expect(result.output).toContain(line);
   });
 
   it.each([
-    ['the features as they stand', {}, 0, []],
-    [
-      'the export using the video, against the order',
-      { 'ui/output/export/exportImages.ts': ['ui/editor/store.ts', 'ui/output/video/videoCapture.ts'] },
-      1,
-      ['circle: export <-> video', 'ui/output/export/exportImages.ts -> ui/output/video/videoCapture.ts'],
-    ],
-    [
-      'a file at the output folder’s top used by a feature it uses',
-      {
-        'ui/output/shared.ts': ['ui/output/export/exportImages.ts'],
-        'ui/output/export/exportImages.ts': ['ui/output/shared.ts'],
-      },
-      1,
-      ['circle: (top) <-> export'],
-    ],
-    [
-      'a circle through three features',
-      {
-        'ui/output/export/exportImages.ts': ['ui/output/variants/variants.ts'],
-        'ui/output/variants/variants.ts': ['ui/output/video/videoCapture.ts'],
-      },
-      1,
-      ['circle: export <-> variants <-> video'],
-    ],
-    [
-      'the editor using the output, against the order of the top folders',
-      { 'ui/editor/store.ts': ['ui/base/api.ts', 'ui/output/variants/variants.ts'] },
-      1,
-      ['circle: editor <-> output'],
-    ],
+    ['the folders as drawn', {}],
     [
       'a test of the export that uses the video',
       { 'ui/output/export/exportImages.test.ts': ['ui/output/video/videoCapture.ts'] },
-      0,
-      [],
     ],
-  ])('%s', (_, change, status, lines) => {
+    [
+      'a native test that includes a layer above',
+      { 'src/platform/process_test.cpp': '#include "storage/vault.hpp"\n' },
+    ],
+  ])('passes on %s', (_, change) => {
     const result = check(project({ ...features, ...change }));
-    expect(result.status).toBe(status);
-    for (const line of lines) expect(result.output).toContain(line);
-    if (status === 0) expect(result.output).not.toContain('circle');
+    expect(result.output).not.toContain('out of order');
+    expect(result.status).toBe(0);
   });
 });

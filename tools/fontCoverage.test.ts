@@ -4,6 +4,7 @@ import postcss from 'postcss';
 import { describe, expect, it } from 'vitest';
 import { parseUnicodeRange, unicodeRange, woffCodePoints } from './fontCoverage.ts';
 import { fontFaces } from './fontFaces.ts';
+import { fallbackFamilies } from '../ui/base/fonts.ts';
 
 const packages = path.resolve('node_modules/@fontsource');
 const font = (name: string) => woffCodePoints(fs.readFileSync(path.join(packages, name)));
@@ -86,11 +87,76 @@ describe('fontFaces', () => {
     expect(named.has(0x7e41)).toBe(true);
   });
 
-  it('narrows the packed faces of old to what they draw, and leaves other families alone', async () => {
+  // The faces as the package's style sheet gives them.
+  const given = (pkg: string) => {
+    const faces: { src: string; range: Set<number> }[] = [];
+    postcss.parse(fs.readFileSync(path.join(packages, pkg, '400.css'), 'utf8')).walkAtRules('font-face', (rule) => {
+      const value = (prop: string) =>
+        (rule.nodes?.find((n) => n.type === 'decl' && n.prop === prop) as { value: string }).value;
+      faces.push({ src: value('src'), range: parseUnicodeRange(value('unicode-range')) });
+    });
+    return faces;
+  };
+  const woffOf = (pkg: string, src: string) => path.join(pkg, /url\(\.\/(files\/[^)]+\.woff)\)/.exec(src)![1]);
+
+  it.each(['noto-sans', 'noto-sans-jp', 'noto-sans-kr', 'noto-sans-sc', 'noto-sans-arabic', 'noto-sans-hebrew'])(
+    'keeps every face of %s, packed before, that draws in its range, in both formats, and leaves out only the others',
+    async (pkg) => {
+      const faces = await trim(pkg);
+      const kept = new Set(faces.map((f) => f.src));
+      for (const face of faces) expect(face.src).toMatch(/format\('woff2'\).*format\('woff'\)/);
+      for (const face of given(pkg)) {
+        if (kept.has(face.src)) continue;
+        const drawn = font(woffOf(pkg, face.src));
+        expect(
+          [...face.range].filter((c) => drawn.has(c)),
+          face.src,
+        ).toEqual([]);
+      }
+      expect(faces.length).toBeGreaterThan(0);
+    },
+  );
+
+  // A letter of each script a packed family is there for.
+  const scripts: Record<string, string> = {
+    'Noto Sans': 'AẞДΩअ',
+    'Noto Sans JP': 'あア日',
+    'Noto Sans KR': '한글',
+    'Noto Sans SC': '简体中',
+    'Noto Sans Arabic': 'اپ',
+    'Noto Sans Hebrew': 'א',
+    'Noto Sans TC': '繁體',
+    'Noto Sans HK': '港',
+    'Noto Sans Thai': 'ก',
+    'Noto Sans Lao': 'ກ',
+    'Noto Sans Khmer': 'ក',
+    'Noto Sans Myanmar': 'က',
+    'Noto Sans Bengali': 'ক',
+    'Noto Sans Gurmukhi': 'ਕ',
+    'Noto Sans Gujarati': 'ક',
+    'Noto Sans Tamil': 'க',
+    'Noto Sans Telugu': 'క',
+    'Noto Sans Kannada': 'ಕ',
+    'Noto Sans Malayalam': 'ക',
+    'Noto Sans Sinhala': 'ක',
+    'Noto Sans Georgian': 'ა',
+    'Noto Sans Armenian': 'Ա',
+    'Noto Sans Ethiopic': 'ሀ',
+  };
+
+  it('knows a letter of every packed family', () => {
+    expect(Object.keys(scripts)).toEqual([...fallbackFamilies]);
+  });
+
+  it.each(Object.entries(scripts))('packs %s with a face for each of %s', async (family, letters) => {
+    const faces = await trim(family.toLowerCase().replaceAll(' ', '-'));
+    const named = new Set(faces.flatMap((f) => [...f.range]));
+    expect([...letters].filter((c) => !named.has(c.codePointAt(0)!))).toEqual([]);
+  });
+
+  it('keeps a CJK slice from naming the letters of another script, and leaves other families alone', async () => {
     const faces = await trim('noto-sans-jp');
-    expect(faces).toHaveLength(124);
     expect(faces.some((f) => f.range.has(0x627))).toBe(false);
-    expect(faces.every((f) => f.src.includes("format('woff')"))).toBe(true);
     const inter = await trim('inter');
     expect(inter[inter.length - 1].range.has(0x2010)).toBe(true);
   });

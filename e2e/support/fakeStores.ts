@@ -295,6 +295,8 @@ export interface PlayEdit {
 // one host, as the tests point both addresses at it.
 export async function fakeGooglePlay(options: { clientEmail: string; publicKey: KeyObject }) {
   const edits: PlayEdit[] = [];
+  // While set, an edit's commit is answered only once the promise settles.
+  const control = { holdCommit: null as Promise<void> | null };
   const token = 'ya29.e2e-token';
   const service: FakeService = await FakeService.start((r) => {
     const path = r.target;
@@ -341,12 +343,15 @@ export async function fakeGooglePlay(options: { clientEmail: string; publicKey: 
       return json(200, { image: { id: sha256.slice(0, 16), url: 'https://play-lh.example/image', sha256 } });
     }
     if (!upload && r.method === 'POST' && tail === ':commit') {
-      edit.committed = true;
-      return json(200, { id: edit.id });
+      const commit = () => {
+        edit.committed = true;
+        return json(200, { id: edit.id });
+      };
+      return control.holdCommit ? control.holdCommit.then(commit) : commit();
     }
     return json(404, { error: { code: 404, message: 'Not found', status: 'NOT_FOUND' } });
   });
-  return { service, edits };
+  return { service, edits, control };
 }
 
 // "Hello" in the target language, as the tests expect to read it back.

@@ -16,6 +16,7 @@ import {
   serviceAccountFile,
 } from '../support/fakeStores';
 import { decodePng, pngColourType, pngSize } from '../support/png';
+import { until } from '../support/poll';
 import { invokeInPage, launchTavro, type TavroApp } from '../support/tavro';
 import type { Session } from '../support/webdriver';
 
@@ -149,6 +150,39 @@ describe('the credentials dialog', () => {
     expect(page).not.toContain(secretLine(playKey.pem));
     await closeDialogs();
   });
+
+  it("says a removal succeeded while the other key's check fails beside it", async () => {
+    // A Play entry the program cannot read back: its check fails, the other's works.
+    execFileSync(
+      'secret-tool',
+      ['store', '--label=unreadable', 'service', 'com.dunmo.tavro.publishing', 'account', 'play'],
+      { input: Buffer.from([0xff, 0xfe]) },
+    );
+    try {
+      await openCredentials();
+      await session.waitFor<boolean>("!!document.querySelector('.cred-dialog .msg-err')");
+      const checkFailure = await text('.cred-dialog .msg-err');
+      expect(checkFailure).toContain('UTF-8');
+      expect(await statuses()).toEqual(['Configured']);
+      await session.click('[data-store=asc] [data-action=remove]');
+      await waitText('.cred-dialog .msg-busy', 'Removed');
+      await waitText('[data-store=asc] .cred-head span', 'Not configured');
+      expect(await text('.cred-dialog .msg-err')).toBe(checkFailure);
+      expect(keyring('asc')).toBeNull();
+    } finally {
+      await closeDialogs();
+      // The publish dialog's tests go on with both keys stored.
+      await invokeInPage(session, 'clear_credential', { kind: 'play' });
+      await invokeInPage(session, 'save_credential', {
+        kind: 'asc',
+        data: JSON.stringify({ issuerId, keyId, p8: ascKey.pem }),
+      });
+      await invokeInPage(session, 'save_credential', {
+        kind: 'play',
+        data: serviceAccountFile(playKey, clientEmail, `${play.service.url}/token`),
+      });
+    }
+  });
 });
 
 async function openPublish(tab: 'ios' | 'android') {
@@ -163,6 +197,15 @@ const slideState = () =>
   session.execute<{ active: number; count: number }>(
     `const thumbs = [...document.querySelectorAll('.slide-thumb')];
      return { active: thumbs.findIndex((t) => t.classList.contains('active')), count: thumbs.length };`,
+  );
+
+// What is shown in green (a status or a success) and whether an app select is.
+const greenAndApps = () =>
+  session.execute<{ green: number; apps: boolean }>(
+    `return {
+       green: document.querySelectorAll('.publish-dialog :is(.status-ok, .msg-ok)').length,
+       apps: !!document.querySelector('#publish-app'),
+     };`,
   );
 
 describe('the publish dialog', () => {
@@ -263,7 +306,42 @@ describe('the publish dialog', () => {
     }
   });
 
-  it("shows a refused key with the service's own text", async () => {
+  it('keeps to its tab while an upload runs, and shows its result only under that tab', async () => {
+    let release!: () => void;
+    play.control.holdCommit = new Promise((resolve) => (release = resolve));
+    try {
+      await openPublish('android');
+      await session.click('.publish-dialog [data-action=publish]');
+      // The upload is under way: the images are sent and the commit is held.
+      await until(() => play.service.lines().some((l) => l.endsWith(':commit')), 'the commit', 60_000);
+      await waitText('.publish-dialog .msg-busy', 'Android 3…');
+      const tabsDisabled = () =>
+        session.execute<boolean[]>(
+          "return [...document.querySelectorAll('.publish-dialog .tab')].map((t) => t.disabled);",
+        );
+      expect(await tabsDisabled()).toEqual([true, true]);
+      await session.execute("document.querySelector('.publish-dialog [data-tab=ios]').click();");
+      expect(await session.execute<string>("return document.querySelector('.publish-dialog').dataset.store;")).toBe(
+        'android',
+      );
+      release();
+      await waitText('.publish-dialog .msg-ok', 'Uploaded 3 screenshots', 60_000);
+      expect(play.edits.at(-1)).toMatchObject({ committed: true });
+      expect(await tabsDisabled()).toEqual([false, false]);
+      await session.click('.publish-dialog [data-tab=ios]');
+      expect(
+        await session.execute<number>(
+          "return document.querySelectorAll('.publish-dialog :is(.msg-busy, .msg-ok, .msg-err)').length;",
+        ),
+      ).toBe(0);
+    } finally {
+      release();
+      play.control.holdCommit = null;
+      await closeDialogs();
+    }
+  });
+
+  it("shows a refused key with the service's own text, and nothing of the earlier success", async () => {
     const stranger = p256Key();
     await invokeInPage(session, 'save_credential', {
       kind: 'asc',
@@ -274,17 +352,22 @@ describe('the publish dialog', () => {
       data: serviceAccountFile(rsaKey(), clientEmail, `${play.service.url}/token`),
     });
     await openPublish('ios');
+    // The earlier connect's apps are still on show.
+    expect(await text('.publish-status')).toBe('2 apps');
     await session.click('[data-action=connect]');
     await session.waitFor<boolean>("!!document.querySelector('.publish-dialog .msg-err')");
+    expect(await greenAndApps()).toEqual({ green: 0, apps: false });
     expect(await text('.publish-dialog .msg-err')).toBe(
       'App Store Connect 401 Unauthorized: {"errors":[{"status":"401","code":"NOT_AUTHORIZED","title":"Authentication credentials are missing or invalid.","detail":"Provide a properly configured and signed bearer token, and make sure that it has not expired."}]}',
     );
     await session.click('.publish-dialog [data-tab=android]');
+    expect(await text('.publish-status')).toBe(clientEmail);
     await session.click('[data-action=validate]');
     await waitText(
       '.publish-dialog .msg-err',
       'Google OAuth 400 Bad Request: {"error":"invalid_grant","error_description":"Invalid JWT Signature."}',
     );
+    expect(await greenAndApps()).toEqual({ green: 0, apps: false });
     if (shots) fs.writeFileSync(path.join(shots, 'publish-refused.png'), await session.screenshot());
     await closeDialogs();
   });

@@ -47,6 +47,11 @@ std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& prog
                                                          const std::vector<std::string>& args,
                                                          std::chrono::milliseconds limit, std::size_t max_output);
 
+// Refuses a program name or an argument that holds a NUL: the system would
+// silently cut it short, and a shortened device serial can name another
+// device.
+std::expected<void, ProcessFailure> refuse_nul(const std::string& program, const std::vector<std::string>& args);
+
 // "30 s", "250 ms": the limit as the timeout text names it.
 std::string describe_limit(std::chrono::milliseconds limit);
 // "64 MiB", "16 KiB", "1000 bytes": a size as the output text names it.

@@ -4,6 +4,18 @@
 
 namespace tavro::platform {
 
+std::expected<void, ProcessFailure> refuse_nul(const std::string& program, const std::vector<std::string>& args) {
+  if (program.find('\0') != std::string::npos) {
+    return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "program name holds a NUL character"});
+  }
+  for (const auto& arg : args) {
+    if (arg.find('\0') != std::string::npos) {
+      return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "argument holds a NUL character"});
+    }
+  }
+  return {};
+}
+
 std::string describe_limit(std::chrono::milliseconds limit) {
   const auto ms = limit.count();
   if (ms >= 1000 && ms % 1000 == 0) return std::to_string(ms / 1000) + " s";

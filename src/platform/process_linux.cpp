@@ -157,16 +157,7 @@ Drained drain(Fd& fd, std::string& into, std::size_t max_output) {
 std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& program,
                                                          const std::vector<std::string>& args,
                                                          std::chrono::milliseconds limit, std::size_t max_output) {
-  // A NUL would silently cut the argument short, and a shortened device
-  // serial can name another device: refuse it instead.
-  if (program.find('\0') != std::string::npos) {
-    return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "program name holds a NUL character"});
-  }
-  for (const auto& arg : args) {
-    if (arg.find('\0') != std::string::npos) {
-      return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "argument holds a NUL character"});
-    }
-  }
+  if (auto refused = refuse_nul(program, args); !refused) return std::unexpected(refused.error());
 
   auto out_pipe = make_pipe();
   if (!out_pipe) return std::unexpected(start_failure(out_pipe.error()));

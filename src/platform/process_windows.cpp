@@ -104,17 +104,10 @@ bool drain(Handle& pipe, std::string& into, bool& read_any, std::size_t max_outp
 std::expected<ProcessOutput, ProcessFailure> run_process(const std::string& program,
                                                          const std::vector<std::string>& args,
                                                          std::chrono::milliseconds limit, std::size_t max_output) {
-  if (program.find('\0') != std::string::npos) {
-    return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "program name holds a NUL character"});
-  }
+  if (auto refused = refuse_nul(program, args); !refused) return std::unexpected(refused.error());
   std::wstring line;
   append_quoted(line, widen(program));
-  for (const auto& arg : args) {
-    if (arg.find('\0') != std::string::npos) {
-      return std::unexpected(ProcessFailure{ProcessFailure::Kind::not_started, "argument holds a NUL character"});
-    }
-    append_quoted(line, widen(arg));
-  }
+  for (const auto& arg : args) append_quoted(line, widen(arg));
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle out_read, out_write, err_read, err_write;

@@ -2,7 +2,7 @@ import { bounds } from '../bounds';
 import { useEditorStore } from '../store';
 import type { Background } from '../model';
 import { useTranslation } from '../../base/i18n/useTranslation';
-import { Prop } from './fields';
+import { Prop, RangeSlider } from './fields';
 
 type BackgroundStyle = 'solid' | 'linear' | 'radial';
 
@@ -72,15 +72,12 @@ export function BackgroundPanel() {
             const angle = bg.gradientAngle ?? 135;
             return (
               <div className="prop-slider-row">
-                <input
+                <RangeSlider
                   id={id}
-                  type="range"
                   className="prop-slider"
-                  min={bounds.gradientAngle.min}
-                  max={bounds.gradientAngle.max}
-                  step={1}
+                  range={bounds.gradientAngle}
                   value={angle}
-                  onChange={(e) => set({ ...bg, gradientAngle: Number(e.target.value) })}
+                  onChange={(value) => set({ ...bg, gradientAngle: value })}
                 />
                 <span className="prop-slider-val">{angle}°</span>
               </div>

@@ -11,7 +11,7 @@ import type {
 import { useTranslation } from '../../base/i18n/useTranslation';
 import type { StringKey } from '../../base/i18n/stringTables';
 import type { IconName } from '../../base/primitives/icons';
-import { ChoiceButtons, ColorField, ComposedTextArea, NumberField, Prop } from './fields';
+import { ChoiceButtons, ColorField, ComposedTextArea, NumberField, Prop, RangeSlider } from './fields';
 import { TiltControl } from './TiltControl';
 
 const update = (id: string, patch: ElementPatch) => useEditorStore.getState().updateElement(id, patch);
@@ -111,15 +111,11 @@ export function FrameImagePanel({ el }: { el: FrameElement | ImageElement }) {
                 isActive={(preset) => rotY === preset}
                 onChoose={(value) => update(el.id, { rotY: value })}
               />
-              <input
+              <RangeSlider
                 id={id}
-                type="range"
-                className="prop-slider prop-under"
-                min={bounds.rotY.min}
-                max={bounds.rotY.max}
-                step={1}
+                range={bounds.rotY}
                 value={rotY}
-                onChange={(e) => update(el.id, { rotY: Number(e.target.value) })}
+                onChange={(value) => update(el.id, { rotY: value })}
               />
               {rotY !== 0 && <p className="prop-note">{t('sidebar.rot3dHint')}</p>}
             </>

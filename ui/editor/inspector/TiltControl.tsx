@@ -1,6 +1,6 @@
 import { useTranslation } from '../../base/i18n/useTranslation';
 import { bounds } from '../bounds';
-import { ChoiceButtons, Prop } from './fields';
+import { ChoiceButtons, Prop, RangeSlider } from './fields';
 
 export interface TiltControlProps {
   value: number;
@@ -25,16 +25,7 @@ export function TiltControl({ value, onChange }: TiltControlProps) {
             isActive={(preset) => Math.abs(value - preset) < 0.001}
             onChoose={onChange}
           />
-          <input
-            id={id}
-            type="range"
-            className="prop-slider prop-under"
-            min={Math.round(100 * bounds.tilt.min)}
-            max={Math.round(100 * bounds.tilt.max)}
-            step={1}
-            value={Math.round(100 * value)}
-            onChange={(e) => onChange(Number(e.target.value) / 100)}
-          />
+          <RangeSlider id={id} range={bounds.tilt} stepsPerUnit={100} value={value} onChange={onChange} />
         </>
       )}
     </Prop>

@@ -85,6 +85,40 @@ function readNumber(text: string): number {
   return Number.isFinite(n) ? n : 0;
 }
 
+export interface RangeSliderProps {
+  id: string;
+  range: { min: number; max: number };
+  value: number;
+  onChange(value: number): void;
+  // Slider steps per unit of the value: a tilt moves in hundredths.
+  stepsPerUnit?: number;
+  className?: string;
+}
+
+// A slider over one of the editor's bounds, moving in whole steps.
+export function RangeSlider({
+  id,
+  range,
+  value,
+  onChange,
+  stepsPerUnit = 1,
+  className = 'prop-slider prop-under',
+}: RangeSliderProps) {
+  const steps = (v: number) => Math.round(stepsPerUnit * v);
+  return (
+    <input
+      id={id}
+      type="range"
+      className={className}
+      min={steps(range.min)}
+      max={steps(range.max)}
+      step={1}
+      value={steps(value)}
+      onChange={(e) => onChange(Number(e.target.value) / stepsPerUnit)}
+    />
+  );
+}
+
 export interface ChoiceButtonsProps<T> {
   choices: readonly (readonly [icon: IconName, value: T, name: StringKey])[];
   isActive(value: T): boolean;

@@ -4,7 +4,7 @@ import { Label, Tag, Text } from 'react-konva';
 import type { CalloutElement } from '../model';
 import { requestFonts } from '../../base/fontLoading';
 import { composedText, labelFontFamily } from '../../base/fonts';
-import { elementDragEnd, fontScaleTransformEnd, selectHandler } from './interaction';
+import { textNodeEvents } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
 
 interface Props {
@@ -19,10 +19,6 @@ export const CalloutNode = memo(function CalloutNode({ el, editingId, onDblClick
   const text = composedText(el.text);
   useEffect(() => requestFonts('bold', labelFontFamily, text), [text]);
 
-  const dragEnd = elementDragEnd(el.id, onDragEnd);
-  const transformEnd = fontScaleTransformEnd(el.id, el.fontSize, 8);
-  const select = selectHandler(el.id);
-
   // The label's origin is the pointer's tip. The canvas library takes
   // pointerWidth as the base of an up or down pointer but as the length of a
   // left or right one, so 18 by 14 gives an 18-unit base and 14-unit length
@@ -34,12 +30,7 @@ export const CalloutNode = memo(function CalloutNode({ el, editingId, onDblClick
       y={el.y}
       rotation={el.rotation ?? 0}
       visible={editingId !== el.id}
-      draggable
-      onClick={select}
-      onTap={select}
-      onDblClick={() => onDblClick?.(el.id)}
-      onDragEnd={dragEnd}
-      onTransformEnd={transformEnd}
+      {...textNodeEvents(el, 8, onDblClick, onDragEnd)}
     >
       <Tag
         fill={el.fill}

@@ -4,7 +4,7 @@ import { Image as KImage } from 'react-konva';
 import { frameSvgFor } from '../frameSvg';
 import type { FrameElement, Screenshot } from '../model';
 import { useEditorStore } from '../store';
-import { droppedAt, finishTransform, selectHandler, snapDrag, stillThere, type BoxDragMove } from './interaction';
+import { boxNodeEvents, droppedAt, finishTransform, stillThere, type BoxDragMove } from './interaction';
 import { renderRotY } from './rotY';
 import { useLoadedImage, type LoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
@@ -75,7 +75,6 @@ export const FrameNode = memo(function FrameNode({ el, onDragMove, onDragEnd }: 
     if (s && carriesScreenshot(el, s)) store.updateScreenshot(carriedScreenshot(s, el, box));
     store.updateElement(el.id, { ...box, rotation: t.rotation });
   };
-  const select = selectHandler(el.id);
 
   return (
     <KImage
@@ -89,12 +88,7 @@ export const FrameNode = memo(function FrameNode({ el, onDragMove, onDragEnd }: 
       skewY={turned ? 0 : (el.tilt ?? 0)}
       opacity={selected ? 0.9 : 1}
       visible={frameImage !== null}
-      draggable
-      onClick={select}
-      onTap={select}
-      onDragMove={snapDrag(onDragMove, el.width, el.height)}
-      onDragEnd={dragEnd}
-      onTransformEnd={transformEnd}
+      {...boxNodeEvents(el.id, el, onDragMove, dragEnd, transformEnd)}
     />
   );
 });

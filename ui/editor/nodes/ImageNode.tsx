@@ -3,7 +3,7 @@ import type Konva from 'konva';
 import { Image as KImage } from 'react-konva';
 import type { ImageElement } from '../model';
 import { useEditorStore } from '../store';
-import { elementDragEnd, finishTransform, selectHandler, snapDrag, stillThere, type BoxDragMove } from './interaction';
+import { boxNodeEvents, elementDragEnd, finishTransform, stillThere, type BoxDragMove } from './interaction';
 import { useLoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
 import { scaledBox } from './writeBack';
@@ -29,7 +29,6 @@ export const ImageNode = memo(function ImageNode({ el, onDragMove, onDragEnd }: 
       rotation: t.rotation,
     });
   };
-  const select = selectHandler(el.id);
 
   return (
     <KImage
@@ -43,12 +42,7 @@ export const ImageNode = memo(function ImageNode({ el, onDragMove, onDragEnd }: 
       skewY={el.tilt ?? 0}
       opacity={selected ? 0.9 : (el.opacity ?? 1)}
       visible={image !== null}
-      draggable
-      onClick={select}
-      onTap={select}
-      onDragMove={snapDrag(onDragMove, el.width, el.height)}
-      onDragEnd={dragEnd}
-      onTransformEnd={transformEnd}
+      {...boxNodeEvents(el.id, el, onDragMove, dragEnd, transformEnd)}
     />
   );
 });

@@ -3,7 +3,7 @@ import type Konva from 'konva';
 import { Image as KImage } from 'react-konva';
 import { screenshotId } from '../model';
 import { useEditorStore } from '../store';
-import { droppedAt, finishTransform, selectHandler, snapDrag, stillThere, type BoxDragMove } from './interaction';
+import { boxNodeEvents, droppedAt, finishTransform, stillThere, type BoxDragMove } from './interaction';
 import { useLoadedImage } from './useLoadedImage';
 import { useRegisteredNode } from './useRegisteredNode';
 import { carriesScreenshot, scaledBox } from './writeBack';
@@ -12,8 +12,6 @@ interface Props {
   onDragMove?: BoxDragMove;
   onDragEnd?: () => void;
 }
-
-const select = selectHandler(screenshotId);
 
 export const ScreenshotNode = memo(function ScreenshotNode({ onDragMove, onDragEnd }: Props) {
   const shot = useEditorStore((s) => s.screenshot);
@@ -55,12 +53,7 @@ export const ScreenshotNode = memo(function ScreenshotNode({ onDragMove, onDragE
       opacity={selected ? 0.9 : 1}
       visible={image !== null && !carried}
       listening={!carried}
-      draggable
-      onClick={select}
-      onTap={select}
-      onDragMove={snapDrag(onDragMove, shot.width, shot.height)}
-      onDragEnd={dragEnd}
-      onTransformEnd={transformEnd}
+      {...boxNodeEvents(screenshotId, shot, onDragMove, dragEnd, transformEnd)}
     />
   );
 });

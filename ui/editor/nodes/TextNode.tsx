@@ -6,7 +6,7 @@ import { useEditorStore } from '../store';
 import { fitScale } from './fitScale';
 import { requestFonts, useFontsEpoch } from '../../base/fontLoading';
 import { withFallback } from '../../base/fonts';
-import { elementDragEnd, fontScaleTransformEnd, pointDrag, selectHandler, type PointDragMove } from './interaction';
+import { pointDrag, textNodeEvents, type PointDragMove } from './interaction';
 import { useRegisteredNode } from './useRegisteredNode';
 import { availableTextWidth, shownText } from './textLayout';
 import { round } from './writeBack';
@@ -40,10 +40,6 @@ export const TextNode = memo(function TextNode({ el, editingId, onDblClick, onDr
     // eslint-disable-next-line react-hooks/exhaustive-deps -- fontsEpoch stands for the loaded faces
   }, [isText, shown.localized, shown.text, el, canvasWidth, fontsEpoch]);
 
-  const dragEnd = elementDragEnd(el.id, onDragEnd);
-  const transformEnd = fontScaleTransformEnd(el.id, el.fontSize, 6);
-  const select = selectHandler(el.id);
-
   return (
     <Text
       ref={ref}
@@ -58,13 +54,8 @@ export const TextNode = memo(function TextNode({ el, editingId, onDblClick, onDr
       direction={shown.rtl ? 'rtl' : 'ltr'}
       align={shown.rtl ? 'right' : 'left'}
       visible={editingId !== el.id}
-      draggable
-      onClick={select}
-      onTap={select}
-      onDblClick={() => onDblClick?.(el.id)}
+      {...textNodeEvents(el, 6, onDblClick, onDragEnd)}
       onDragMove={pointDrag(onDragMove)}
-      onDragEnd={dragEnd}
-      onTransformEnd={transformEnd}
     />
   );
 });

@@ -87,3 +87,47 @@ export function fontScaleTransformEnd(id: string, fontSize: number, minimum: num
     });
   };
 }
+
+type DragHandler = (e: Konva.KonvaEventObject<DragEvent>) => void;
+type TransformHandler = (e: Konva.KonvaEventObject<Event>) => void;
+
+// The wiring of a box node (a picture, the screenshot, a frame): picked by a
+// click or a tap, snapped while dragged, written back when a drag or a
+// transform ends.
+export function boxNodeEvents(
+  id: string,
+  box: { width: number; height: number },
+  onDragMove: BoxDragMove | undefined,
+  onDragEnd: DragHandler,
+  onTransformEnd: TransformHandler,
+) {
+  const select = selectHandler(id);
+  return {
+    draggable: true,
+    onClick: select,
+    onTap: select,
+    onDragMove: snapDrag(onDragMove, box.width, box.height),
+    onDragEnd,
+    onTransformEnd,
+  };
+}
+
+// The wiring of a text-like node (a text, a callout): picked by a click or a
+// tap, opened for editing by a double click, its drop written back, a resize
+// made its font size of at least `minimum`.
+export function textNodeEvents(
+  el: { id: string; fontSize: number },
+  minimum: number,
+  onDblClick: ((id: string) => void) | undefined,
+  onDragEnd: (() => void) | undefined,
+) {
+  const select = selectHandler(el.id);
+  return {
+    draggable: true,
+    onClick: select,
+    onTap: select,
+    onDblClick: () => onDblClick?.(el.id),
+    onDragEnd: elementDragEnd(el.id, onDragEnd),
+    onTransformEnd: fontScaleTransformEnd(el.id, el.fontSize, minimum),
+  };
+}

@@ -63,6 +63,8 @@ async function open() {
   return { ...r, q, field, section, click, message, status, fill, reopen };
 }
 
+type Dialog = Awaited<ReturnType<typeof open>>;
+
 const p8 = '-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMG\n-----END PRIVATE KEY-----\n';
 const locked = "Couldn't access platform secure storage: the keyring holding the entry is locked";
 
@@ -164,6 +166,29 @@ describe('the stored keys', () => {
       expect(d.status(other)).toBe('check Configured');
     },
   );
+
+  it.each([
+    ['a removal', 'Removed', async (d: Dialog) => d.click('asc', 'remove')],
+    [
+      'a save',
+      'Saved to keychain',
+      async (d: Dialog) => {
+        d.fill('cred-issuer', 'issuer');
+        d.fill('cred-key-id', 'KEY1234567');
+        d.fill('cred-p8', p8);
+        await d.click('asc', 'save');
+      },
+    ],
+  ])('says that %s of one key succeeded, and shows the other key’s failed check beside it', async (_, said, act) => {
+    stored.set('asc', '{}');
+    stored.set('play', '{}');
+    const d = await open();
+    refuseCheckOf = 'play';
+    await act(d);
+    expect(d.q('.msg-busy').textContent).toBe(said);
+    expect(d.q('.msg-err').textContent).toBe(locked);
+    expect(d.section('play').querySelector('.cred-head span')).toBeNull();
+  });
 
   it('in a plain browser reads not configured without asking, and says saving needs the desktop app', async () => {
     bridge.desktop = false;

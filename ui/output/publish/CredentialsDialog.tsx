@@ -1,7 +1,7 @@
 // Stores, replaces and removes the two publishing keys in the OS keychain.
 // A stored key is never read back: the dialog only learns whether one exists.
 
-import { useCallback, useEffect, useState, type ChangeEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { useTranslation } from '../../base/i18n/useTranslation';
 import { Icon } from '../../base/primitives/Icon';
 import { MarkedText } from '../../base/primitives/MarkedText';
@@ -36,22 +36,30 @@ export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
   const [keyId, setKeyId] = useState('');
   const [p8, setP8] = useState('');
   const [serviceAccount, setServiceAccount] = useState('');
+  // What the last save or removal came to, and beside it why the check of
+  // the keys that followed could not tell whether one is stored: a refused
+  // check of one key must not read as a failure of what was done to another.
   const [message, setMessage] = useState<Message>(null);
+  const [checkFailure, setCheckFailure] = useState<string | null>(null);
+  // Only the latest check speaks: one started on opening may answer after
+  // the one that followed a save.
+  const checks = useRef(0);
 
-  // Each check sets its own flag as it answers; the first failure is thrown
+  // Each check sets its own flag as it answers; the first failure is shown
   // once both have answered.
   const refresh = useCallback(async () => {
-    const failures: unknown[] = [];
+    const check = ++checks.current;
+    let failure: string | null = null;
     for (const kind of kinds) {
       let stored: boolean | null = null;
       try {
         stored = await hasCredential(kind);
       } catch (e) {
-        failures.push(e);
+        failure ??= errorText(e);
       }
-      setFlags((f) => ({ ...f, [kind]: stored }));
+      if (check === checks.current) setFlags((f) => ({ ...f, [kind]: stored }));
     }
-    if (failures.length > 0) throw failures[0];
+    if (check === checks.current) setCheckFailure(failure);
   }, []);
 
   // Typed secrets are dropped on closing as well as on opening, so none stays
@@ -62,16 +70,25 @@ export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
     setP8('');
     setServiceAccount('');
     setMessage(null);
-    if (isOpen) refresh().catch((e: unknown) => setMessage({ text: errorText(e), failed: true }));
+    setCheckFailure(null);
+    // A check still under way when the dialog closes has nothing more to say.
+    if (isOpen) void refresh();
+    else checks.current++;
   }, [isOpen, refresh]);
 
-  // A store failure leaves the fields and flags as they were and says why.
-  const attempt = async (step: () => Promise<void>) => {
+  // A store failure leaves the fields and flags as they were and says why;
+  // after a success the keys are checked again. A failed check stays shown
+  // until the next one, as the keys it could not tell about still show no
+  // status.
+  const attempt = async (step: () => Promise<boolean>) => {
+    let done: boolean;
     try {
-      await step();
+      done = await step();
     } catch (e) {
       setMessage({ text: errorText(e), failed: true });
+      return;
     }
+    if (done) await refresh();
   };
 
   const saveAsc = () =>
@@ -79,14 +96,14 @@ export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
       const text = ascCredentialText(issuerId, keyId, p8);
       if (text === null) {
         setMessage({ text: t('cred.fillAll'), failed: false });
-        return;
+        return false;
       }
       await saveCredential('asc', text);
       setIssuerId('');
       setKeyId('');
       setP8('');
       setMessage({ text: t('cred.saved'), failed: false });
-      await refresh();
+      return true;
     });
 
   const savePlay = () =>
@@ -94,19 +111,19 @@ export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
       const text = playCredentialText(serviceAccount);
       if (text === null) {
         setMessage({ text: t('cred.invalidJson'), failed: false });
-        return;
+        return false;
       }
       await saveCredential('play', text);
       setServiceAccount('');
       setMessage({ text: t('cred.saved'), failed: false });
-      await refresh();
+      return true;
     });
 
   const remove = (kind: 'asc' | 'play') =>
     attempt(async () => {
       await clearCredential(kind);
-      await refresh();
       setMessage({ text: t('cred.removed'), failed: false });
+      return true;
     });
 
   return (
@@ -172,6 +189,7 @@ export function CredentialsDialog({ isOpen, onClose }: CredentialsDialogProps) {
         </section>
 
         {message && <p className={message.failed ? 'msg-err' : 'msg-busy'}>{message.text}</p>}
+        {checkFailure !== null && <p className="msg-err cred-check-failure">{checkFailure}</p>}
       </div>
     </Modal>
   );

@@ -214,6 +214,33 @@ describe('Google Play', () => {
   });
 });
 
+describe('after an earlier success', () => {
+  it.each([
+    ['connect', 'ios', twoApps, 'App Store Connect 401 Unauthorized'],
+    ['validate', 'android', 'uploader@example.iam.gserviceaccount.com', 'Google OAuth 400 Bad Request'],
+  ])('a failed %s shows its error and leaves no success on show', async (action, tab, answer, refusal) => {
+    const d = await open();
+    await d.click(`[data-tab=${tab}]`);
+    await d.click(`[data-action=${action}]`);
+    await d.answer(answer);
+    expect(d.q('.publish-status')).not.toBeNull();
+    await d.click(`[data-action=${action}]`);
+    await d.refuse(refusal);
+    expect(d.text('.msg-err')).toBe(refusal);
+    expect([d.q('.status-ok'), d.q('.msg-ok'), d.q('#publish-app')]).toEqual([null, null, null]);
+  });
+
+  it('a failed upload keeps the listed apps', async () => {
+    const d = await open();
+    await d.click('[data-action=connect]');
+    await d.answer(twoApps);
+    await d.click('[data-action=publish]');
+    await d.refuse('App Store Connect 409 Conflict');
+    expect(d.text('.msg-err')).toBe('App Store Connect 409 Conflict');
+    expect(d.text('.publish-status')).toBe('2 apps');
+  });
+});
+
 describe('while a step runs', () => {
   it('ignores a second start, also during the capture, and cannot be closed', async () => {
     let capture!: (v: string[]) => void;
@@ -234,6 +261,22 @@ describe('while a step runs', () => {
     expect(d.q<HTMLButtonElement>('[data-action=publish]')!.disabled).toBe(false);
     await d.click('.modal-close');
     expect(d.onClose).toHaveBeenCalled();
+  });
+
+  it('keeps the tabs as they are, and each tab shows only its own step', async () => {
+    const d = await open();
+    await d.click('[data-tab=android]');
+    typeInto(d.q<HTMLInputElement>('#publish-package')!, 'com.example.app');
+    await d.click('[data-action=publish]');
+    expect(d.text('.msg-busy')).toBe('Android 3…');
+    await d.click('[data-tab=ios]');
+    expect(d.q('.publish-dialog')!.dataset.store).toBe('android');
+    await d.answer(null);
+    expect(d.text('.msg-ok')).toBe('Uploaded 3 screenshots');
+    await d.click('[data-tab=ios]');
+    expect(d.q('.msg-busy, .msg-ok, .msg-err')).toBeNull();
+    await d.click('[data-tab=android]');
+    expect(d.text('.msg-ok')).toBe('Uploaded 3 screenshots');
   });
 
   it('keeps its fields when reopened but drops the old messages', async () => {

@@ -67,6 +67,9 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
   const [busy, setBusy] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
+  // The tab whose step the busy, success and error texts report on: each tab
+  // shows only its own.
+  const [reportedTab, setReportedTab] = useState<Tab>('ios');
   // Held from the first moment of a step, before its first busy text: the
   // slide capture switches the editor through every slide, and a second
   // capture or upload started meanwhile would interleave with it.
@@ -84,6 +87,7 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
     if (running.current) return;
     running.current = true;
     setIsRunning(true);
+    setReportedTab(tab);
     setError(null);
     setSuccess(null);
     try {
@@ -99,6 +103,9 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
 
   const connect = () =>
     runBusy(async () => {
+      // A failed connect must not leave the apps of an earlier one on show.
+      setApps([]);
+      setAppId('');
       setBusy(t('publish.connecting'));
       const listed = await invokeCommand<AscApp[]>('asc_list_apps');
       const entries = listed.map((a) => ({ id: a.id, name: a.name, bundleId: a.bundle_id }));
@@ -131,6 +138,7 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
 
   const validate = () =>
     runBusy(async () => {
+      setIdentity(null);
       setBusy(t('publish.connecting'));
       setIdentity(await invokeCommand<string>('play_validate'));
       setSuccess(t('publish.validated'));
@@ -172,6 +180,7 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
             aria-selected={tab === 'ios'}
             className={tab === 'ios' ? 'tab active' : 'tab'}
             data-tab="ios"
+            disabled={isRunning}
             onClick={() => setTab('ios')}
           >
             App Store Connect
@@ -182,6 +191,7 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
             aria-selected={tab === 'android'}
             className={tab === 'android' ? 'tab active' : 'tab'}
             data-tab="android"
+            disabled={isRunning}
             onClick={() => setTab('android')}
           >
             Google Play
@@ -259,9 +269,13 @@ export function PublishDialog({ isOpen, onClose }: PublishDialogProps) {
           </StoreTab>
         )}
 
-        {busy !== null && <p className="msg-busy">{busy + '…'}</p>}
-        {success !== null && <p className="msg-ok">{success}</p>}
-        {error !== null && <p className="msg-err">{error}</p>}
+        {reportedTab === tab && (
+          <>
+            {busy !== null && <p className="msg-busy">{busy + '…'}</p>}
+            {success !== null && <p className="msg-ok">{success}</p>}
+            {error !== null && <p className="msg-err">{error}</p>}
+          </>
+        )}
       </div>
     </Modal>
   );
