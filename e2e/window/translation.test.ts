@@ -275,15 +275,17 @@ describe('the languages dialog', () => {
 
 describe('the translated captions', () => {
   it('are drawn on the canvas for each exported language', async () => {
-    // What the slide holds each time the export renders it.
+    // What the slide holds each time the export draws it: onto a canvas that
+    // is not the layer's own.
     await session.execute(`
       const stage = window.Konva.stages.find((s) => s.container().isConnected);
       const slide = stage.getLayers().find((l) => l.name() === 'slide');
-      const render = slide.toCanvas.bind(slide);
+      const drawScene = slide.drawScene.bind(slide);
       window.__drawnTexts = [];
-      slide.toCanvas = (options) => {
-        window.__drawnTexts.push(stage.find('Text').map((t) => t.text()).filter((t) => t !== '🔥'));
-        return render(options);
+      slide.drawScene = (canvas, ...rest) => {
+        if (canvas && canvas !== slide.getCanvas())
+          window.__drawnTexts.push(stage.find('Text').map((t) => t.text()).filter((t) => t !== '🔥'));
+        return drawScene(canvas, ...rest);
       };`);
     const out = path.join(home, 'export');
     fs.mkdirSync(out);
