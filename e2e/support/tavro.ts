@@ -101,6 +101,20 @@ export function processesOf(binary: string, dataHome?: string): number[] {
   return pids;
 }
 
+// The web view's processes of the program started on this data folder (they
+// inherit its environment).
+export const webProcessesOf = (dataHome: string): string[] =>
+  fs.readdirSync('/proc').filter((pid) => {
+    try {
+      return (
+        fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') &&
+        fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)
+      );
+    } catch {
+      return false;
+    }
+  });
+
 // Starts the program itself, with its remote-inspector server on a free port,
 // and attaches WebKitWebDriver to that port. Unlike launchTavro, the program
 // outlives a session, so a restart it performs can be followed: the new

@@ -6,7 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { launchAttached, launchTavro, processesOf, type TavroApp } from '../support/tavro';
+import { launchAttached, launchTavro, processesOf, webProcessesOf, type TavroApp } from '../support/tavro';
 import type { Session } from '../support/webdriver';
 import { tavroBinary, wmCloseBinary } from '../support/paths';
 import { readEditor } from '../support/editorProbe';
@@ -108,17 +108,7 @@ describe('the automatic save across restarts', () => {
     const { dataHome, file } = dataFolderWith(session);
     const attached = await launchAttached(tavroBinary, { dataHome });
     // The web view's own process of this program.
-    const webProcesses = () =>
-      fs.readdirSync('/proc').filter((pid) => {
-        try {
-          return (
-            fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') &&
-            fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)
-          );
-        } catch {
-          return false;
-        }
-      });
+    const webProcesses = () => webProcessesOf(dataHome);
     // Ended as a failed check in the engine ends it.
     const killWebProcess = () => {
       const running = webProcesses();

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { expect, it } from 'vitest';
-import { launchAttached } from '../support/tavro';
+import { launchAttached, webProcessesOf } from '../support/tavro';
 import { tavroBinary } from '../support/paths';
 import { until } from '../support/poll';
 import { presets } from '../../ui/editor/presets';
@@ -54,19 +54,6 @@ const project = {
 };
 const imageCount = 2 * 2 * 2 * (3 + 1 + 1);
 
-// The web process of the program started on this data folder.
-const webProcesses = (dataHome: string) =>
-  fs.readdirSync('/proc').filter((pid) => {
-    try {
-      return (
-        fs.readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') &&
-        fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${dataHome}`)
-      );
-    } catch {
-      return false;
-    }
-  });
-
 // Should the web process end during an export anyway, the page loaded again
 // names the export that stopped, how many of its files were written and
 // that its folder is incomplete.
@@ -89,7 +76,7 @@ it('says after the web process ended during Export All how far its folder got', 
     await until(() => pngs() >= 3, 'the first files');
     // The page has heard of them too.
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    const running = webProcesses(attached.dataHome);
+    const running = webProcessesOf(attached.dataHome);
     expect(running).toHaveLength(1);
     process.kill(Number(running[0]), 'SIGKILL');
 
