@@ -34,7 +34,17 @@ namespace {
 
 constexpr const char* kHandler = "tavro";
 // The size of the pieces the bridge sends a large body in (see BodyPieces).
-constexpr std::size_t kPieceBytes = 8 * 1024 * 1024;
+// The web view copies each piece whole on its way here, into the request's
+// body and into its message to this process. Copies of several megabytes
+// are blocks its allocator keeps the address space of and seldom fits the
+// next ones into: with 8 MiB pieces the web process grew by 300-600 MB over
+// 2,000 images exported in one window, with pieces of this size by 30 MB.
+constexpr std::size_t kPieceBytes = 256 * 1024;
+// How many pieces of one body the bridge has on their way at once, so that
+// the time each takes there and back does not add up over a large body.
+// The pieces of one body leave in order and come in the order they left;
+// each waits here until the one before it has been taken.
+constexpr std::size_t kPiecesAhead = 8;
 
 // The bridge object. Small calls post one text to the script message handler:
 // "j" or "b" (JSON arguments or a binary payload), the command name as a JSON
@@ -120,22 +130,35 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     return parse(body);
   };
   const viaScheme = (name, body, named) => request(name, body, named).then(answerOf, (e) => { throw text(e); });
-  // Bytes past one piece go as one request per piece, each sent once the
-  // core has taken the one before (it answers 202 for "next").
+  // Bytes past one piece go as one request per piece, a few of them on
+  // their way at once; the core takes them in order and answers each with
+  // 202 ("next") once it has taken it, and the last with the call's answer.
+  const piecesOnTheirWay = @PIECES_AHEAD@;
   const viaPieces = async (name, bytes, named) => {
     const words = random(new Words(2));
     const upload = words[0].toString(16) + '-' + words[1].toString(16);
-    for (let start = 0, index = 0; ; start += piece, index += 1) {
+    const tail = bytes.length % piece;
+    const count = (bytes.length - tail) / piece + (tail > 0 ? 1 : 0);
+    const sent = { __proto__: null };
+    const send = (index) => {
+      const start = index * piece;
       const end = bytes.length - start > piece ? start + piece : bytes.length;
-      const last = end === bytes.length;
-      let response;
-      try {
-        response = await request(name, new Bytes(bytes.buffer, bytes.offset + start, end - start), named,
-          upload + ':' + index + ':' + (last ? 'last' : 'more'));
-      } catch (e) {
-        throw text(e);
+      const last = index === count - 1;
+      sent[index] = request(name, new Bytes(bytes.buffer, bytes.offset + start, end - start), named,
+        upload + ':' + index + ':' + (last ? 'last' : 'more')).then((response) => ({ __proto__: null, response }),
+        (error) => ({ __proto__: null, error }));
+    };
+    let next = 0;
+    for (; next < count && next < piecesOnTheirWay; next += 1) send(next);
+    for (let index = 0; ; index += 1) {
+      const outcome = await sent[index];
+      delete sent[index];
+      if (!outcome.response) throw text(outcome.error);
+      if (outcome.response.status !== 202 || index === count - 1) return answerOf(outcome.response);
+      if (next < count) {
+        send(next);
+        next += 1;
       }
-      if (response.status !== 202 || last) return answerOf(response);
     }
   };
   const invoke = (command, args, named) => {
@@ -398,7 +421,7 @@ void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pe
 namespace {
 
 // How long a file write waits for the next piece of its content before it
-// gives up: the bridge sends it as soon as the one before is taken.
+// gives up: the bridge has it on its way before the one before is taken.
 constexpr auto kNextPieceWait = std::chrono::seconds(60);
 
 // One piece of a raw body (see BodyPieces). The first starts the call: the
@@ -541,6 +564,7 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content) {
   std::string script(kBridgeScript);
   replace_all(script, "@BRIDGE_KEY@", shell.bridge_key);
   replace_all(script, "@PIECE_BYTES@", std::to_string(kPieceBytes));
+  replace_all(script, "@PIECES_AHEAD@", std::to_string(kPiecesAhead));
   replace_all(script, "@INVOKE_URL@", std::string(kPageOrigin) + (kInvokePath + 1));
   for (const auto& extra : shell.page_scripts) script += "\n" + extra;
   WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
