@@ -10,38 +10,11 @@ import { tavroBinary } from '../support/paths';
 import { until } from '../support/poll';
 import { presets } from '../../ui/editor/presets';
 import { noisePng } from '../support/png';
-
-const dataUrl = (png: Buffer) => `data:image/png;base64,${png.toString('base64')}`;
+import { captionedSlide, dataUrl } from '../support/exportProject';
 
 const shot = dataUrl(noisePng(120, 260));
-const slide = (i: number, pano?: number) => ({
-  id: `s${i}`,
-  label: `Slide ${i + 1}`,
-  ...(pano ? { pano } : {}),
-  elements: [
-    {
-      id: `t${i}`,
-      type: 'text',
-      x: 30,
-      y: 50,
-      text: `Everything in one place ${i + 1}`,
-      fontSize: 28,
-      fontFamily: 'Inter',
-      fill: '#ffffff',
-      fontStyle: 'bold',
-      localized: { de: `Alles an einem Ort ${i + 1}` },
-    },
-    { id: `f${i}`, type: 'frame', device: 'pixel-9-pro', x: 44, y: 160, width: 280, height: 604 },
-  ],
-  screenshot: { url: shot, x: 56, y: 172, width: 256, height: 571 },
-  background: {
-    type: 'gradient',
-    color: '#6366f1',
-    gradientFrom: '#6366f1',
-    gradientTo: '#8b5cf6',
-    gradientAngle: 135,
-  },
-});
+const slide = (i: number, pano?: number) =>
+  captionedSlide(i, { localized: { de: `Alles an einem Ort ${i + 1}` }, screenshot: shot, pano });
 // A panorama and two single slides, the project and a variant, the base
 // language and one more, on the platform of two sizes: 40 images.
 const project = {
