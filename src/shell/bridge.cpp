@@ -40,11 +40,15 @@ constexpr const char* kHandler = "tavro";
 // next ones into: with 8 MiB pieces the web process grew by 300-600 MB over
 // 2,000 images exported in one window, with pieces of this size by 30 MB.
 constexpr std::size_t kPieceBytes = 256 * 1024;
-// How many pieces of one body the bridge has on their way at once, so that
-// the time each takes there and back does not add up over a large body.
-// The pieces of one body leave in order and come in the order they left;
-// each waits here until the one before it has been taken.
-constexpr std::size_t kPiecesAhead = 8;
+// How many pieces of one body the bridge has on their way at once (16 MiB,
+// what two pieces of 8 MiB held). The page sends the next piece only when
+// it is free to, and while it draws the next image it is not: with a few
+// pieces on their way an image's pixels went over several drawings, and
+// Export All took a third longer. With these a phone or tablet image goes
+// whole before the next drawing. The pieces of one body leave in order and
+// come in the order they left; each waits here until the one before it has
+// been taken.
+constexpr std::size_t kPiecesAhead = 64;
 
 // The bridge object. Small calls post one text to the script message handler:
 // "j" or "b" (JSON arguments or a binary payload), the command name as a JSON
@@ -130,7 +134,7 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     return parse(body);
   };
   const viaScheme = (name, body, named) => request(name, body, named).then(answerOf, (e) => { throw text(e); });
-  // Bytes past one piece go as one request per piece, a few of them on
+  // Bytes past one piece go as one request per piece, many of them on
   // their way at once; the core takes them in order and answers each with
   // 202 ("next") once it has taken it, and the last with the call's answer.
   const piecesOnTheirWay = @PIECES_AHEAD@;
