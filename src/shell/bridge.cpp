@@ -40,15 +40,17 @@ constexpr const char* kHandler = "tavro";
 // next ones into: with 8 MiB pieces the web process grew by 300-600 MB over
 // 2,000 images exported in one window, with pieces of this size by 30 MB.
 constexpr std::size_t kPieceBytes = 256 * 1024;
-// How many pieces of one body the bridge has on their way at once (16 MiB,
-// what two pieces of 8 MiB held). The page sends the next piece only when
-// it is free to, and while it draws the next image it is not: with a few
-// pieces on their way an image's pixels went over several drawings, and
-// Export All took a third longer. With these a phone or tablet image goes
-// whole before the next drawing. The pieces of one body leave in order and
-// come in the order they left; each waits here until the one before it has
-// been taken.
-constexpr std::size_t kPiecesAhead = 64;
+// How many pieces the bridge has on their way at once, of all bodies
+// together (32 MiB). The page moves them on only between its tasks, and
+// Export All draws an image in one task: with a few pieces of each body on
+// their way an image's pixels went over several drawings and Export All
+// took a third longer; with 64 for each of the images being written at
+// once, the copies of them all grew the web view's address space again (by
+// 300 MB over 2,000 images). Shared, and with a task between two drawings,
+// they let more than an image's pixels go between two drawings. Each body's
+// pieces leave in order and come in the order they left; each waits here
+// until the one before it was taken.
+constexpr std::size_t kPiecesAhead = 128;
 
 // The bridge object. Small calls post one text to the script message handler:
 // "j" or "b" (JSON arguments or a binary payload), the command name as a JSON
@@ -134,35 +136,89 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     return parse(body);
   };
   const viaScheme = (name, body, named) => request(name, body, named).then(answerOf, (e) => { throw text(e); });
-  // Bytes past one piece go as one request per piece, many of them on
-  // their way at once; the core takes them in order and answers each with
-  // 202 ("next") once it has taken it, and the last with the call's answer.
-  const piecesOnTheirWay = @PIECES_AHEAD@;
+  // Bytes past one piece go as one request per piece; the core takes them
+  // in order and answers each with 202 ("next") once it has taken it, and
+  // the last with the call's answer. Up to @PIECES_AHEAD@ pieces, of all
+  // bodies together, are on their way at once, each body's in order; a body
+  // waits its turn for room.
+  const Pending = Promise;
+  const piecesAhead = @PIECES_AHEAD@;
+  let piecesOut = 0;
+  const forRoom = { __proto__: null, first: null, last: null };
+  // Undefined when there is room now, else what resolves when there is.
+  const room = () => {
+    if (piecesOut < piecesAhead && forRoom.first === null) {
+      piecesOut += 1;
+      return undefined;
+    }
+    return new Pending((resolve) => {
+      const waiter = { __proto__: null, resolve, next: null };
+      if (forRoom.last === null) forRoom.first = waiter;
+      else forRoom.last.next = waiter;
+      forRoom.last = waiter;
+    });
+  };
+  // A piece answered: its room goes to the body waiting longest.
+  const pieceBack = () => {
+    const waiter = forRoom.first;
+    if (waiter === null) {
+      piecesOut -= 1;
+      return;
+    }
+    forRoom.first = waiter.next;
+    if (forRoom.first === null) forRoom.last = null;
+    waiter.resolve();
+  };
   const viaPieces = async (name, bytes, named) => {
     const words = random(new Words(2));
     const upload = words[0].toString(16) + '-' + words[1].toString(16);
     const tail = bytes.length % piece;
     const count = (bytes.length - tail) / piece + (tail > 0 ? 1 : 0);
-    const sent = { __proto__: null };
-    const send = (index) => {
-      const start = index * piece;
-      const end = bytes.length - start > piece ? start + piece : bytes.length;
-      const last = index === count - 1;
-      sent[index] = request(name, new Bytes(bytes.buffer, bytes.offset + start, end - start), named,
-        upload + ':' + index + ':' + (last ? 'last' : 'more')).then((response) => ({ __proto__: null, response }),
-        (error) => ({ __proto__: null, error }));
-    };
-    let next = 0;
-    for (; next < count && next < piecesOnTheirWay; next += 1) send(next);
-    for (let index = 0; ; index += 1) {
-      const outcome = await sent[index];
-      delete sent[index];
-      if (!outcome.response) throw text(outcome.error);
-      if (outcome.response.status !== 202 || index === count - 1) return answerOf(outcome.response);
-      if (next < count) {
-        send(next);
-        next += 1;
+    // Each piece's outcome, made when it is sent or first waited for.
+    const outcomes = { __proto__: null };
+    const outcomeOf = (index) => {
+      let entry = outcomes[index];
+      if (entry === undefined) {
+        entry = { __proto__: null, promise: null, settle: null };
+        entry.promise = new Pending((resolve) => { entry.settle = resolve; });
+        outcomes[index] = entry;
       }
+      return entry;
+    };
+    let answered = false;
+    const sendAll = async () => {
+      for (let index = 0; index < count; index += 1) {
+        const wait = room();
+        if (wait !== undefined) await wait;
+        if (answered) {
+          pieceBack();
+          return;
+        }
+        const entry = outcomeOf(index);
+        try {
+          const start = index * piece;
+          const end = bytes.length - start > piece ? start + piece : bytes.length;
+          request(name, new Bytes(bytes.buffer, bytes.offset + start, end - start), named,
+            upload + ':' + index + ':' + (index === count - 1 ? 'last' : 'more')).then(
+            (response) => { pieceBack(); entry.settle({ __proto__: null, response }); },
+            (error) => { pieceBack(); entry.settle({ __proto__: null, error }); });
+        } catch (error) {
+          pieceBack();
+          entry.settle({ __proto__: null, error });
+          return;
+        }
+      }
+    };
+    sendAll();
+    try {
+      for (let index = 0; ; index += 1) {
+        const outcome = await outcomeOf(index).promise;
+        delete outcomes[index];
+        if (!outcome.response) throw text(outcome.error);
+        if (outcome.response.status !== 202 || index === count - 1) return answerOf(outcome.response);
+      }
+    } finally {
+      answered = true;
     }
   };
   const invoke = (command, args, named) => {
