@@ -8,51 +8,7 @@ import { expect, it } from 'vitest';
 import { launchAttached, webProcessesOf } from '../support/tavro';
 import { tavroBinary } from '../support/paths';
 import { until } from '../support/poll';
-import { presets } from '../../ui/editor/presets';
-import { noisePng } from '../support/png';
-
-const dataUrl = (png: Buffer) => `data:image/png;base64,${png.toString('base64')}`;
-
-const shot = dataUrl(noisePng(120, 260));
-const slide = (i: number, pano?: number) => ({
-  id: `s${i}`,
-  label: `Slide ${i + 1}`,
-  ...(pano ? { pano } : {}),
-  elements: [
-    {
-      id: `t${i}`,
-      type: 'text',
-      x: 30,
-      y: 50,
-      text: `Everything in one place ${i + 1}`,
-      fontSize: 28,
-      fontFamily: 'Inter',
-      fill: '#ffffff',
-      fontStyle: 'bold',
-      localized: { de: `Alles an einem Ort ${i + 1}` },
-    },
-    { id: `f${i}`, type: 'frame', device: 'pixel-9-pro', x: 44, y: 160, width: 280, height: 604 },
-  ],
-  screenshot: { url: shot, x: 56, y: 172, width: 256, height: 571 },
-  background: {
-    type: 'gradient',
-    color: '#6366f1',
-    gradientFrom: '#6366f1',
-    gradientTo: '#8b5cf6',
-    gradientAngle: 135,
-  },
-});
-// A panorama and two single slides, the project and a variant, the base
-// language and one more, on the platform of two sizes: 40 images.
-const project = {
-  version: 4,
-  preset: presets.find((p) => p.id === 'android-phone'),
-  currentSlideIndex: 0,
-  projectLocales: ['de'],
-  variants: [{ id: 'b', name: 'B', background: { type: 'solid', color: '#0f172a' } }],
-  slides: [slide(0, 3), slide(1), slide(2)],
-};
-const imageCount = 2 * 2 * 2 * (3 + 1 + 1);
+import { exportImageCount as imageCount, exportProject as project } from '../support/exportProject';
 
 // Should the web process end during an export anyway, the page loaded again
 // names the export that stopped, how many of its files were written and

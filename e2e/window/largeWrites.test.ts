@@ -75,7 +75,7 @@ describe('large raw writes', () => {
   const cases: Array<[string, number, number]> = [
     ['one file of 1 GiB', 1, 1024 * MiB],
     ['four files of 256 MiB at once', 4, 256 * MiB],
-    ['a file of one byte more than a piece', 1, 8 * MiB + 1],
+    ['a file of one byte more than a piece', 1, 256 * 1024 + 1],
   ];
   it.each(cases)('%s: written whole, the memory rises by less than 128 MiB', async (_name, count, size) => {
     const names = Array.from({ length: count }, (_, k) => path.join(folder, `large-${count}-${k}.bin`));

@@ -34,7 +34,23 @@ namespace {
 
 constexpr const char* kHandler = "tavro";
 // The size of the pieces the bridge sends a large body in (see BodyPieces).
-constexpr std::size_t kPieceBytes = 8 * 1024 * 1024;
+// The web view copies each piece whole on its way here, into the request's
+// body and into its message to this process. Copies of several megabytes
+// are blocks its allocator keeps the address space of and seldom fits the
+// next ones into: with 8 MiB pieces the web process grew by 300-600 MB over
+// 2,000 images exported in one window, with pieces of this size by 30 MB.
+constexpr std::size_t kPieceBytes = 256 * 1024;
+// How many pieces the bridge has on their way at once, of all bodies
+// together (32 MiB). The page moves them on only between its tasks, and
+// Export All draws an image in one task: with a few pieces of each body on
+// their way an image's pixels went over several drawings and Export All
+// took a third longer; with 64 for each of the images being written at
+// once, the copies of them all grew the web view's address space again (by
+// 300 MB over 2,000 images). Shared, and with a task between two drawings,
+// they let more than an image's pixels go between two drawings. Each body's
+// pieces leave in order and come in the order they left; each waits here
+// until the one before it was taken.
+constexpr std::size_t kPiecesAhead = 128;
 
 // The bridge object. Small calls post one text to the script message handler:
 // "j" or "b" (JSON arguments or a binary payload), the command name as a JSON
@@ -120,22 +136,89 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     return parse(body);
   };
   const viaScheme = (name, body, named) => request(name, body, named).then(answerOf, (e) => { throw text(e); });
-  // Bytes past one piece go as one request per piece, each sent once the
-  // core has taken the one before (it answers 202 for "next").
+  // Bytes past one piece go as one request per piece; the core takes them
+  // in order and answers each with 202 ("next") once it has taken it, and
+  // the last with the call's answer. Up to @PIECES_AHEAD@ pieces, of all
+  // bodies together, are on their way at once, each body's in order; a body
+  // waits its turn for room.
+  const Pending = Promise;
+  const piecesAhead = @PIECES_AHEAD@;
+  let piecesOut = 0;
+  const forRoom = { __proto__: null, first: null, last: null };
+  // Undefined when there is room now, else what resolves when there is.
+  const room = () => {
+    if (piecesOut < piecesAhead && forRoom.first === null) {
+      piecesOut += 1;
+      return undefined;
+    }
+    return new Pending((resolve) => {
+      const waiter = { __proto__: null, resolve, next: null };
+      if (forRoom.last === null) forRoom.first = waiter;
+      else forRoom.last.next = waiter;
+      forRoom.last = waiter;
+    });
+  };
+  // A piece answered: its room goes to the body waiting longest.
+  const pieceBack = () => {
+    const waiter = forRoom.first;
+    if (waiter === null) {
+      piecesOut -= 1;
+      return;
+    }
+    forRoom.first = waiter.next;
+    if (forRoom.first === null) forRoom.last = null;
+    waiter.resolve();
+  };
   const viaPieces = async (name, bytes, named) => {
     const words = random(new Words(2));
     const upload = words[0].toString(16) + '-' + words[1].toString(16);
-    for (let start = 0, index = 0; ; start += piece, index += 1) {
-      const end = bytes.length - start > piece ? start + piece : bytes.length;
-      const last = end === bytes.length;
-      let response;
-      try {
-        response = await request(name, new Bytes(bytes.buffer, bytes.offset + start, end - start), named,
-          upload + ':' + index + ':' + (last ? 'last' : 'more'));
-      } catch (e) {
-        throw text(e);
+    const tail = bytes.length % piece;
+    const count = (bytes.length - tail) / piece + (tail > 0 ? 1 : 0);
+    // Each piece's outcome, made when it is sent or first waited for.
+    const outcomes = { __proto__: null };
+    const outcomeOf = (index) => {
+      let entry = outcomes[index];
+      if (entry === undefined) {
+        entry = { __proto__: null, promise: null, settle: null };
+        entry.promise = new Pending((resolve) => { entry.settle = resolve; });
+        outcomes[index] = entry;
       }
-      if (response.status !== 202 || last) return answerOf(response);
+      return entry;
+    };
+    let answered = false;
+    const sendAll = async () => {
+      for (let index = 0; index < count; index += 1) {
+        const wait = room();
+        if (wait !== undefined) await wait;
+        if (answered) {
+          pieceBack();
+          return;
+        }
+        const entry = outcomeOf(index);
+        try {
+          const start = index * piece;
+          const end = bytes.length - start > piece ? start + piece : bytes.length;
+          request(name, new Bytes(bytes.buffer, bytes.offset + start, end - start), named,
+            upload + ':' + index + ':' + (index === count - 1 ? 'last' : 'more')).then(
+            (response) => { pieceBack(); entry.settle({ __proto__: null, response }); },
+            (error) => { pieceBack(); entry.settle({ __proto__: null, error }); });
+        } catch (error) {
+          pieceBack();
+          entry.settle({ __proto__: null, error });
+          return;
+        }
+      }
+    };
+    sendAll();
+    try {
+      for (let index = 0; ; index += 1) {
+        const outcome = await outcomeOf(index).promise;
+        delete outcomes[index];
+        if (!outcome.response) throw text(outcome.error);
+        if (outcome.response.status !== 202 || index === count - 1) return answerOf(outcome.response);
+      }
+    } finally {
+      answered = true;
     }
   };
   const invoke = (command, args, named) => {
@@ -398,7 +481,7 @@ void handle_call(Shell* shell, std::string name, CallArgs args, PendingReply* pe
 namespace {
 
 // How long a file write waits for the next piece of its content before it
-// gives up: the bridge sends it as soon as the one before is taken.
+// gives up: the bridge has it on its way before the one before is taken.
 constexpr auto kNextPieceWait = std::chrono::seconds(60);
 
 // One piece of a raw body (see BodyPieces). The first starts the call: the
@@ -541,6 +624,7 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content) {
   std::string script(kBridgeScript);
   replace_all(script, "@BRIDGE_KEY@", shell.bridge_key);
   replace_all(script, "@PIECE_BYTES@", std::to_string(kPieceBytes));
+  replace_all(script, "@PIECES_AHEAD@", std::to_string(kPiecesAhead));
   replace_all(script, "@INVOKE_URL@", std::string(kPageOrigin) + (kInvokePath + 1));
   for (const auto& extra : shell.page_scripts) script += "\n" + extra;
   WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -14,6 +14,15 @@ class FakeImage {
   }
 }
 
+// The decoded pixels of a picture, as the web view makes them.
+const closed: string[] = [];
+class FakeBitmap {
+  constructor(readonly decodedFrom: string) {}
+  close() {
+    closed.push(this.decodedFrom);
+  }
+}
+
 let shown: unknown = null;
 function Node({ src }: { src: string }) {
   shown = useLoadedImage(src);
@@ -23,8 +32,8 @@ function Node({ src }: { src: string }) {
 beforeEach(() => {
   loads.length = 0;
   vi.stubGlobal('Image', FakeImage);
-  // The decoded pixels of a picture, as the web view makes them.
-  vi.stubGlobal('createImageBitmap', async (image: FakeImage) => ({ decodedFrom: image.src }));
+  closed.length = 0;
+  vi.stubGlobal('createImageBitmap', async (image: FakeImage) => new FakeBitmap(image.src));
 });
 
 afterEach(() => {
@@ -77,5 +86,25 @@ describe('useLoadedImage', () => {
     releaseLoadedImages();
     expect(await showInTurn(['a.png'])).toEqual([loads[3]]);
     expect(loads.map((l) => l.src)).toEqual(['a.png', 'b.png', drawing, 'a.png']);
+  });
+
+  it('closes decoded pixels once they are neither kept nor shown, and never those a node shows', async () => {
+    holdLoadedImages();
+    const r = render(<Node src="a.png" />);
+    await act(async () => loads.at(-1)!.onload!());
+    r.rerender(<Node src="b.png" />);
+    await act(async () => loads.at(-1)!.onload!());
+    expect(shown).toEqual({ decodedFrom: 'b.png' });
+    // a.png is no longer shown but still kept for the next showing.
+    expect(closed).toEqual([]);
+    releaseLoadedImages();
+    expect(closed).toEqual(['a.png']);
+    // b.png is shown until the node shows something else.
+    r.rerender(<Node src="c.png" />);
+    expect(closed).toEqual(['a.png', 'b.png']);
+    await act(async () => loads.at(-1)!.onload!());
+    expect(shown).toBe(loads.at(-1));
+    r.unmount();
+    expect(closed).toEqual(['a.png', 'b.png']);
   });
 });

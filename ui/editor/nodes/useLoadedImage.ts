@@ -28,9 +28,26 @@ export function holdLoadedImages(): void {
   held ??= new Map();
 }
 
+// The decoded pixels made while pictures were held, each with how many
+// nodes show it. A bitmap's pixels are memory of the web view that its
+// collector does not count, given back only when the bitmap is closed or,
+// much later, collected: an Export All leaves a few per slide, some tens of
+// megabytes each. Each is closed as soon as it is neither kept nor shown.
+const bitmaps = new Map<ImageBitmap, number>();
+
+function letGo(picture: LoadedImage): void {
+  const showing = bitmaps.get(picture as ImageBitmap);
+  if (showing === undefined || showing > 0) return;
+  for (const kept of held?.values() ?? []) if (kept === picture) return;
+  bitmaps.delete(picture as ImageBitmap);
+  (picture as ImageBitmap).close();
+}
+
 // Forgets the kept pictures; nodes showing one keep it.
 export function releaseLoadedImages(): void {
+  const was = held;
   held = null;
+  for (const picture of was?.values() ?? []) letGo(picture);
 }
 
 const isDrawing = (src: string) => /^data:image\/svg\+xml[;,]/i.test(src) || /\.svg([?#]|$)/i.test(src);
@@ -39,7 +56,9 @@ const isDrawing = (src: string) => /^data:image\/svg\+xml[;,]/i.test(src) || /\.
 async function keptForm(src: string, image: HTMLImageElement): Promise<LoadedImage> {
   if (isDrawing(src)) return image;
   try {
-    return await createImageBitmap(image);
+    const bitmap = await createImageBitmap(image);
+    bitmaps.set(bitmap, 0);
+    return bitmap;
   } catch {
     return image;
   }
@@ -105,5 +124,16 @@ export function useLoadedImage(src: string | null | undefined): LoadedImage | nu
   useEffect(() => {
     if (loaded?.load) over(loaded.load);
   }, [loaded]);
-  return loaded && loaded.src === src ? loaded.image : (kept ?? null);
+  const picture = loaded && loaded.src === src ? loaded.image : (kept ?? null);
+  useEffect(() => {
+    const bitmap = picture as ImageBitmap | null;
+    if (!bitmap || !bitmaps.has(bitmap)) return;
+    bitmaps.set(bitmap, bitmaps.get(bitmap)! + 1);
+    return () => {
+      if (!bitmaps.has(bitmap)) return;
+      bitmaps.set(bitmap, bitmaps.get(bitmap)! - 1);
+      letGo(bitmap);
+    };
+  }, [picture]);
+  return picture;
 }

@@ -341,6 +341,10 @@ export async function renderAllExports<T>(
               const name = exportFileName(size, i, locale, variant, slots > 1 ? k : null, layout);
               await output.add(name, () => out.encode(name, images[k]));
             }
+            // The pixels of the images on their way to the shell move on
+            // only between two tasks of the page, so a drawing is a task of
+            // its own.
+            await nextTask();
           }
         }
       }

@@ -29,6 +29,15 @@ class FakeImage {
   }
 }
 
+// Decoded pixels, closed once let go.
+class FakeBitmap {
+  closed = false;
+  constructor(readonly decodedFrom: string) {}
+  close() {
+    this.closed = true;
+  }
+}
+
 const S = () => useEditorStore.getState();
 const shotOf = (n: number) => `asset://slide-${n}-de.png`;
 
@@ -63,7 +72,7 @@ function isKept(src: string): boolean {
 beforeEach(() => {
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
   vi.stubGlobal('Image', FakeImage);
-  vi.stubGlobal('createImageBitmap', async (image: FakeImage) => ({ decodedFrom: image.src }));
+  vi.stubGlobal('createImageBitmap', async (image: FakeImage) => new FakeBitmap(image.src));
   const variant: Variant = { id: 'B', name: 'B' };
   S().hydrate({
     preset: presets[0],
