@@ -29,13 +29,10 @@ class FakeImage {
   }
 }
 
-// Decoded pixels, closed once let go.
+// Decoded pixels, which the export closes once it lets them go.
 class FakeBitmap {
-  closed = false;
   constructor(readonly decodedFrom: string) {}
-  close() {
-    this.closed = true;
-  }
+  close() {}
 }
 
 const S = () => useEditorStore.getState();
