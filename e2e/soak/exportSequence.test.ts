@@ -14,79 +14,16 @@ import path from 'node:path';
 import { expect, it } from 'vitest';
 import { launchTavro, webProcessesOf, type TavroApp } from '../support/tavro';
 import { until } from '../support/poll';
-import { noisePng, speckledPng } from '../support/png';
-import { captionedSlide, dataUrl } from '../support/exportProject';
-import { presets, type Platform } from '../../ui/editor/presets';
+import { runExportAll, storeListing } from '../support/exportProject';
+import { figuresOf, type Figures } from '../support/processFigures';
+import type { Platform } from '../../ui/editor/presets';
 
-const locales = ['de', 'fr', 'es', 'ja', 'pt-BR'];
-const captions: Record<string, string> = {
-  de: 'Alles an einem Ort',
-  fr: 'Tout au même endroit',
-  es: 'Todo en un solo lugar',
-  ja: 'すべてを一か所に',
-  'pt-BR': 'Tudo em um só lugar',
-};
-// A phone screenshot's size; every slide and language its own pixels. The
-// automatic save stores a slide's own screenshot as an asset but keeps the
-// languages' ones in the session as they came, and a session holds at most
-// 256 MiB: thirty of noise (10 MB each as data) would leave nothing to
-// restore, so theirs are speckled, as large in pixels and smaller to store.
-const [shotWidth, shotHeight] = [1080, 2400];
-const screenshot = () => dataUrl(noisePng(shotWidth, shotHeight));
-const languageScreenshot = () => dataUrl(speckledPng(shotWidth, shotHeight));
+const { project, filesOn } = storeListing('android-phone');
 
-const slide = (i: number, pano?: number) =>
-  captionedSlide(i, {
-    localized: Object.fromEntries(locales.map((l) => [l, `${captions[l]} ${i + 1}`])),
-    screenshot: screenshot(),
-    screenshotLocalized: Object.fromEntries(locales.map((l) => [l, languageScreenshot()])),
-    pano,
-  });
-
-const slides = [slide(0, 3), ...[1, 2, 3, 4, 5].map((i) => slide(i))];
-const variants = [
-  { id: 'b', name: 'B', background: { type: 'solid', color: '#0f172a' } },
-  { id: 'c', name: 'C', background: { type: 'solid', color: '#7c2d12' } },
-];
-const project = {
-  version: 4,
-  preset: presets.find((p) => p.id === 'android-phone'),
-  currentSlideIndex: 0,
-  projectLocales: locales,
-  variants,
-  slides,
-};
-
-// What Export All writes on a platform, counted as it names its files: every
-// slot of every slide, for the project and each variant, the base language
-// and each project language, at every size of the platform.
-const slots = slides.reduce((sum, s) => sum + (s.pano ?? 1), 0);
-const filesOn = (platform: Platform) =>
-  slots * (1 + variants.length) * (1 + locales.length) * presets.filter((p) => p.platform === platform).length;
-
-// The web process's figures: address space and resident memory in MiB,
-// memory mappings and open files.
-interface Figures {
+interface Step extends Figures {
   step: string;
   seconds: number;
   pid: string;
-  addressSpace: number;
-  resident: number;
-  mappings: number;
-  files: number;
-}
-function figures(step: string, seconds: number, pid: string): Figures {
-  const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-  const mib = (key: string) => Math.round(Number(new RegExp(`^${key}:\\s+(\\d+) kB$`, 'm').exec(status)![1]) / 1024);
-  return {
-    step,
-    seconds,
-    pid,
-    addressSpace: mib('VmSize'),
-    resident: mib('VmRSS'),
-    mappings: fs.readFileSync(`/proc/${pid}/maps`, 'utf8').trimEnd().split('\n').length,
-    files: fs.readdirSync(`/proc/${pid}/fd`).length,
-  };
 }
 
 const pngs = (dir: string) =>
@@ -103,7 +40,7 @@ it(`keeps one web process through Export All (${filesOn('android')} and ${filesO
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
   const autosave = path.join(dataHome, 'com.dunmo.tavro', 'tavro-autosave.json');
   const env = { TAVRO_DIALOG_ANSWERS: answers };
-  const seen: Figures[] = [];
+  const seen: Step[] = [];
   const started = Date.now();
   let app: TavroApp | undefined;
   let stepStart = Date.now();
@@ -111,34 +48,24 @@ it(`keeps one web process through Export All (${filesOn('android')} and ${filesO
   const record = (step: string) => {
     const running = webProcessesOf(dataHome);
     expect(running, step).toHaveLength(1);
-    seen.push(figures(step, Math.round((Date.now() - stepStart) / 1000), running[0]));
+    seen.push({
+      step,
+      seconds: Math.round((Date.now() - stepStart) / 1000),
+      pid: running[0],
+      ...figuresOf(running[0]),
+    });
     stepStart = Date.now();
     return running[0];
   };
   const session = () => app!.session;
 
-  // Export All into a new folder, waited for from here in short calls (one
-  // long call would outlast the HTTP client's wait for an answer).
+  // Export All into a new folder.
   let exports = 0;
   const exportAll = async (platform: Platform) => {
     const out = path.join(home, `out-${exports++}`);
     fs.mkdirSync(out);
     answer(out);
-    await session().execute(
-      `const button = document.querySelector('[data-action="export-all"]');
-       window.__soak = { busy: false, done: false, error: null };
-       const look = () => {
-         window.__soak.busy = window.__soak.busy || button.disabled;
-         if (window.__soak.busy && !button.disabled) {
-           window.__soak.done = true;
-           window.__soak.error = document.querySelector('.export-error')?.textContent ?? null;
-         } else setTimeout(look, 20);
-       };
-       button.click();
-       look();`,
-    );
-    await session().waitFor('window.__soak.done', 3_600_000);
-    const error = await session().execute<string | null>('return window.__soak.error;');
+    const error = await runExportAll(session());
     expect([out, error, pngs(out)]).toEqual([out, null, filesOn(platform)]);
     fs.rmSync(out, { recursive: true, force: true });
   };
@@ -234,7 +161,12 @@ it(`keeps one web process through Export All (${filesOn('android')} and ${filesO
     // Where it stopped, should a step have failed.
     const running = webProcessesOf(dataHome);
     if (!finished && running.length > 0)
-      seen.push(figures('at the end', Math.round((Date.now() - stepStart) / 1000), running[0]));
+      seen.push({
+        step: 'at the end',
+        seconds: Math.round((Date.now() - stepStart) / 1000),
+        pid: running[0],
+        ...figuresOf(running[0]),
+      });
     const total = Math.round((Date.now() - started) / 1000);
     const lines = [
       ...seen.map((f) => JSON.stringify(f)),

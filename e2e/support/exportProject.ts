@@ -1,8 +1,9 @@
 // The slides of the projects that the tests of long exports open: a caption
 // in the base language and its translations, a phone frame and a screenshot
 // in it, on a gradient; a panorama when it is given its slots.
-import { presets } from '../../ui/editor/presets';
-import { noisePng } from './png';
+import { presets, type Platform } from '../../ui/editor/presets';
+import { noisePng, speckledPng } from './png';
+import type { Session } from './webdriver';
 
 export const dataUrl = (png: Buffer) => `data:image/png;base64,${png.toString('base64')}`;
 
@@ -61,3 +62,75 @@ export const exportProject = {
   slides: [slide(0, 3), slide(1), slide(2)],
 };
 export const exportImageCount = 2 * 2 * 2 * (3 + 1 + 1);
+
+// A store listing as the user who found the web process's death had it: six
+// slides (the first a panorama of three slots), five languages each with its
+// own screenshot per slide, and two variants, designed on the size `presetId`
+// names. Every slide and language has its own pixels, at a phone
+// screenshot's size. The automatic save stores a slide's own screenshot as
+// an asset but keeps the languages' ones in the session as they came, and a
+// session holds at most 256 MiB: thirty of noise (10 MB each as data) would
+// leave nothing to restore, so theirs are speckled, as large in pixels and
+// smaller to store.
+const listingLocales = ['de', 'fr', 'es', 'ja', 'pt-BR'];
+const listingCaptions: Record<string, string> = {
+  de: 'Alles an einem Ort',
+  fr: 'Tout au même endroit',
+  es: 'Todo en un solo lugar',
+  ja: 'すべてを一か所に',
+  'pt-BR': 'Tudo em um só lugar',
+};
+const [shotWidth, shotHeight] = [1080, 2400];
+const listingSlide = (i: number, pano?: number) =>
+  captionedSlide(i, {
+    localized: Object.fromEntries(listingLocales.map((l) => [l, `${listingCaptions[l]} ${i + 1}`])),
+    screenshot: dataUrl(noisePng(shotWidth, shotHeight)),
+    screenshotLocalized: Object.fromEntries(
+      listingLocales.map((l) => [l, dataUrl(speckledPng(shotWidth, shotHeight))]),
+    ),
+    pano,
+  });
+
+export function storeListing(presetId: string) {
+  const slides = [listingSlide(0, 3), ...[1, 2, 3, 4, 5].map((i) => listingSlide(i))];
+  const variants = [
+    { id: 'b', name: 'B', background: { type: 'solid', color: '#0f172a' } },
+    { id: 'c', name: 'C', background: { type: 'solid', color: '#7c2d12' } },
+  ];
+  const project = {
+    version: 4,
+    preset: presets.find((p) => p.id === presetId),
+    currentSlideIndex: 0,
+    projectLocales: listingLocales,
+    variants,
+    slides,
+  };
+  // What Export All writes on a platform, counted as it names its files:
+  // every slot of every slide, for the project and each variant, the base
+  // language and each project language, at every size of the platform.
+  const slots = slides.reduce((sum, s) => sum + (s.pano ?? 1), 0);
+  const filesOn = (platform: Platform) =>
+    slots * (1 + variants.length) * (1 + listingLocales.length) * presets.filter((p) => p.platform === platform).length;
+  return { project, filesOn };
+}
+
+// Export All clicked in the window and waited for from here in short calls
+// (one long call would outlast the HTTP client's wait for an answer);
+// answers the export's error as the window shows it, or null.
+export async function runExportAll(session: Session, timeoutMs = 3_600_000): Promise<string | null> {
+  await session.execute(
+    `const button = document.querySelector('[data-action="export-all"]');
+     window.__exportRun = { busy: false, done: false, error: null };
+     const look = () => {
+       window.__exportRun.busy = window.__exportRun.busy || button.disabled;
+       if (window.__exportRun.busy && !button.disabled) {
+         window.__exportRun.done = true;
+         window.__exportRun.error = document.querySelector('.export-error')?.textContent ?? null;
+       } else setTimeout(look, 20);
+     };
+     button.click();
+     look();`,
+  );
+  await session.waitFor('window.__exportRun.done', timeoutMs);
+  return session.execute<string | null>('return window.__exportRun.error;');
+}

@@ -3,34 +3,26 @@
 // the end, and its address space ends where the first run left it rather
 // than growing with every image written (the pixels once went to the shell
 // in pieces of 8 MiB, whose copies in the web view grew its address space by
-// hundreds of megabytes over 2,000 images).
+// hundreds of megabytes over 2,000 images). A store listing of many
+// screenshots, exported so, keeps its address space too, and its session is
+// not written again meanwhile: it once was, whole, every few seconds of every
+// run, and what those saves left grew the address space by hundreds of
+// megabytes more.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { expect, it } from 'vitest';
-import { launchTavro, webProcessesOf } from '../support/tavro';
-import { exportImageCount as perRun, exportProject as project } from '../support/exportProject';
+import { launchTavro, webProcessesOf, type TavroApp } from '../support/tavro';
+import type { Session } from '../support/webdriver';
+import {
+  exportImageCount as perRun,
+  exportProject as project,
+  runExportAll,
+  storeListing,
+} from '../support/exportProject';
+import { figuresOf, settledFigures, type Figures } from '../support/processFigures';
 
 const imagesWanted = 2000;
-
-// The web process's figures: address space and resident memory in MiB,
-// memory mappings and open files.
-interface Figures {
-  addressSpace: number;
-  resident: number;
-  mappings: number;
-  files: number;
-}
-function figures(pid: string): Figures {
-  const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-  const mib = (key: string) => Math.round(Number(new RegExp(`^${key}:\\s+(\\d+) kB$`, 'm').exec(status)![1]) / 1024);
-  return {
-    addressSpace: mib('VmSize'),
-    resident: mib('VmRSS'),
-    mappings: fs.readFileSync(`/proc/${pid}/maps`, 'utf8').trimEnd().split('\n').length,
-    files: fs.readdirSync(`/proc/${pid}/fd`).length,
-  };
-}
 
 it(`writes every file of every run past ${imagesWanted} images, in the same web process of a size that stays`, async () => {
   const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-export-repeat-'));
@@ -47,38 +39,96 @@ it(`writes every file of every run past ${imagesWanted} images, in the same web 
     const [pid] = webProcessesOf(dataHome);
     const seen: Figures[] = [];
     const runs = Math.floor(imagesWanted / perRun) + 1;
-    for (let run = 0; run < runs; run++) {
-      const out = path.join(home, `out-${run % 2}`);
-      fs.rmSync(out, { recursive: true, force: true });
-      fs.mkdirSync(out);
-      fs.writeFileSync(answers, `${JSON.stringify(out)}\n`);
-      const error = await app.session.executeAsync<string | null>(
-        `const done = arguments[0];
-         const button = document.querySelector('[data-action="export-all"]');
-         let seenBusy = false;
-         button.click();
-         const look = () => {
-           seenBusy = seenBusy || button.disabled;
-           if (seenBusy && !button.disabled) done(document.querySelector('.export-error')?.textContent ?? null);
-           else setTimeout(look, 20);
-         };
-         look();`,
-      );
-      const files = fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
-      expect([run, error, files]).toEqual([run, null, perRun]);
+    await exportAgain(app.session, home, answers, runs, perRun, async (run) => {
       // What a run leaves behind settles once the page is idle: the first
       // run and the last are measured so.
       if (run === 0 || run === runs - 1) await new Promise((resolve) => setTimeout(resolve, 3000));
-      seen.push(figures(pid));
-    }
-    console.log(seen.map((f, run) => `after run ${run + 1}: ${JSON.stringify(f)}`).join('\n'));
-    expect(webProcessesOf(dataHome)).toEqual([pid]);
-    const [first, last] = [seen[0], seen[seen.length - 1]];
-    expect(last.addressSpace - first.addressSpace).toBeLessThanOrEqual(128);
-    expect(last.files - first.files).toBeLessThanOrEqual(4);
+      seen.push(figuresOf(pid));
+    });
+    expectSteady('', seen, pid, dataHome);
   } finally {
-    await app.close();
-    fs.rmSync(home, { recursive: true, force: true });
-    fs.rmSync(dataHome, { recursive: true, force: true });
+    await closeAll(app, home, dataHome);
+  }
+}, 3_600_000);
+
+async function closeAll(app: TavroApp, home: string, dataHome: string) {
+  await app.close();
+  fs.rmSync(home, { recursive: true, force: true });
+  fs.rmSync(dataHome, { recursive: true, force: true });
+}
+
+// Export All `runs` times, each into a folder of its own that the file
+// dialog answers, every run writing all its `perRun` images with no error;
+// `after` follows each run.
+async function exportAgain(
+  session: Session,
+  home: string,
+  answers: string,
+  runs: number,
+  perRun: number,
+  after: (run: number) => Promise<void>,
+) {
+  for (let run = 0; run < runs; run++) {
+    const out = path.join(home, `out-${run % 2}`);
+    fs.rmSync(out, { recursive: true, force: true });
+    fs.mkdirSync(out);
+    fs.writeFileSync(answers, `${JSON.stringify(out)}\n`);
+    const error = await runExportAll(session, 1_800_000);
+    const files = fs.readdirSync(out, { recursive: true }).filter((f) => String(f).endsWith('.png')).length;
+    expect([run, error, files]).toEqual([run, null, perRun]);
+    await after(run);
+  }
+}
+
+// The figures after each run printed; the web process the one of the
+// start, and after the last run against after the first the same size within
+// 128 MB, with no more than a few more open files.
+function expectSteady(label: string, seen: Figures[], pid: string, dataHome: string) {
+  console.log(seen.map((f, run) => `${label}after run ${run + 1}: ${JSON.stringify(f)}`).join('\n'));
+  expect(webProcessesOf(dataHome)).toEqual([pid]);
+  const [first, last] = [seen[0], seen[seen.length - 1]];
+  expect(last.addressSpace - first.addressSpace).toBeLessThanOrEqual(128);
+  expect(last.files - first.files).toBeLessThanOrEqual(4);
+}
+
+it(`exports a store listing past ${imagesWanted} images without writing its session again, in the same web process of a size that stays`, async () => {
+  const { project: listing, filesOn } = storeListing('iphone-69');
+  const perListing = filesOn('ios');
+  const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-export-listing-'));
+  const answers = path.join(home, 'answers.json');
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
+  const session = path.join(dataHome, 'com.dunmo.tavro', 'tavro-autosave.json');
+  const app = await launchTavro({ dataHome, env: { TAVRO_DIALOG_ANSWERS: answers } });
+  fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(listing));
+  try {
+    await app.session.command('POST', '/timeouts', { script: 600_000 });
+    await app.session.waitFor('document.querySelector(".konvajs-content")');
+    fs.writeFileSync(answers, `${JSON.stringify(path.join(home, 'project.json'))}\n`);
+    await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
+    await app.session.waitFor(
+      'document.querySelectorAll(".slide-thumb").length === 6 && document.querySelector(".preset-dims").textContent === "1320 × 2868 px"',
+      600_000,
+    );
+    // The opened project's session, written once it is in: the file as it
+    // stands once it has not changed for longer than a save's wait.
+    const stamp = () => (fs.existsSync(session) ? `${fs.statSync(session).mtimeMs} ${fs.statSync(session).size}` : '');
+    let written = '';
+    for (let since = Date.now(), deadline = since + 120_000; written === '' || Date.now() - since < 5000;) {
+      if (Date.now() > deadline) throw new Error('the opened project was never saved');
+      await new Promise((resolve) => setTimeout(resolve, 250));
+      if (stamp() !== written) [written, since] = [stamp(), Date.now()];
+    }
+    const [pid] = webProcessesOf(dataHome);
+    const seen: Figures[] = [];
+    const runs = Math.floor(imagesWanted / perListing) + 1;
+    await exportAgain(app.session, home, answers, runs, perListing, async (run) => {
+      // Taken once the web view's allocator has handed back what the run
+      // left free, so that the mappings printed are not those of a moment.
+      seen.push(await settledFigures(pid));
+      expect([run, stamp()]).toEqual([run, written]);
+    });
+    expectSteady('store listing, ', seen, pid, dataHome);
+  } finally {
+    await closeAll(app, home, dataHome);
   }
 }, 3_600_000);

@@ -295,6 +295,115 @@ describe('writing the automatic save', () => {
     expect(written).toEqual([1, 3]);
   });
 
+  describe('a change that leaves the session as it was written', () => {
+    // Three slides, the middle one current, each edited, with undo steps.
+    function threeSlides() {
+      S().hydrate({
+        preset: presets[1],
+        slides: [slide('one', [emoji('a1')]), slide('two', [emoji('b1')]), slide('three', [])],
+        currentSlideIndex: 1,
+        projectLocales: ['de'],
+        variants: [{ id: 'v', name: 'B' }],
+      });
+      S().addElement(emoji('b2'));
+      S().switchSlide(2);
+      S().addElement(image('c1', png));
+      S().switchSlide(1);
+    }
+    const lookedAround = async () => {
+      S().setSelectedId('b1');
+      S().setZoom(2);
+      S().switchSlide(0);
+      S().switchSlide(1);
+    };
+    // As Export All walks the slides, each drawn for longer than a save's wait.
+    const drawnByAnOutput = async () => {
+      S().setIsCapturing(true);
+      for (const i of [0, 1, 2]) {
+        S().switchSlide(i);
+        for (const locale of [null, 'de']) {
+          S().setExportView(locale, null);
+          await vi.advanceTimersByTimeAsync(2000);
+        }
+      }
+      S().setExportView(null, null);
+      S().switchSlide(1);
+      S().setIsCapturing(false);
+    };
+
+    it.each([
+      ['a selection, a zoom and a slide looked at and left', lookedAround],
+      ['an output that draws every slide', drawnByAnOutput],
+    ])('is not written again: %s', async (_, change) => {
+      const written: string[] = [];
+      const save = autosaveWith(async (_command, args) => void written.push(String(args?.json)) as never);
+      threeSlides();
+      save.startAutosave();
+      S().setZoom(1.5);
+      await vi.advanceTimersByTimeAsync(1500);
+      expect(written).toHaveLength(1);
+      await change();
+      await vi.advanceTimersByTimeAsync(10_000);
+      expect(written).toHaveLength(1);
+      // A real edit after it is written as before.
+      S().addElement(emoji('b3'));
+      await vi.advanceTimersByTimeAsync(1500);
+      expect(written).toHaveLength(2);
+      expect(JSON.parse(written[1]).slides[1].elements.map((e: { id: string }) => e.id)).toEqual(['b1', 'b2', 'b3']);
+    });
+
+    it('writes an edit made while an output draws, and the current slide once it has ended', async () => {
+      const written: Array<{ currentSlideIndex: number; slides: Array<{ elements: unknown[] }> }> = [];
+      const save = autosaveWith(async (_command, args) => void written.push(JSON.parse(String(args?.json))) as never);
+      threeSlides();
+      save.startAutosave();
+      S().setZoom(1.5);
+      await vi.advanceTimersByTimeAsync(1500);
+      S().setIsCapturing(true);
+      S().switchSlide(0);
+      S().addElement(emoji('a2'));
+      await vi.advanceTimersByTimeAsync(1500);
+      expect(written.map((d) => [d.currentSlideIndex, d.slides[0].elements.length])).toEqual([
+        [1, 1],
+        [0, 2],
+      ]);
+      S().switchSlide(1);
+      S().setIsCapturing(false);
+      await vi.advanceTimersByTimeAsync(1500);
+      expect(written.map((d) => d.currentSlideIndex)).toEqual([1, 0, 1]);
+    });
+
+    it('is written again once the session was discarded, and after a failed write', async () => {
+      let fail = false;
+      const commands: string[] = [];
+      const save = autosaveWith(async (command) => {
+        commands.push(command);
+        if (fail && command === 'write_autosave') throw 'disk full';
+        return null as never;
+      });
+      threeSlides();
+      save.startAutosave();
+      S().setZoom(1.5);
+      await vi.advanceTimersByTimeAsync(1500);
+      await save.discardAutosave();
+      S().setZoom(2);
+      await vi.advanceTimersByTimeAsync(1500);
+      fail = true;
+      S().addElement(emoji('b3'));
+      await vi.advanceTimersByTimeAsync(1500);
+      fail = false;
+      S().setZoom(1);
+      await vi.advanceTimersByTimeAsync(1500);
+      expect(commands).toEqual([
+        'write_autosave',
+        'clear_autosave',
+        'write_autosave',
+        'write_autosave',
+        'write_autosave',
+      ]);
+    });
+  });
+
   it('keeps going after a failed write', async () => {
     let calls = 0;
     const save = autosaveWith(async () => {

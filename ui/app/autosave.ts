@@ -176,6 +176,46 @@ export type AutosaveTrouble =
 export const claimWaitMs = 6000;
 export const claimRetryMs = 250;
 
+// What a save is made of, as the store holds it: two states of the same
+// parts write the same file.
+interface SessionParts {
+  preset: EditorState['preset'];
+  currentSlideIndex: number;
+  projectLocales: string[];
+  variants: EditorState['variants'];
+  slides: Slide[];
+  history: SlideHistory[];
+}
+
+function sessionParts(state: EditorState): SessionParts {
+  const slides = withLiveSlide(state);
+  return {
+    preset: state.preset,
+    currentSlideIndex: state.currentSlideIndex,
+    projectLocales: state.projectLocales,
+    variants: state.variants,
+    slides,
+    history: slides.map((s, i) =>
+      i === state.currentSlideIndex
+        ? { past: state._past, future: state._future }
+        : (state._slideHistory.get(s.id) ?? noHistory),
+    ),
+  };
+}
+
+// Plain data compared by value, the same objects without looking inside:
+// the store copies a slide's elements when it switches slides but keeps
+// their values (a screenshot's data stays one string), so this is quick.
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  const [x, y] = [a as Record<string, unknown>, b as Record<string, unknown>];
+  return keys.every((key) => Object.hasOwn(y, key) && sameValue(x[key], y[key]));
+}
+
 const reasonOf = (error: unknown) =>
   typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
 
@@ -207,6 +247,13 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   // save was written, or in a save that failed.
   let unsaved = false;
   let writing: Promise<void> = Promise.resolve();
+  // What the session file holds, as the last save that landed took it from
+  // the store: a save of the same parts is not written again. A window's
+  // changes that write nothing new (a selection, a slide looked at and left,
+  // an output drawing every slide) would otherwise rewrite the whole session,
+  // tens of megabytes for a project of many screenshots, every few seconds
+  // for as long as Export All runs.
+  let saved: SessionParts | null = null;
   const trouble = createStore<{ trouble: AutosaveTrouble | null }>(() => ({ trouble: null }));
   const tell = (t: AutosaveTrouble | null) => trouble.setState({ trouble: t });
 
@@ -222,8 +269,16 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
     try {
       const state = deps.store.getState();
       unsaved = false;
-      const doc = await buildAutosaveDocument(state, deps.convertOut);
-      await deps.invoke('write_autosave', { json: JSON.stringify(doc) });
+      const parts = sessionParts(state);
+      // While an output draws (Export All, a video, the images of an upload)
+      // the current slide moves through the slides to draw each one: that
+      // walk is the output's, not the user's, and saves nothing.
+      const asSaved = state.isCapturing && saved ? { ...parts, currentSlideIndex: saved.currentSlideIndex } : parts;
+      if (saved === null || !sameValue(asSaved, saved)) {
+        const doc = await buildAutosaveDocument(state, deps.convertOut);
+        await deps.invoke('write_autosave', { json: JSON.stringify(doc) });
+        saved = parts;
+      }
       if (trouble.getState().trouble?.kind === 'failing') tell(null);
     } catch (error) {
       // Said until a save lands again; the next change tries again.
@@ -331,6 +386,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
     async discardAutosave() {
       if (!deps.desktop) return;
       await deps.invoke('clear_autosave');
+      saved = null;
     },
   };
 }
