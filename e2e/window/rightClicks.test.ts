@@ -18,7 +18,17 @@ beforeAll(async () => {
   await app.session.waitFor('document.querySelector(".canvas-wrapper .konvajs-content")');
   // The releases of the buttons the page hears of.
   await app.session.execute(`window.releases = [];
-    document.addEventListener('mouseup', (e) => window.releases.push(e.button), true);`);
+    window.moves = 0;
+    document.addEventListener('mouseup', (e) => window.releases.push(e.button), true);
+    document.addEventListener('mousemove', () => { window.moves += 1; }, true);`);
+  // The pointer brought over the canvas until the page hears it move: the
+  // window takes input from the X server, and the right-click that follows
+  // comes with the pointer resting where it presses.
+  const [x, y] = await centreOf('.canvas-wrapper .konvajs-content');
+  for (let i = 0; (await app.session.execute<number>('return window.moves;')) === 0; i++) {
+    if (i === 100) throw new Error('the window never heard of the pointer');
+    await xPointer({ move: [x + (i % 2), y] }, { pause: 100 });
+  }
 });
 
 afterAll(async () => {
