@@ -102,7 +102,14 @@ export class Session {
   async waitFor<T>(expression: string, timeoutMs = 15_000): Promise<T> {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
-      const value = await this.execute<T>(`return (${expression});`);
+      let value: T | null = null;
+      try {
+        value = await this.execute<T>(`return (${expression});`);
+      } catch (error) {
+        // The driver now and then cannot read back an answer the page gave
+        // while it works hard (Export All drawing): that poll saw nothing.
+        if (!(error instanceof WebDriverError && error.message.includes('Could not parse script result'))) throw error;
+      }
       if (value) return value;
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${expression}`);
       await new Promise((r) => setTimeout(r, 100));
