@@ -1,6 +1,7 @@
 // The figures of a process that the long-run checks follow: address space and
 // resident memory in MiB, memory mappings and open files.
 import fs from 'node:fs';
+import { settled } from './poll';
 
 export interface Figures {
   addressSpace: number;
@@ -28,13 +29,6 @@ export function figuresOf(pid: string): Figures {
 // the count read at once is the count of a moment: it is taken once it has
 // not changed for `quietMs` (and at most after `limitMs`).
 export async function settledFigures(pid: string, quietMs = 5000, limitMs = 60_000): Promise<Figures> {
-  const start = Date.now();
-  let count = mappingsOf(pid);
-  let since = start;
-  while (Date.now() - since < quietMs && Date.now() - start < limitMs) {
-    await new Promise((resolve) => setTimeout(resolve, 250));
-    const now = mappingsOf(pid);
-    if (now !== count) [count, since] = [now, Date.now()];
-  }
+  await settled(() => mappingsOf(pid), quietMs, limitMs);
   return figuresOf(pid);
 }

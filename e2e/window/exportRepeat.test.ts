@@ -21,21 +21,17 @@ import {
   storeListing,
 } from '../support/exportProject';
 import { figuresOf, settledFigures, type Figures } from '../support/processFigures';
+import { settled, until } from '../support/poll';
 
 const imagesWanted = 2000;
 
 it(`writes every file of every run past ${imagesWanted} images, in the same web process of a size that stays`, async () => {
-  const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-export-repeat-'));
-  const answers = path.join(home, 'answers.json');
-  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
-  const app = await launchTavro({ dataHome, env: { TAVRO_DIALOG_ANSWERS: answers } });
-  fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(project));
+  const { app, home, answers, dataHome } = await openInWindow(
+    'tavro-export-repeat-',
+    project,
+    'document.querySelectorAll(".slide-thumb").length === 3',
+  );
   try {
-    await app.session.command('POST', '/timeouts', { script: 600_000 });
-    await app.session.waitFor('document.querySelector(".konvajs-content")');
-    fs.writeFileSync(answers, `${JSON.stringify(path.join(home, 'project.json'))}\n`);
-    await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
-    await app.session.waitFor('document.querySelectorAll(".slide-thumb").length === 3');
     const [pid] = webProcessesOf(dataHome);
     const seen: Figures[] = [];
     const runs = Math.floor(imagesWanted / perRun) + 1;
@@ -50,6 +46,28 @@ it(`writes every file of every run past ${imagesWanted} images, in the same web 
     await closeAll(app, home, dataHome);
   }
 }, 3_600_000);
+
+// A window on a data folder of its own with `project` opened from a file,
+// once `opened` holds on the page; the file dialog answers what the file
+// `answers` names.
+async function openInWindow(prefix: string, project: object, opened: string) {
+  const home = fs.mkdtempSync(path.join(os.homedir(), prefix));
+  const answers = path.join(home, 'answers.json');
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
+  const app = await launchTavro({ dataHome, env: { TAVRO_DIALOG_ANSWERS: answers } });
+  try {
+    fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(project));
+    await app.session.command('POST', '/timeouts', { script: 600_000 });
+    await app.session.waitFor('document.querySelector(".konvajs-content")');
+    fs.writeFileSync(answers, `${JSON.stringify(path.join(home, 'project.json'))}\n`);
+    await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
+    await app.session.waitFor(opened, 600_000);
+  } catch (error) {
+    await closeAll(app, home, dataHome);
+    throw error;
+  }
+  return { app, home, answers, dataHome };
+}
 
 async function closeAll(app: TavroApp, home: string, dataHome: string) {
   await app.close();
@@ -94,30 +112,18 @@ function expectSteady(label: string, seen: Figures[], pid: string, dataHome: str
 it(`exports a store listing past ${imagesWanted} images without writing its session again, in the same web process of a size that stays`, async () => {
   const { project: listing, filesOn } = storeListing('iphone-69');
   const perListing = filesOn('ios');
-  const home = fs.mkdtempSync(path.join(os.homedir(), 'tavro-export-listing-'));
-  const answers = path.join(home, 'answers.json');
-  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'tavro-data-'));
+  const { app, home, answers, dataHome } = await openInWindow(
+    'tavro-export-listing-',
+    listing,
+    'document.querySelectorAll(".slide-thumb").length === 6 && document.querySelector(".preset-dims").textContent === "1320 × 2868 px"',
+  );
   const session = path.join(dataHome, 'com.dunmo.tavro', 'tavro-autosave.json');
-  const app = await launchTavro({ dataHome, env: { TAVRO_DIALOG_ANSWERS: answers } });
-  fs.writeFileSync(path.join(home, 'project.json'), JSON.stringify(listing));
   try {
-    await app.session.command('POST', '/timeouts', { script: 600_000 });
-    await app.session.waitFor('document.querySelector(".konvajs-content")');
-    fs.writeFileSync(answers, `${JSON.stringify(path.join(home, 'project.json'))}\n`);
-    await app.session.click('.topbar-left [aria-label="Load project from JSON file"]');
-    await app.session.waitFor(
-      'document.querySelectorAll(".slide-thumb").length === 6 && document.querySelector(".preset-dims").textContent === "1320 × 2868 px"',
-      600_000,
-    );
     // The opened project's session, written once it is in: the file as it
     // stands once it has not changed for longer than a save's wait.
     const stamp = () => (fs.existsSync(session) ? `${fs.statSync(session).mtimeMs} ${fs.statSync(session).size}` : '');
-    let written = '';
-    for (let since = Date.now(), deadline = since + 120_000; written === '' || Date.now() - since < 5000;) {
-      if (Date.now() > deadline) throw new Error('the opened project was never saved');
-      await new Promise((resolve) => setTimeout(resolve, 250));
-      if (stamp() !== written) [written, since] = [stamp(), Date.now()];
-    }
+    await until(() => fs.existsSync(session), 'the opened project saved', 120_000);
+    const written = await settled(stamp, 5000, 120_000);
     const [pid] = webProcessesOf(dataHome);
     const seen: Figures[] = [];
     const runs = Math.floor(imagesWanted / perListing) + 1;

@@ -77,30 +77,63 @@ const convertHistory = async (h: SlideHistory, convert: Convert): Promise<SlideH
   future: await Promise.all(h.future.map((s) => convertSnapshot(s, convert))),
 });
 
-export async function buildAutosaveDocument(
-  state: EditorState,
-  convert: Convert = toAssetRef,
-): Promise<AutosaveDocument> {
-  const live = convertHistory({ past: state._past, future: state._future }, convert);
+// What a save is made of, as the store holds it: two states of the same
+// parts write the same file. Each slide's undo stacks stand beside it, the
+// current one's being the store's live ones.
+interface SessionParts {
+  preset: EditorState['preset'];
+  currentSlideIndex: number;
+  projectLocales: string[];
+  variants: EditorState['variants'];
+  slides: Slide[];
+  history: SlideHistory[];
+  live: SlideHistory;
+}
+
+function sessionParts(state: EditorState): SessionParts {
+  const slides = withLiveSlide(state);
+  const live = { past: state._past, future: state._future };
+  return {
+    preset: state.preset,
+    currentSlideIndex: state.currentSlideIndex,
+    projectLocales: state.projectLocales,
+    variants: state.variants,
+    slides,
+    history: slides.map((s, i) =>
+      i === state.currentSlideIndex ? live : (state._slideHistory.get(s.id) ?? noHistory),
+    ),
+    live,
+  };
+}
+
+async function documentOf(parts: SessionParts, convert: Convert): Promise<AutosaveDocument> {
+  const current = parts.currentSlideIndex;
+  const live = convertHistory(parts.live, convert);
   const slides = await Promise.all(
-    withLiveSlide(state).map(async (s, i): Promise<AutosaveSlide> => {
-      if (i === state.currentSlideIndex) return convertSlide(s, convert);
-      const history = convertHistory(state._slideHistory.get(s.id) ?? noHistory, convert);
-      const [slide, { past, future }] = await Promise.all([convertSlide(s, convert), history]);
+    parts.slides.map(async (s, i): Promise<AutosaveSlide> => {
+      if (i === current) return convertSlide(s, convert);
+      const [slide, { past, future }] = await Promise.all([
+        convertSlide(s, convert),
+        convertHistory(parts.history[i], convert),
+      ]);
       return { ...slide, past, future };
     }),
   );
   const { past, future } = await live;
   return {
     version: autosaveVersion,
-    preset: state.preset,
-    currentSlideIndex: state.currentSlideIndex,
-    projectLocales: state.projectLocales,
-    variants: state.variants,
+    preset: parts.preset,
+    currentSlideIndex: current,
+    projectLocales: parts.projectLocales,
+    variants: parts.variants,
     slides,
     past,
     future,
   };
+}
+
+export function buildAutosaveDocument(state: EditorState, convert: Convert = toAssetRef): Promise<AutosaveDocument> {
+  return documentOf(sessionParts(state), convert);
 }
 
 // One read per distinct reference: every slide and snapshot that names a
@@ -176,33 +209,6 @@ export type AutosaveTrouble =
 export const claimWaitMs = 6000;
 export const claimRetryMs = 250;
 
-// What a save is made of, as the store holds it: two states of the same
-// parts write the same file.
-interface SessionParts {
-  preset: EditorState['preset'];
-  currentSlideIndex: number;
-  projectLocales: string[];
-  variants: EditorState['variants'];
-  slides: Slide[];
-  history: SlideHistory[];
-}
-
-function sessionParts(state: EditorState): SessionParts {
-  const slides = withLiveSlide(state);
-  return {
-    preset: state.preset,
-    currentSlideIndex: state.currentSlideIndex,
-    projectLocales: state.projectLocales,
-    variants: state.variants,
-    slides,
-    history: slides.map((s, i) =>
-      i === state.currentSlideIndex
-        ? { past: state._past, future: state._future }
-        : (state._slideHistory.get(s.id) ?? noHistory),
-    ),
-  };
-}
-
 // Plain data compared by value, the same objects without looking inside:
 // the store copies a slide's elements when it switches slides but keeps
 // their values (a screenshot's data stays one string), so this is quick.
@@ -272,10 +278,12 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
       const parts = sessionParts(state);
       // While an output draws (Export All, a video, the images of an upload)
       // the current slide moves through the slides to draw each one: that
-      // walk is the output's, not the user's, and saves nothing.
-      const asSaved = state.isCapturing && saved ? { ...parts, currentSlideIndex: saved.currentSlideIndex } : parts;
+      // walk is the output's, not the user's, and saves nothing (each
+      // slide's stacks are compared where that slide stands).
+      const asSaved =
+        state.isCapturing && saved ? { ...parts, currentSlideIndex: saved.currentSlideIndex, live: saved.live } : parts;
       if (saved === null || !sameValue(asSaved, saved)) {
-        const doc = await buildAutosaveDocument(state, deps.convertOut);
+        const doc = await documentOf(parts, deps.convertOut ?? toAssetRef);
         await deps.invoke('write_autosave', { json: JSON.stringify(doc) });
         saved = parts;
       }
