@@ -7,18 +7,39 @@ export interface Figures {
   addressSpace: number;
   resident: number;
   mappings: number;
+  // The mappings that lie in the allocators' heaps: the anonymous ranges the
+  // web view's allocators reserve without backing (flag "nr") and commit and
+  // hand back page by page. Each page run handed back is a mapping of its
+  // own (the web view's allocator marks it left out of core dumps), so their
+  // count follows where the live objects happen to lie, not what is held.
+  heapMappings: number;
   files: number;
 }
 
 const mappingsOf = (pid: string) => fs.readFileSync(`/proc/${pid}/maps`, 'utf8').trimEnd().split('\n').length;
 
+// The mappings of a process's smaps that are anonymous and reserved without
+// backing.
+export function heapMappingsIn(smaps: string): number {
+  let count = 0;
+  let anonymous = false;
+  for (const line of smaps.split('\n')) {
+    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) anonymous = head[1] === '';
+    else if (anonymous && line.startsWith('VmFlags:') && line.split(/\s+/).includes('nr')) count++;
+  }
+  return count;
+}
+
 export function figuresOf(pid: string): Figures {
   const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
   const mib = (key: string) => Math.round(Number(new RegExp(`^${key}:\\s+(\\d+) kB$`, 'm').exec(status)![1]) / 1024);
+  const smaps = fs.readFileSync(`/proc/${pid}/smaps`, 'utf8');
   return {
     addressSpace: mib('VmSize'),
     resident: mib('VmRSS'),
-    mappings: mappingsOf(pid),
+    mappings: smaps.split('\n').filter((line) => line.startsWith('VmFlags:')).length,
+    heapMappings: heapMappingsIn(smaps),
     files: fs.readdirSync(`/proc/${pid}/fd`).length,
   };
 }

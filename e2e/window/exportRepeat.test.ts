@@ -100,13 +100,18 @@ async function exportAgain(
 
 // The figures after each run printed; the web process the one of the
 // start, and after the last run against after the first the same size within
-// 128 MB, with no more than a few more open files.
+// 128 MB, with no more than a few more open files and no more than 100 more
+// mappings outside the allocators' heaps. The mappings in those heaps are
+// printed: their count goes up and down by one or two hundred from one run to
+// the next with where the allocator's live pages happen to lie.
 function expectSteady(label: string, seen: Figures[], pid: string, dataHome: string) {
   console.log(seen.map((f, run) => `${label}after run ${run + 1}: ${JSON.stringify(f)}`).join('\n'));
   expect(webProcessesOf(dataHome)).toEqual([pid]);
   const [first, last] = [seen[0], seen[seen.length - 1]];
   expect(last.addressSpace - first.addressSpace).toBeLessThanOrEqual(128);
   expect(last.files - first.files).toBeLessThanOrEqual(4);
+  const outsideHeaps = (f: Figures) => f.mappings - f.heapMappings;
+  expect(outsideHeaps(last) - outsideHeaps(first)).toBeLessThanOrEqual(100);
 }
 
 it(`exports a store listing past ${imagesWanted} images without writing its session again, in the same web process of a size that stays`, async () => {
