@@ -115,8 +115,11 @@ export function storeListing(presetId: string) {
 }
 
 // Export All clicked in the window and waited for from here in short calls
-// (one long call would outlast the HTTP client's wait for an answer);
-// answers the export's error as the window shows it, or null.
+// (one long call would outlast the HTTP client's wait for an answer), once a
+// second: the driver's scripts add to the web process, and polls ten times
+// a second grew its address space by some 230 MB over 23 runs of 40 images,
+// still climbing, where polls every few seconds left it flat from the sixth
+// run; answers the export's error as the window shows it, or null.
 export async function runExportAll(session: Session, timeoutMs = 3_600_000): Promise<string | null> {
   await session.execute(
     `const button = document.querySelector('[data-action="export-all"]');
@@ -131,6 +134,6 @@ export async function runExportAll(session: Session, timeoutMs = 3_600_000): Pro
      button.click();
      look();`,
   );
-  await session.waitFor('window.__exportRun.done', timeoutMs);
+  await session.waitFor('window.__exportRun.done', timeoutMs, 1000);
   return session.execute<string | null>('return window.__exportRun.error;');
 }

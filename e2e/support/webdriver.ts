@@ -99,7 +99,7 @@ export class Session {
   }
 
   // Polls a page expression until it is truthy.
-  async waitFor<T>(expression: string, timeoutMs = 15_000): Promise<T> {
+  async waitFor<T>(expression: string, timeoutMs = 15_000, everyMs = 100): Promise<T> {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
       let value: T | null = null;
@@ -112,7 +112,7 @@ export class Session {
       }
       if (value) return value;
       if (Date.now() > deadline) throw new Error(`timed out waiting for ${expression}`);
-      await new Promise((r) => setTimeout(r, 100));
+      await new Promise((r) => setTimeout(r, everyMs));
     }
   }
 

@@ -36,10 +36,10 @@ it(`writes every file of every run past ${imagesWanted} images, in the same web 
     const seen: Figures[] = [];
     const runs = Math.floor(imagesWanted / perRun) + 1;
     await exportAgain(app.session, home, answers, runs, perRun, async (run) => {
-      // What a run leaves behind settles once the page is idle: the first
-      // run and the last are measured so.
-      if (run === 0 || run === runs - 1) await new Promise((resolve) => setTimeout(resolve, 3000));
-      seen.push(figuresOf(pid));
+      // What a run leaves behind settles once the page is idle and the web
+      // view's allocator has handed back its free pages: the first run and
+      // the last are measured so.
+      seen.push(run === 0 || run === runs - 1 ? await settledFigures(pid) : figuresOf(pid));
     });
     expectSteady('', seen, pid, dataHome);
   } finally {
