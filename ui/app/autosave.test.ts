@@ -273,6 +273,26 @@ describe('writing the automatic save', () => {
     expect(writes).toHaveLength(1);
   });
 
+  it('writes a change within 10 s while changes go on, as an export walking the slides makes them', async () => {
+    const written: number[] = [];
+    const save = autosaveWith(
+      async (_command, args) => void written.push(JSON.parse(String(args?.json)).slides[0].elements.length) as never,
+    );
+    save.startAutosave();
+    S().addElement(emoji('a'));
+    for (let second = 1; second <= 30; second++) {
+      await vi.advanceTimersByTimeAsync(1000);
+      S().setZoom(1 + second / 100);
+      if (second === 9) expect(written).toEqual([]);
+      if (second === 10) expect(written).toEqual([1]);
+      if (second === 15) S().addElement(emoji('b'));
+    }
+    // Each edit once, within 10 s of it; the zoom alone writes nothing.
+    expect(written).toEqual([1, 2]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(written).toEqual([1, 2]);
+  });
+
   it('drops a save that falls due while one is written, and writes again only after a further change', async () => {
     const finish: Array<() => void> = [];
     const written: unknown[] = [];

@@ -12,6 +12,11 @@ import { createStore, useStore, type StoreApi } from 'zustand';
 
 export const autosaveVersion = 6;
 export const autosaveDelayMs = 1500;
+// However the changes go on (an export walking the slides changes the store
+// every second or so for minutes), a change is written at most this long
+// after it: one made meanwhile would wait for the export's end, and be lost
+// if the window's page ended before it.
+export const autosaveLongestWaitMs = 10_000;
 
 type Convert = (source: string) => Promise<string>;
 
@@ -260,6 +265,8 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   // tens of megabytes for a project of many screenshots, every few seconds
   // for as long as Export All runs.
   let saved: SessionParts | null = null;
+  // When the save of the changes since the last one falls due at the latest.
+  let dueBy: number | null = null;
   const trouble = createStore<{ trouble: AutosaveTrouble | null }>(() => ({ trouble: null }));
   const tell = (t: AutosaveTrouble | null) => trouble.setState({ trouble: t });
 
@@ -316,6 +323,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
 
   const write = () => {
     autosaveTimer = undefined;
+    dueBy = null;
     // A save falling due while one is written is dropped, not postponed: the
     // next change schedules the next one.
     if (autosaveWriting) return;
@@ -331,7 +339,8 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
         clearTimeout(autosaveTimer);
         if (autosaveHeld) return;
         unsaved = true;
-        autosaveTimer = setTimeout(write, autosaveDelayMs);
+        dueBy ??= Date.now() + autosaveLongestWaitMs;
+        autosaveTimer = setTimeout(write, Math.max(0, Math.min(autosaveDelayMs, dueBy - Date.now())));
       });
     },
 
