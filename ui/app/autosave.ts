@@ -92,7 +92,6 @@ interface SessionParts {
   variants: EditorState['variants'];
   slides: Slide[];
   history: SlideHistory[];
-  live: SlideHistory;
 }
 
 function sessionParts(state: EditorState): SessionParts {
@@ -107,13 +106,12 @@ function sessionParts(state: EditorState): SessionParts {
     history: slides.map((s, i) =>
       i === state.currentSlideIndex ? live : (state._slideHistory.get(s.id) ?? noHistory),
     ),
-    live,
   };
 }
 
 async function documentOf(parts: SessionParts, convert: Convert): Promise<AutosaveDocument> {
   const current = parts.currentSlideIndex;
-  const live = convertHistory(parts.live, convert);
+  const live = convertHistory(parts.history[current], convert);
   const slides = await Promise.all(
     parts.slides.map(async (s, i): Promise<AutosaveSlide> => {
       if (i === current) return convertSlide(s, convert);
@@ -287,8 +285,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
       // the current slide moves through the slides to draw each one: that
       // walk is the output's, not the user's, and saves nothing (each
       // slide's stacks are compared where that slide stands).
-      const asSaved =
-        state.isCapturing && saved ? { ...parts, currentSlideIndex: saved.currentSlideIndex, live: saved.live } : parts;
+      const asSaved = state.isCapturing && saved ? { ...parts, currentSlideIndex: saved.currentSlideIndex } : parts;
       if (saved === null || !sameValue(asSaved, saved)) {
         const doc = await documentOf(parts, deps.convertOut ?? toAssetRef);
         await deps.invoke('write_autosave', { json: JSON.stringify(doc) });
